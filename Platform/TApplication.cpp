@@ -1,0 +1,78 @@
+#include "Platform/TApplication.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QWidget>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() {
+    exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath());
+    if (!Application) Application = this;
+}
+
+TApplication::~TApplication() {
+    if (Application == this) Application = nullptr;
+}
+
+QString TApplication::TitleFor(const AnsiString& exeName) {
+    QString name = QFileInfo(QFile::decodeName(exeName)).fileName();
+    name = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString TApplication::Title() const { return TitleFor(exeName_); }
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+int TApplication::Run() {
+    if (mainForm_) mainForm_->show();
+    return QApplication::exec();
+}
+
+void TApplication::Minimize() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->isMinimized() && w->windowType() == Qt::Window)
+            w->showMinimized();
+}
+
+void TApplication::BringToFront() {
+    if (!mainForm_ || !mainForm_->isVisible() || mainForm_->isMinimized()) return;
+    mainForm_->raise();
+    mainForm_->activateWindow();
+}
+
+QString TApplication::ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const Exception& e) {
+    const QString text = ErrorBoxText(e.Message());
+    if (errorBox_) {
+        errorBox_(Title(), text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, mainForm_);
+    box.exec();
+}
+
+void TApplication::ShowWarning(const QString& caption, const QString& text) {
+    if (warningBox_) {
+        warningBox_(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "Platform/Exception.h"
+#include "Platform/Text.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The application object: title, program path, termination, the error box
+// and the other process-wide services the components rely on.
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+
+    // Full path of the program file, as the file system's bytes.
+    AnsiString ExeName() const { return exeName_; }
+    void SetExeName(const AnsiString& path) { exeName_ = path; } // tests place the program
+    // The program file's name up to its first ".", all but the first character
+    // in lower case.
+    QString Title() const;
+    static QString TitleFor(const AnsiString& exeName);
+
+    // Posts the quit request; the loop ends when it reaches it.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    // Shows the main window and runs the loop until Terminate.
+    int Run();
+
+    QWidget* MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
+
+    // Minimises the program's windows; nothing when they are minimised already.
+    void Minimize();
+    // Brings the program to the foreground without restoring hidden or
+    // minimised windows.
+    void BringToFront();
+
+    // Whether a notification-area host is there to take hidden windows back.
+    bool TrayAvailable() const { return trayAvailable_ ? trayAvailable_() : false; }
+    void SetTrayAvailable(std::function<bool()> probe) { trayAvailable_ = std::move(probe); }
+
+    // The error box: error icon, one OK button, the title as caption and the
+    // message, with "." added when its last character sorts after ".".
+    void ShowException(const Exception& e);
+    static QString ErrorBoxText(const QString& message);
+    using ErrorBox = std::function<void(const QString& caption, const QString& text)>;
+    void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+
+    // A modal warning with a single OK button, centred on the screen.
+    using WarningBox = std::function<void(const QString& caption, const QString& text)>;
+    void ShowWarning(const QString& caption, const QString& text);
+    void SetWarningBox(WarningBox box) { warningBox_ = std::move(box); }
+
+    // Runs an event handler: an Exception that escapes it ends in the error
+    // box and the program goes on. Returns false when one did.
+    template <typename F> bool Guard(F&& handler) {
+        try {
+            handler();
+            return true;
+        } catch (const Exception& e) {
+            ShowException(e);
+            return false;
+        }
+    }
+
+private:
+    AnsiString exeName_;
+    bool terminated_ = false;
+    QWidget* mainForm_ = nullptr;
+    std::function<bool()> trayAvailable_;
+    ErrorBox errorBox_;
+    WarningBox warningBox_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,154 @@
+#include "Platform/TComboBox.h"
+
+#include "Platform/TApplication.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalBlocker>
+
+TComboItems::TComboItems(TComboBox* box) : QAbstractListModel(box), box_(box) {}
+
+AnsiString TComboItems::Get(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    return items_[size_t(index)];
+}
+
+void TComboItems::count(const QString& key, int delta) {
+    auto it = keyCount_.find(key);
+    if (it == keyCount_.end()) {
+        if (delta > 0) keyCount_.insert(key, delta);
+        return;
+    }
+    *it += delta;
+    if (*it <= 0) keyCount_.erase(it);
+}
+
+void TComboItems::Insert(int index, const AnsiString& text) {
+    if (index < 0 || index > Count())
+        throw Exception(QStringLiteral("行を挿入できません"));
+    const int cur = box_->currentIndex();
+    box_->keepingText(cur >= index ? cur + 1 : cur, [&] {
+        beginInsertRows({}, index, index);
+        items_.insert(items_.begin() + index, text);
+        keys_.insert(keys_.begin() + index, caseKey(text));
+        count(keys_[size_t(index)], 1);
+        endInsertRows();
+    });
+}
+
+void TComboItems::Delete(int index) {
+    if (index < 0 || index >= Count()) return;
+    const int cur = box_->currentIndex();
+    box_->keepingText(cur == index ? -1 : cur > index ? cur - 1 : cur, [&] {
+        beginRemoveRows({}, index, index);
+        count(keys_[size_t(index)], -1);
+        items_.erase(items_.begin() + index);
+        keys_.erase(keys_.begin() + index);
+        endRemoveRows();
+    });
+}
+
+void TComboItems::Clear() { Assign(std::vector<AnsiString>{}); }
+
+void TComboItems::Assign(const std::vector<AnsiString>& items) {
+    box_->keepingText(-1, [&] {
+        beginResetModel();
+        items_ = items;
+        keys_.clear();
+        keys_.reserve(items_.size());
+        keyCount_.clear();
+        for (const AnsiString& s : items_) {
+            keys_.push_back(caseKey(s));
+            count(keys_.back(), 1);
+        }
+        endResetModel();
+    });
+}
+
+bool TComboItems::ContainsIgnoringCase(const AnsiString& text) const {
+    return keyCount_.contains(caseKey(text));
+}
+
+int TComboItems::IndexOf(const AnsiString& text) const {
+    const QString key = caseKey(text);
+    if (!keyCount_.contains(key)) return -1;
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key) return int(i);
+    return -1;
+}
+
+int TComboItems::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant TComboItems::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return Cp932::decode(items_[size_t(index.row())]);
+    return {};
+}
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(8);
+    setDuplicatesEnabled(true);
+    // Sizing to the contents would measure every item of a long history.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    items_ = new TComboItems(this);
+    setModel(items_);
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+    setCurrentIndex(-1);
+    view()->installEventFilter(this);
+    connect(this, &QComboBox::activated, this, [this](int) {
+        if (OnClick) Application->Guard(OnClick);
+    });
+}
+
+QString TComboBox::Text() const { return lineEdit()->text(); }
+
+void TComboBox::SetText(const QString& text) { lineEdit()->setText(text); }
+
+void TComboBox::SetItemIndex(int index) {
+    setCurrentIndex(index < Items()->Count() ? index : -1);
+    if (index < 0) return;
+    lineEdit()->setText(itemText(index));
+}
+
+void TComboBox::keepingText(int selectionAfter, const std::function<void()>& change) {
+    const QString text = Text();
+    const QSignalBlocker block(this);
+    change();
+    if (currentIndex() != selectionAfter) setCurrentIndex(selectionAfter);
+    if (Text() != text) lineEdit()->setText(text);
+}
+
+bool TComboBox::handleKey(QKeyEvent* event, bool popupOpen) {
+    if (!OnKeyPress || event->text().isEmpty()) return false;
+    QChar key = event->text().front();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) key = QChar(13);
+    bool ok = Application->Guard([&] { OnKeyPress(key); });
+    if (!ok || key.isNull()) return true;
+    // A carriage return that goes on closes an open list (picking its current
+    // row); in the edit field it does nothing, in particular no selection.
+    if (key == QChar(13)) return !popupOpen;
+    return false;
+}
+
+bool TComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        if (handleKey(static_cast<QKeyEvent*>(event), true)) return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event) {
+    if (handleKey(event, false)) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "Platform/TComponent.h"
+
+#include <QKeySequence>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QKeyEvent;
+
+// One menu item: caption ("&" marks the access key, "-" a separator),
+// enabled flag, check mark, shortcut shown beside it, click handler, sub-items.
+class TMenuItem {
+public:
+    TMenuItem(const QString& name, const QString& caption);
+    ~TMenuItem();
+    TMenuItem(const TMenuItem&) = delete;
+    TMenuItem& operator=(const TMenuItem&) = delete;
+
+    const QString& Name() const { return name_; }
+    QString Caption() const;
+    bool Enabled() const;
+    void SetEnabled(bool on);
+    bool Checked() const;
+    void SetChecked(bool on);
+    QKeySequence ShortCut() const;
+    void SetShortCut(const QKeySequence& key);
+    bool IsSeparator() const { return caption_ == QLatin1String("-"); }
+
+    std::function<void()> OnClick;
+    // Runs the click handler; an error ends in the error box.
+    void Click();
+
+    TMenuItem* Add(const QString& name, const QString& caption);
+    const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
+    TMenuItem* Find(const QString& name);
+
+    QAction* action() const { return action_; }
+    QMenu* subMenu() const { return subMenu_.get(); }
+    QMenu* ensureSubMenu();
+
+private:
+    QString name_;
+    QString caption_;
+    QAction* action_;
+    std::unique_ptr<QMenu> subMenu_;
+    std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+// A pop-up menu: OnPopup runs before every opening, Popup shows the menu at a
+// screen point.
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
+
+    bool AutoPopup = true;
+    std::function<void()> OnPopup;
+
+    TMenuItem* Items() { return &root_; }
+    TMenuItem* Find(const QString& name) { return root_.Find(name); }
+
+    // Runs OnPopup, then shows the menu with its top-left corner at (x, y).
+    void Popup(int x, int y);
+    // A key that is the shortcut of some item: runs OnPopup, then the item's
+    // click when it is enabled, and returns true (the key is used up).
+    bool IsShortCut(const QKeySequence& key);
+    static QKeySequence KeyOf(const QKeyEvent* event);
+
+    QMenu* menu() const;
+
+private:
+    TMenuItem root_;
+};

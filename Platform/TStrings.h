@@ -1,0 +1,49 @@
+#pragma once
+#include "Platform/Text.h"
+
+#include <vector>
+
+// An ordered list of texts. Item access out of range gives the empty text and
+// Delete(-1) removes nothing, as the row operations rely on.
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+
+    virtual int Count() const = 0;
+    virtual AnsiString Get(int index) const = 0;
+    virtual void Insert(int index, const AnsiString& text) = 0;
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+
+    void Add(const AnsiString& text) { Insert(Count(), text); }
+    AnsiString operator[](int index) const { return Get(index); }
+
+    // The first index whose text equals `text` ignoring case (Text.h), or -1.
+    virtual int IndexOf(const AnsiString& text) const;
+    bool Contains(const AnsiString& text) const { return IndexOf(text) >= 0; }
+
+    // Replaces all items by copies of the other list's, in order.
+    virtual void Assign(const TStrings& other);
+    // Same, from plain values.
+    virtual void Assign(const std::vector<AnsiString>& items);
+
+    std::vector<AnsiString> ToVector() const;
+};
+
+class TStringList : public TStrings {
+public:
+    TStringList() = default;
+    TStringList(std::initializer_list<AnsiString> items) : items_(items) {}
+
+    int Count() const override { return int(items_.size()); }
+    AnsiString Get(int index) const override;
+    void Insert(int index, const AnsiString& text) override;
+    void Delete(int index) override;
+    void Clear() override { items_.clear(); }
+    using TStrings::Assign;
+    void Assign(const std::vector<AnsiString>& items) override { items_ = items; }
+    void Reserve(int n) { items_.reserve(size_t(n)); }
+
+private:
+    std::vector<AnsiString> items_;
+};

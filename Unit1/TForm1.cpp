@@ -1,0 +1,353 @@
+#include "Unit1/TForm1.h"
+
+#include "Platform/Clipboard.h"
+#include "Platform/Desktop.h"
+#include "Platform/TApplication.h"
+#include "Platform/TComboBox.h"
+#include "Platform/TPanel.h"
+#include "Platform/TPopupMenu.h"
+#include "Unit1/SiteLinks.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The first character of `text` that Windows-932 cannot hold.
+QString firstUnstorable(const QString& text) {
+    for (int i = 0; i < text.size();) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!Cp932::encode(ch)) return ch;
+        i += n;
+    }
+    return {};
+}
+
+// The row's text as stored; text that cannot be stored is refused, never
+// turned into "?".
+AnsiString storable(const QString& text) {
+    if (auto bytes = Cp932::encode(text)) return *bytes;
+    throw Exception(QStringLiteral("「%1」は保存できない文字です").arg(firstUnstorable(text)));
+}
+
+} // namespace
+
+TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    SetName(objectName());
+    setWindowTitle(QStringLiteral("Pirum"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    QFont font;
+    font.setFamilies({u("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    font.setPixelSize(12);
+    setFont(font);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
+    move(198, 109);
+    setFixedSize(393, 338);
+
+    // Start-up order: controls in placement order, then the non-visual
+    // components with their settings, then their after-load hooks in that
+    // order, then the creation handler.
+    createControls();
+    createComponents();
+    for (TComponent* c : Components()) c->Loaded();
+    Application->Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    DestroyComponents();
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::createControls() {
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(rect());
+
+    Panel2 = new TPanel(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, 0, 57, height());
+    for (int i = 0; i < RowCount; ++i) {
+        auto* b = new QPushButton(u(Rows[i].caption), Panel2);
+        b->setObjectName(QStringLiteral("Button%1_%2").arg(i + 1).arg(u(Rows[i].id)));
+        b->setGeometry(0, 24 * i, 57, 25);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, i] { Application->Guard([&] { CopyText(i); }); });
+        rows_[size_t(i)].label = b;
+    }
+
+    Panel3 = new TPanel(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(57, 0, width() - 57, height());
+    Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel3->setLineWidth(2);
+    Panel3->setAutoFillBackground(true);
+    QPalette aqua = Panel3->palette();
+    aqua.setColor(QPalette::Window, QColor(0x00, 0xFF, 0xFF));
+    Panel3->setPalette(aqua);
+    Panel3->OnClick = [this] { PopupMenu1Popup(); };
+
+    auto speedButton = [this](int number, const char* caption, int left, int top) {
+        auto* b = new QToolButton(Panel3);
+        b->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
+        b->setText(u(caption));
+        b->setAutoRaise(true); // flat
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(left, top, 30, 20);
+        return b;
+    };
+    for (int i = 0; i < RowCount; ++i) {
+        Row& r = rows_[size_t(i)];
+        r.registerButton = speedButton(i + 1, "登録", 274, 2 + 24 * i);
+        connect(r.registerButton, &QToolButton::clicked, this,
+                [this, i] { Application->Guard([&] { RegisterText(i); }); });
+    }
+    for (int i = 0; i < RowCount; ++i) {
+        Row& r = rows_[size_t(i)];
+        r.deleteButton = speedButton(i + 15, "削除", 304, 2 + 24 * i);
+        connect(r.deleteButton, &QToolButton::clicked, this,
+                [this, i] { Application->Guard([&] { DeleteSelected(i); }); });
+    }
+    QWidget* previous = rows_.back().label;
+    for (int i : ComboPlacement) {
+        auto* c = new TComboBox(Panel3);
+        c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
+        c->setGeometry(0, 2 + 24 * i, 273, 20);
+        c->OnClick = [this, i] { PickItem(i); };
+        c->OnKeyPress = [this, i](QChar& key) { EnterKey(i, key); };
+        rows_[size_t(i)].combo = c;
+        setTabOrder(previous, c);
+        previous = c;
+    }
+    for (int i = 1; i < RowCount; ++i) setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
+    setTabOrder(rows_.back().label, rows_[size_t(ComboPlacement[0])].combo);
+}
+
+void TForm1::createComponents() {
+    createPopupMenu();
+}
+
+void TForm1::createPopupMenu() {
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->menu()->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->OnPopup = [this] { PopupMenu1Popup(); };
+    TMenuItem* root = PopupMenu1->Items();
+
+    TMenuItem* site = root->Add(QStringLiteral("Site"), u("懸賞サイト集(&P)"));
+    for (int s = 0; s < int(std::size(SiteLinks)); ++s) {
+        TMenuItem* item = site->Add(u(SiteLinks[s].item), u(SiteLinks[s].caption));
+        item->OnClick = [this, s] { SiteLinkClick(s); };
+    }
+    TMenuItem* identfy = root->Add(QStringLiteral("Identfy"), u("個人情報(&I)"));
+    for (int i = 0; i < RowCount; ++i) {
+        TMenuItem* item = identfy->Add(u(Rows[i].copyItem), u(Rows[i].copyCaption));
+        item->OnClick = [this, i] { CopyText(i); };
+    }
+    root->Add(QStringLiteral("About1"), u("バージョン情報(&V)"))->OnClick = [this] { About1Click(); };
+    root->Add(QStringLiteral("N14"), QStringLiteral("-"));
+    Slimbar1 = root->Add(QStringLiteral("Slimbar1"), u("ボタンパネルだけを表示する"));
+    Slimbar1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    Slimbar1->OnClick = [this] { Slimbar1Click(); };
+    Listvw1 = root->Add(QStringLiteral("Listvw1"), u("リストパネルを表示する"));
+    Listvw1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    Listvw1->SetEnabled(false);
+    Listvw1->OnClick = [this] { Listvw1Click(); };
+    root->Add(QStringLiteral("N13"), QStringLiteral("-"));
+    TBin1 = root->Add(QStringLiteral("TBin1"), u("タスクトレイに入れる"));
+    TBin1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    TBin1->OnClick = [this] { TBin1Click(); };
+    Resize1 = root->Add(QStringLiteral("Resize1"), u("元のサイズに戻す(&R)"));
+    Resize1->SetEnabled(false);
+    Resize1->OnClick = [this] { Resize1Click(); };
+    root->Add(QStringLiteral("N15"), QStringLiteral("-"));
+    X1 = root->Add(QStringLiteral("X1"), u("Pirumの終了(&X)"));
+    X1->OnClick = [this] { X1Click(); };
+
+    Panel2->PopupMenu = PopupMenu1;
+}
+
+// ---- Row operations ----
+
+void TForm1::CopyText(int i) { SetClipboardText(rows_[size_t(i)].combo->Text()); }
+
+void TForm1::RegisterText(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    const QString text = c->Text();
+    if (text.isEmpty()) return;
+    const AnsiString bytes = storable(text);
+    if (!c->Items()->ContainsIgnoringCase(bytes)) c->Items()->Add(bytes);
+}
+
+void TForm1::EnterKey(int i, QChar& key) {
+    // Only a carriage return on a new, non-empty text is taken (and swallowed).
+    if (key != QChar(13)) return;
+    TComboBox* c = rows_[size_t(i)].combo;
+    const QString text = c->Text();
+    if (text.isEmpty()) return;
+    const AnsiString bytes = storable(text);
+    if (c->Items()->ContainsIgnoringCase(bytes)) return;
+    key = QChar(0);
+    c->Items()->Add(bytes);
+}
+
+void TForm1::PickItem(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    const int index = c->ItemIndex();
+    if (index <= 0) return;
+    const AnsiString s = c->Items()->Get(index);
+    c->Items()->Delete(index);
+    c->Items()->Insert(0, s);
+    c->SetItemIndex(0);
+    SetHint(i, c->Text());
+}
+
+void TForm1::DeleteSelected(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    c->Items()->Delete(c->ItemIndex());
+    c->SetItemIndex(-1);
+    c->SetText(QString());
+}
+
+void TForm1::ShowCurrentValue(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    c->SetItemIndex(-1);
+    c->SetText(Cp932::decode(c->Items()->Get(0)));
+    SetHint(i, c->Text());
+}
+
+void TForm1::SetHint(int i, const QString& hint) {
+    Row& r = rows_[size_t(i)];
+    r.hint = hint;
+    // The tooltip shows the hint up to its first "|"; none when that is empty.
+    r.label->setToolTip(hint.left(hint.indexOf(u'|') < 0 ? hint.size() : hint.indexOf(u'|')));
+}
+
+// ---- Window operations ----
+
+void TForm1::FormCreate() {
+    FFullWidth = Width();
+    FSlimWidth = 62;
+}
+
+void TForm1::FormClose() {}
+
+void TForm1::SetWidth(int w) { setFixedWidth(w); }
+
+void TForm1::Slimbar1Click() {
+    SetWidth(FSlimWidth);
+    Slimbar1->SetEnabled(false);
+    Listvw1->SetEnabled(true);
+}
+
+void TForm1::Listvw1Click() {
+    SetWidth(FFullWidth);
+    Slimbar1->SetEnabled(true);
+    Listvw1->SetEnabled(false);
+}
+
+void TForm1::hideIntoTray() {
+    // Hidden without a notification-area icon the window could not be brought
+    // back: then it is only minimised.
+    if (Application->TrayAvailable())
+        setVisible(false);
+    else {
+        minimizing_ = true;
+        Application->Minimize();
+        minimizing_ = false;
+    }
+}
+
+void TForm1::TBin1Click() {
+    hideIntoTray();
+    Resize1->SetEnabled(true);
+    TBin1->SetEnabled(false);
+}
+
+void TForm1::Resize1Click() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    Resize1->SetEnabled(false);
+    TBin1->SetEnabled(true);
+}
+
+void TForm1::WMSysCommand(unsigned command) {
+    if (command == SC_MINIMIZE) {
+        hideIntoTray();
+        Resize1->SetEnabled(true);
+    }
+    if ((command & 0xFFF0) == SC_MINIMIZE) {
+        minimizing_ = true;
+        Application->Minimize();
+        minimizing_ = false;
+    }
+}
+
+void TForm1::X1Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A failed save abandons the close; the data stays in memory.
+    if (!Application->Guard([this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Application->Terminate();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !minimizing_ && isMinimized() &&
+        !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        WMSysCommand(SC_MINIMIZE);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Panel1->setGeometry(rect());
+    Panel2->setGeometry(0, 0, 57, height());
+    Panel3->setGeometry(57, 0, std::max(0, width() - 57), height());
+}
+
+// ---- Pop-up menu ----
+
+void TForm1::PopupMenu1Popup() {
+    Application->BringToFront();
+    Application->ProcessMessages();
+}
+
+QString TForm1::SiteAddress(int site) {
+    const SiteLink& link = SiteLinks[site];
+    if (link.address) return u(link.address);
+    QString name = u(link.caption);
+    name = name.left(name.lastIndexOf(QLatin1String("(&")));
+    return u(SiteSearchPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+void TForm1::SiteLinkClick(int site) {
+    Desktop::OpenUrl(SiteAddress(site));
+    PopupMenu1->Find(u(SiteLinks[site].item))->SetChecked(true);
+}
+
+void TForm1::About1Click() {
+    Desktop::ShowAbout(this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
+                       u("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n"),
+                       windowIcon());
+}

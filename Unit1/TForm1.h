@@ -1,0 +1,99 @@
+#pragma once
+#include "Platform/TComponent.h"
+#include "Platform/TControl.h"
+#include "Unit1/RowTable.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QPushButton;
+class QToolButton;
+class TComboBox;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+
+// The one main window: fourteen personal-data rows, the width and visibility
+// modes, the pop-up menu and the settings file's content.
+class TForm1 : public QWidget, public TComponent, public TControl {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // One personal-data row: four controls and the label's hint.
+    struct Row {
+        QPushButton* label = nullptr;
+        TComboBox* combo = nullptr;
+        QToolButton* registerButton = nullptr;
+        QToolButton* deleteButton = nullptr;
+        QString hint;
+    };
+    Row& row(int i) { return rows_[size_t(i)]; }
+
+    // Row operations (i is 0 for the first row).
+    void CopyText(int i);
+    void RegisterText(int i);
+    void EnterKey(int i, QChar& key);
+    void PickItem(int i);
+    void DeleteSelected(int i);
+    void ShowCurrentValue(int i);
+    void SetHint(int i, const QString& hint);
+
+    // Window operations.
+    void FormCreate();
+    void FormClose();
+    void Slimbar1Click();
+    void Listvw1Click();
+    void TBin1Click();
+    void Resize1Click();
+    void X1Click();
+    // A system command; SC_MINIMIZE is what the window manager's minimise
+    // request turns into.
+    void WMSysCommand(unsigned command);
+    static constexpr unsigned SC_MINIMIZE = 0xF020;
+
+    // Pop-up menu.
+    void PopupMenu1Popup();
+    void SiteLinkClick(int site);
+    void About1Click();
+    static QString SiteAddress(int site);
+
+    int FFullWidth = 0;
+    int FSlimWidth = 0;
+
+    // The window's width: its own, the frame being the window manager's.
+    int Width() const { return width(); }
+    void SetWidth(int width);
+    int Left() const override { return pos().x(); }
+    int Top() const override { return pos().y(); }
+    void SetLeft(int left) override { move(left, pos().y()); }
+    void SetTop(int top) override { move(pos().x(), top); }
+
+    TPanel* Panel1 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* Slimbar1 = nullptr;
+    TMenuItem* Listvw1 = nullptr;
+    TMenuItem* TBin1 = nullptr;
+    TMenuItem* Resize1 = nullptr;
+    TMenuItem* X1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void createComponents();
+    void createPopupMenu();
+    void hideIntoTray();
+
+    std::array<Row, RowCount> rows_;
+    bool minimizing_ = false;
+};
+
+extern TForm1* Form1;

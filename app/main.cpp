@@ -1,0 +1,23 @@
+#include "Platform/TApplication.h"
+#include "Unit1/TForm1.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    // The program reads nothing from its command line.
+    (void)argc;
+    int qtArgc = 1;
+    QApplication qtApp(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("pirum"));
+    QApplication::setApplicationVersion(QStringLiteral(PIRUM_PRODUCT_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false); // the main window's close ends the program
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
+
+    TApplication application;
+    auto* form = new TForm1;
+    QApplication::setFont(form->font());
+    application.SetMainForm(form);
+    const int code = application.Run();
+    delete form;
+    return code;
+}
