@@ -67,7 +67,7 @@ QString decode(const AnsiString& bytes) {
 std::optional<AnsiString> encode(const QString& text) {
     AnsiString out;
     if (text.isEmpty()) return out;
-    // A lone surrogate becomes U+FFFD here, which has no Windows-932 form either.
+    if (!text.isValidUtf16()) return std::nullopt; // a lone surrogate is no character
     QByteArray utf8 = text.toUtf8();
     iconv_t cd = fromUtf8();
     char* in = utf8.data();

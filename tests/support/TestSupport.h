@@ -1,0 +1,29 @@
+#pragma once
+// Helpers shared by the tests: a private program folder and a recorder for
+// the boxes the program would show.
+#include "Platform/TApplication.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Places the program file in a fresh temporary folder for the test's
+// lifetime and records error boxes instead of showing them.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const QString& programName = QStringLiteral("pirum"));
+    ~ProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QStringList errors; // "caption|text" of each error box
+
+private:
+    QTemporaryDir dir_;
+    AnsiString oldExe_;
+};
+
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+// Windows-932 bytes of a UTF-8 literal.
+QByteArray sjis(const char* utf8);

@@ -1,0 +1,207 @@
+#include "support/XSession.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+XSession::XSession(Options options) {
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // -noreset: a server that resets when its last client leaves kills a
+    // program that connects during the reset.
+    xvfb_ = std::make_unique<QProcess>();
+    xvfb_->setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb_->setStandardErrorFile(QProcess::nullDevice());
+    xvfb_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    if (!xvfb_->waitForStarted(10000)) return;
+    QByteArray out;
+    QDeadlineTimer deadline(15000);
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        xvfb_->waitForReadyRead(200);
+        out += xvfb_->readAllStandardOutput();
+    }
+    if (!out.contains('\n')) return;
+    display_ = u':' + QString::fromLatin1(out.trimmed());
+
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("DISPLAY"), display_);
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    env_.insert(QStringLiteral("HOME"), home_.path());
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // the tray takes the XEmbed path
+    env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    if (options.windowManager) {
+        start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        waitFor([&] {
+            return !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                        .contains(QLatin1String("not found"));
+        });
+    }
+    if (options.tray) startTrayHost();
+}
+
+XSession::~XSession() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        (*it)->kill();
+        (*it)->waitForFinished(3000);
+    }
+    if (xvfb_) {
+        xvfb_->terminate();
+        if (!xvfb_->waitForFinished(3000)) xvfb_->kill();
+        xvfb_->waitForFinished(3000);
+    }
+}
+
+QString XSession::run(const QString& program, const QStringList& args, int timeoutMs,
+                      int* exitCode) const {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        if (exitCode) *exitCode = -1;
+        return {};
+    }
+    if (exitCode) *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QProcess* XSession::start(const QString& program, const QStringList& args, const QString& workDir,
+                          const QProcessEnvironment& env) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env.isEmpty() ? env_ : env);
+    if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(program, args);
+    p->waitForStarted(10000);
+    children_.push_back(std::move(p));
+    return children_.back().get();
+}
+
+void XSession::startTrayHost() {
+    tray_ = start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                                             QStringLiteral("--align"), QStringLiteral("right"),
+                                             QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                             QStringLiteral("--width"), QStringLiteral("120"),
+                                             QStringLiteral("--height"), QStringLiteral("24"),
+                                             QStringLiteral("--SetDockType"), QStringLiteral("false")});
+    waitFor([&] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-root")}).contains(QLatin1String("_NET_SYSTEM_TRAY")) ||
+               !windows(QStringLiteral("panel")).isEmpty();
+    }, 5000);
+}
+
+void XSession::stopTrayHost() {
+    if (!tray_) return;
+    tray_->kill();
+    tray_->waitForFinished(3000);
+    tray_ = nullptr;
+}
+
+bool XSession::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QStringList XSession::windows(const QString& title) const {
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), u'^' + title + u'$'});
+    return out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString XSession::waitForWindow(const QString& title, int timeoutMs) const {
+    QString found;
+    waitFor([&] {
+        const QStringList w = windows(title);
+        if (!w.isEmpty()) found = w.last();
+        return !found.isEmpty();
+    }, timeoutMs);
+    return found;
+}
+
+QRect XSession::geometry(const QString& window) const {
+    // Position of the window itself (inside any frame) and its own size.
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto field = [&](const char* name) {
+        const int at = out.indexOf(QLatin1String(name));
+        if (at < 0) return -1;
+        return out.mid(at + int(qstrlen(name))).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+                 field("Height:"));
+}
+
+bool XSession::isViewable(const QString& window) const {
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
+        .contains(QLatin1String("IsViewable"));
+}
+
+QString XSession::activeWindow() const {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+}
+
+void XSession::click(const QString& window, int x, int y, int button) const {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                    QString::number(x), QString::number(y), QStringLiteral("click"),
+                                    QString::number(button)});
+}
+
+void XSession::clickAt(int screenX, int screenY, int button) const {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(screenX),
+                                    QString::number(screenY), QStringLiteral("click"),
+                                    QString::number(button)});
+}
+
+void XSession::doubleClick(int screenX, int screenY, int button) const {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(screenX), QString::number(screenY),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+         QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+}
+
+void XSession::key(const QString& window, const QString& keys) const {
+    QStringList args{QStringLiteral("key"), QStringLiteral("--clearmodifiers")};
+    if (!window.isEmpty()) args << QStringLiteral("--window") << window;
+    args << keys.split(u' ', Qt::SkipEmptyParts);
+    run(QStringLiteral("xdotool"), args);
+}
+
+void XSession::type(const QString& window, const QString& text) const {
+    QStringList args{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30")};
+    if (!window.isEmpty()) args << QStringLiteral("--window") << window;
+    args << text;
+    run(QStringLiteral("xdotool"), args, 30000);
+}
+
+QString XSession::clipboard() const {
+    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                         QStringLiteral("clipboard")},
+               3000);
+}
+
+void XSession::setClipboard(const QString& text) {
+    // xclip stays to serve what it set until another client takes it.
+    QProcess* p = start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"),
+                                                  QStringLiteral("clipboard")});
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->write(text.toUtf8());
+    p->closeWriteChannel();
+    waitFor([&] { return clipboard() == text; }, 3000);
+}
+
+bool XSession::screenshot(const QString& path, const QString& window) const {
+    int code = -1;
+    run(QStringLiteral("import"), {QStringLiteral("-window"), window, path}, 20000, &code);
+    return code == 0;
+}

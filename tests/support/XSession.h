@@ -1,0 +1,67 @@
+#pragma once
+// A private X server for end-to-end tests: Xvfb on a free display, optionally
+// a window manager and a tray host, and the X tools that drive a user's
+// clicks, keys and clipboard.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class XSession {
+public:
+    struct Options {
+        bool windowManager = false;
+        bool tray = false;
+    };
+    explicit XSession(Options options);
+    XSession() : XSession(Options{}) {}
+    ~XSession();
+
+    bool ok() const { return !display_.isEmpty(); }
+    QString display() const { return display_; }
+    QProcessEnvironment env() const { return env_; }
+    QString home() const { return home_.path(); }
+
+    // Runs an X tool to its end; gives its standard output.
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 15000,
+                int* exitCode = nullptr) const;
+    // Starts a program in the session (killed with it).
+    QProcess* start(const QString& program, const QStringList& args = {},
+                    const QString& workDir = {}, const QProcessEnvironment& env = {});
+    void startTrayHost();
+    void stopTrayHost();
+
+    // Polls until `done` holds or the deadline passes.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+    // Visible windows whose title matches exactly, newest last.
+    QStringList windows(const QString& title) const;
+    QString waitForWindow(const QString& title, int timeoutMs = 10000) const;
+    QRect geometry(const QString& window) const;
+    bool isViewable(const QString& window) const;
+    QString activeWindow() const;
+
+    void click(const QString& window, int x, int y, int button = 1) const;
+    void doubleClick(int screenX, int screenY, int button = 1) const;
+    void clickAt(int screenX, int screenY, int button = 1) const;
+    void key(const QString& window, const QString& keys) const;
+    void type(const QString& window, const QString& text) const;
+
+    QString clipboard() const;
+    void setClipboard(const QString& text);
+    bool screenshot(const QString& path, const QString& window = QStringLiteral("root")) const;
+
+private:
+    QTemporaryDir runtime_;
+    QTemporaryDir home_;
+    QString display_;
+    QProcessEnvironment env_;
+    std::unique_ptr<QProcess> xvfb_;
+    QProcess* tray_ = nullptr;
+    std::vector<std::unique_ptr<QProcess>> children_;
+};

@@ -1,0 +1,114 @@
+// Windows-932 text: the codec, the case-insensitive comparison, the title rule.
+#include "Platform/TApplication.h"
+#include "Platform/Text.h"
+
+#include <QtTest>
+
+class TextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void codec_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        auto row = [](const char* name, const QString& t, const QByteArray& b) {
+            QTest::newRow(name) << t << b;
+        };
+        row("ascii", QStringLiteral("abc-123"), "abc-123");
+        row("wave dash U+301C", QString(QChar(0x301C)), "\x81\x60");
+        row("fullwidth tilde U+FF5E", QString(QChar(0xFF5E)), "\x81\x60");
+        row("minus U+2212", QString(QChar(0x2212)), "\x81\x7C");
+        row("yen U+00A5", QString(QChar(0x00A5)), "\x5C");
+        row("taka 髙", QStringLiteral("髙"), "\xFB\xFC");
+        row("saki 﨑", QStringLiteral("﨑"), "\xFA\xB1");
+        row("circled one", QStringLiteral("①"), "\x87\x40");
+        row("halfwidth corner", QStringLiteral("｢"), "\xA2");
+        row("ideographic space", QString(QChar(0x3000)), "\x81\x40");
+        row("kana", QStringLiteral("ナマエ"), "\x83\x69\x83\x7D\x83\x47");
+    }
+    void codec() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Cp932::encode(text).value_or("<none>"), bytes);
+        // Decoding gives what Windows gives, so a few characters come back as
+        // their Windows-932 twins.
+        const QHash<QString, QString> twins{{QString(QChar(0x301C)), QString(QChar(0xFF5E))},
+                                            {QString(QChar(0x2212)), QString(QChar(0xFF0D))},
+                                            {QString(QChar(0x00A5)), QStringLiteral("\\")}};
+        QCOMPARE(Cp932::decode(bytes), twins.value(text, text));
+    }
+
+    void unstorableIsRefusedNotReplaced() {
+        QVERIFY(!Cp932::encode(QString::fromUcs4(U"\U00020BB7")));
+        QVERIFY(!Cp932::encode(QStringLiteral("a") + QString::fromUcs4(U"\U00020BB7") + "b"));
+        QVERIFY(!Cp932::encode(QString(QChar(0xD800)))); // lone surrogate
+    }
+
+    void invalidBytesDecodeWithoutFailing() {
+        QCOMPARE(Cp932::decode(QByteArray("a\x81", 2)), QStringLiteral("a") + QChar(0xFFFD));
+        QCOMPARE(Cp932::decode(QByteArray("\x80z", 2)).back(), QChar(u'z'));
+    }
+
+    void caseInsensitiveCompare_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("ascii") << "abc" << "ABC" << true;
+        QTest::newRow("fullwidth latin") << "ａｂｃ" << "ＡＢＣ" << true;
+        QTest::newRow("greek") << "αβγ" << "ΑΒΓ" << true;
+        QTest::newRow("cyrillic") << "жизнь" << "ЖИЗНЬ" << true;
+        QTest::newRow("width counts") << "abc" << "ａｂｃ" << false;
+        QTest::newRow("kana type counts") << "なまえ" << "ナマエ" << false;
+        QTest::newRow("halfwidth kana counts") << "ﾅﾏｴ" << "ナマエ" << false;
+        QTest::newRow("different") << "abc" << "abd" << false;
+        QTest::newRow("blanks count") << "abc " << "abc" << false;
+    }
+    void caseInsensitiveCompare() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(sameTextIgnoringCase(*Cp932::encode(a), *Cp932::encode(b)), same);
+    }
+
+    void invalidBytesNeverEqualCharacters() {
+        QVERIFY(!sameTextIgnoringCase(QByteArray("\x80", 1), QByteArray("\x81", 1)));
+        QVERIFY(!sameTextIgnoringCase(QByteArray("\x80", 1), "?"));
+    }
+
+    void title_data() {
+        QTest::addColumn<QByteArray>("exe");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("pirum") << QByteArray("/usr/bin/pirum") << "pirum";
+        QTest::newRow("with extension") << QByteArray("/x/Pirum.EXE") << "Pirum";
+        QTest::newRow("first dot") << QByteArray("/x/my.app.exe") << "my";
+        QTest::newRow("upper") << QByteArray("/x/SAMPLE TOOL.EXE") << "Sample tool";
+        QTest::newRow("utf-8") << QByteArray("/x/ピルム.bin") << "ピルム";
+    }
+    void title() {
+        QFETCH(QByteArray, exe);
+        QFETCH(QString, title);
+        QCOMPARE(TApplication::TitleFor(exe), title);
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("japanese") << "/a/Pirum.ini に書き込めません" << "/a/Pirum.ini に書き込めません.";
+        QTest::newRow("ends with dot") << "Done." << "Done.";
+        QTest::newRow("ends with comma") << "a," << "a,";
+        QTest::newRow("ends with letter") << "Registration Error" << "Registration Error.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(TApplication::ErrorBoxText(message), shown);
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TApplication application;
+    TextTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_text.moc"
