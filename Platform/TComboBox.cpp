@@ -102,7 +102,6 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setModel(items_);
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setCurrentIndex(-1);
-    view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this](int) {
         if (OnClick) Application->Guard(OnClick);
     });
@@ -138,9 +137,28 @@ bool TComboBox::handleKey(QKeyEvent* event, bool popupOpen) {
     return false;
 }
 
+void TComboBox::showPopup() {
+    QComboBox::showPopup();
+    // Ahead of the list's own filter, which would take Enter as a pick.
+    view()->removeEventFilter(this);
+    view()->installEventFilter(this);
+}
+
 bool TComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        if (handleKey(static_cast<QKeyEvent*>(event), true)) return true;
+    if (watched == view()) {
+        // With the list open, Enter reaches the list first as a shortcut
+        // override, which the list takes as a pick; an Enter that registers
+        // must stop there, and its key press with it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        if (enter && event->type() == QEvent::ShortcutOverride) {
+            swallowEnter_ = handleKey(key, true);
+            if (swallowEnter_) return true;
+        } else if (enter && swallowEnter_) {
+            swallowEnter_ = false;
+            return true;
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }

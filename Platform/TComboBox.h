@@ -58,6 +58,8 @@ public:
     std::function<void()> OnClick;
     std::function<void(QChar& key)> OnKeyPress;
 
+    void showPopup() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,4 +72,5 @@ private:
     bool handleKey(QKeyEvent* event, bool popupOpen);
 
     TComboItems* items_;
+    bool swallowEnter_ = false;
 };

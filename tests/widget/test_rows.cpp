@@ -1,0 +1,318 @@
+// The fourteen personal-data rows on the real window, offscreen.
+#include "Platform/TComboBox.h"
+#include "Platform/TPanel.h"
+#include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QStringList itemsOf(TComboBox* c) {
+    QStringList out;
+    for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
+    return out;
+}
+void setItems(TComboBox* c, const QStringList& items) {
+    std::vector<AnsiString> v;
+    for (const QString& s : items) v.push_back(*Cp932::encode(s));
+    c->Items()->Assign(v);
+}
+// Types text as key presses (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+// What the drop-down does when the user picks item i from its list.
+void userPick(TComboBox* c, int i) {
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+} // namespace
+
+class RowsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TForm1> form;
+    TComboBox* combo(int i) { return form->row(i).combo; }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ProgramFolder>();
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        folder.reset();
+    }
+
+    void layout() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Pirum"));
+        QCOMPARE(form->size(), QSize(393, 338));
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->font().pixelSize(), 12);
+        QCOMPARE(form->pos(), QPoint(198, 109));
+        const QStringList captions{"名　前", "ナマエ", "なまえ", "郵便番号", "住　所", "市区町村", "電話番号",
+                                   "性　別", "年　齢", "職　業", "勤務先", "E-Mail", "ＨＰ(URL)", "その他"};
+        for (int i = 0; i < RowCount; ++i) {
+            auto& r = form->row(i);
+            QCOMPARE(r.label->text(), captions[i]);
+            QCOMPARE(r.label->geometry(), QRect(0, 24 * i, 57, 25));
+            QCOMPARE(r.label->parentWidget(), form->Panel2);
+            QCOMPARE(r.combo->objectName(), QStringLiteral("ComboBox%1").arg(i + 1));
+            QCOMPARE(r.combo->geometry(), QRect(0, 2 + 24 * i, 273, 20));
+            QCOMPARE(r.combo->maxVisibleItems(), 8);
+            QCOMPARE(r.registerButton->objectName(), QStringLiteral("SpeedButton%1").arg(i + 1));
+            QCOMPARE(r.registerButton->text(), QStringLiteral("登録"));
+            QCOMPARE(r.registerButton->geometry(), QRect(274, 2 + 24 * i, 30, 20));
+            QCOMPARE(r.deleteButton->objectName(), QStringLiteral("SpeedButton%1").arg(i + 15));
+            QCOMPARE(r.deleteButton->text(), QStringLiteral("削除"));
+            QCOMPARE(r.deleteButton->geometry(), QRect(304, 2 + 24 * i, 30, 20));
+            QCOMPARE(r.registerButton->focusPolicy(), Qt::NoFocus);
+            QVERIFY(r.registerButton->autoRaise());
+        }
+        QCOMPARE(form->row(0).label->objectName(), QStringLiteral("Button1_NKanji"));
+        QCOMPARE(form->row(12).label->objectName(), QStringLiteral("Button13_HP"));
+        QCOMPARE(form->Panel3->geometry(), QRect(57, 0, 336, 338));
+        QCOMPARE(form->Panel2->width(), 57);
+    }
+
+    void focusOrder() {
+        // Label buttons 1..14, then the drop-downs 1, 2, 4, ..., 14 and last 3.
+        QStringList expected;
+        for (int i = 0; i < RowCount; ++i) expected << form->row(i).label->objectName();
+        for (int i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 2})
+            expected << form->row(i).combo->objectName();
+        QStringList chain;
+        QWidget* w = form->row(0).label;
+        for (int n = 0; n < 28; ++n, w = w->nextInFocusChain()) {
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->focusProxy()) w = w->nextInFocusChain();
+            chain << w->objectName();
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    void registerButtonAppendsNewTextOnly_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("new text goes last") << QStringList{"A", "B"} << "C" << QStringList{"A", "B", "C"};
+        QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
+        QTest::newRow("other case exists") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
+        QTest::newRow("fullwidth other case") << QStringList{"ＡＢＣ"} << "ａｂｃ" << QStringList{"ＡＢＣ"};
+        QTest::newRow("width differs") << QStringList{"abc"} << "ａｂｃ" << QStringList{"abc", "ａｂｃ"};
+        QTest::newRow("blanks are text") << QStringList{} << "  " << QStringList{"  "};
+    }
+    void registerButtonAppendsNewTextOnly() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, after);
+        TComboBox* c = combo(4);
+        setItems(c, before);
+        form->SetHint(4, QStringLiteral("hint"));
+        c->SetText(typed);
+        QTest::mouseClick(form->row(4).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(c), after);
+        QCOMPARE(c->Text(), typed);
+        QCOMPARE(c->ItemIndex(), -1);
+        QCOMPARE(form->row(4).hint, QStringLiteral("hint"));
+    }
+
+    void enterKeyRule_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("new text appended") << QStringList{"A"} << "b" << QStringList{"A", "b"};
+        QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
+        QTest::newRow("abc against ABC") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
+        QTest::newRow("first of empty history") << QStringList{} << "見本太郎" << QStringList{"見本太郎"};
+    }
+    void enterKeyRule() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, after);
+        TComboBox* c = combo(1);
+        setItems(c, before);
+        c->setFocus();
+        typeText(c, typed);
+        QTest::keyClick(c, Qt::Key_Return);
+        QCOMPARE(itemsOf(c), after);
+        QCOMPARE(c->Text(), typed);
+        QCOMPARE(c->ItemIndex(), -1);
+        // Enter on a text already there must not pick it either.
+        QTest::keyClick(c, Qt::Key_Return);
+        QCOMPARE(itemsOf(c), after);
+        QCOMPARE(c->ItemIndex(), -1);
+    }
+
+    void enterKeyIsSwallowedOnlyWhenAppending() {
+        TComboBox* c = combo(0);
+        QChar key(13);
+        c->SetText(QStringLiteral("x"));
+        form->EnterKey(0, key);
+        QCOMPARE(key, QChar(0));
+        key = QChar(13);
+        form->EnterKey(0, key); // now in the history
+        QCOMPARE(key, QChar(13));
+        key = QChar(u'y');
+        c->SetText(QStringLiteral("new"));
+        form->EnterKey(0, key);
+        QCOMPARE(key, QChar(u'y'));
+        QCOMPARE(c->Items()->Count(), 1);
+    }
+
+    void enterWithOpenListKeepsItOpen() {
+        TComboBox* c = combo(2);
+        setItems(c, {"A"});
+        c->SetText(QStringLiteral("new"));
+        c->showPopup();
+        QTRY_VERIFY(c->view()->isVisible());
+        QTest::keyClick(c->view(), Qt::Key_Return);
+        QCOMPARE(itemsOf(c), (QStringList{"A", "new"}));
+        QVERIFY(c->view()->isVisible());
+        c->hidePopup();
+    }
+
+    void unstorableTextIsRefusedAndReported() {
+        TComboBox* c = combo(0);
+        setItems(c, {"A"});
+        const QString text = QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7");
+        c->SetText(text);
+        QTest::mouseClick(form->row(0).registerButton, Qt::LeftButton);
+        QTest::keyClick(c, Qt::Key_Return);
+        QCOMPARE(itemsOf(c), QStringList{"A"});
+        QCOMPARE(folder->errors.size(), 2);
+        QVERIFY(folder->errors[0].startsWith(QStringLiteral("pirum|")));
+        QVERIFY(folder->errors[0].contains(QString::fromUcs4(U"\U00020BB7")));
+        // Copying still gives exactly what the row shows.
+        form->CopyText(0);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    void pickMovesItemToFront() {
+        TComboBox* c = combo(3);
+        setItems(c, {"A", "B", "C", "D"});
+        userPick(c, 3);
+        QCOMPARE(itemsOf(c), (QStringList{"D", "A", "B", "C"}));
+        QCOMPARE(c->ItemIndex(), 0);
+        QCOMPARE(c->Text(), QStringLiteral("D"));
+        QCOMPARE(form->row(3).hint, QStringLiteral("D"));
+        QCOMPARE(form->row(3).label->toolTip(), QStringLiteral("D"));
+    }
+
+    void pickOfFirstItemChangesNothing() {
+        TComboBox* c = combo(3);
+        setItems(c, {"A", "B"});
+        form->ShowCurrentValue(3);
+        userPick(c, 1); // B to the front, hint B
+        QTest::mouseClick(form->row(3).deleteButton, Qt::LeftButton); // removes B
+        QCOMPARE(itemsOf(c), QStringList{"A"});
+        userPick(c, 0);
+        QCOMPARE(form->row(3).hint, QStringLiteral("B")); // still the removed value
+        QCOMPARE(c->Text(), QStringLiteral("A"));
+    }
+
+    void arrowKeysSwapTheFirstTwo() {
+        TComboBox* c = combo(5);
+        setItems(c, {"A", "B", "C"});
+        form->ShowCurrentValue(5);
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Down); // selects A: index 0, nothing moves
+        QCOMPARE(itemsOf(c), (QStringList{"A", "B", "C"}));
+        QTest::keyClick(c, Qt::Key_Down);
+        QCOMPARE(itemsOf(c), (QStringList{"B", "A", "C"}));
+        QTest::keyClick(c, Qt::Key_Down);
+        QCOMPARE(itemsOf(c), (QStringList{"A", "B", "C"}));
+        QCOMPARE(c->ItemIndex(), 0);
+        QCOMPARE(form->row(5).hint, QStringLiteral("A"));
+    }
+
+    void deleteRemovesSelectedOnly() {
+        TComboBox* c = combo(6);
+        setItems(c, {"A", "B"});
+        form->ShowCurrentValue(6);
+        QTest::mouseClick(form->row(6).deleteButton, Qt::LeftButton); // nothing selected
+        QCOMPARE(itemsOf(c), (QStringList{"A", "B"}));
+        QCOMPARE(c->Text(), QString());
+        userPick(c, 1);
+        QTest::mouseClick(form->row(6).deleteButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(c), QStringList{"A"});
+        QCOMPARE(c->Text(), QString());
+        QCOMPARE(c->ItemIndex(), -1);
+        QCOMPARE(form->row(6).hint, QStringLiteral("B"));
+    }
+
+    void registeringAfterStartKeepsTooltip() {
+        TComboBox* c = combo(7);
+        setItems(c, {"first"});
+        form->ShowCurrentValue(7);
+        c->SetText(QStringLiteral("second"));
+        QTest::mouseClick(form->row(7).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(c), (QStringList{"first", "second"}));
+        QCOMPARE(form->row(7).label->toolTip(), QStringLiteral("first"));
+        QTest::mouseClick(form->row(7).label, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("second"));
+    }
+
+    void copyPutsTextOnClipboard_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("japanese") << "見本県見本市";
+        QTest::newRow("with bar") << "a|b";
+        QTest::newRow("empty replaces old") << "";
+    }
+    void copyPutsTextOnClipboard() {
+        QFETCH(QString, text);
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+        combo(11)->SetText(text);
+        QTest::mouseClick(form->row(11).label, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QVERIFY(combo(11)->Items()->Count() == 0); // history untouched
+    }
+
+    void tooltipStopsAtBar_data() {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("plain") << "abc" << "abc";
+        QTest::newRow("bar") << "ab|cd|e" << "ab";
+        QTest::newRow("leading bar") << "|cd" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void tooltipStopsAtBar() {
+        QFETCH(QString, hint);
+        QFETCH(QString, tooltip);
+        setItems(combo(8), {hint});
+        form->ShowCurrentValue(8);
+        QCOMPARE(form->row(8).label->toolTip(), tooltip);
+        QCOMPARE(combo(8)->Text(), hint);
+    }
+
+    void longHistoryStaysFast() {
+        // 100 000 items: membership is a hash lookup, not a scan.
+        std::vector<AnsiString> v;
+        for (int i = 0; i < 100000; ++i) v.push_back("item" + QByteArray::number(i));
+        combo(13)->Items()->Assign(v);
+        combo(13)->SetText(QStringLiteral("ITEM99999"));
+        QChar key(13);
+        form->EnterKey(13, key);
+        QCOMPARE(key, QChar(13));
+        QCOMPARE(combo(13)->Items()->IndexOf("Item99999"), 99999);
+        QCOMPARE(combo(13)->Items()->Count(), 100000);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TApplication application;
+    RowsTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_rows.moc"
