@@ -1,0 +1,249 @@
+// Window operations, their item states and the pop-up menu, offscreen.
+#include "Platform/Desktop.h"
+#include "Platform/TComboBox.h"
+#include "Platform/TPanel.h"
+#include "Platform/TPopupMenu.h"
+#include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class WindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TForm1> form;
+    bool tray = false;
+
+    QString itemStates() {
+        QString s;
+        for (TMenuItem* item : {form->Slimbar1, form->Listvw1, form->TBin1, form->Resize1, form->X1})
+            s += item->Enabled() ? u'1' : u'0';
+        return s;
+    }
+    QMenu* openMenu() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) return m;
+        return nullptr;
+    }
+    void rightClick(QWidget* w) {
+        const QPoint at = w->mapTo(form.get(), w->rect().center());
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, at);
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ProgramFolder>();
+        tray = false;
+        Application->SetTrayAvailable([this] { return tray; });
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        if (QMenu* m = openMenu()) m->close();
+        form.reset();
+        folder.reset();
+        Desktop::SetUrlOpener({});
+        Desktop::SetAboutBox({});
+    }
+
+    void widthModes() {
+        QCOMPARE(form->FFullWidth, 393);
+        QCOMPARE(form->FSlimWidth, 62);
+        QCOMPARE(itemStates(), QStringLiteral("10101"));
+        form->Slimbar1->Click();
+        QCOMPARE(form->width(), 62);
+        QCOMPARE(itemStates(), QStringLiteral("01101"));
+        form->Slimbar1->Click(); // disabled: no second narrowing
+        QCOMPARE(form->width(), 62);
+        form->Listvw1->Click();
+        QCOMPARE(form->width(), 393);
+        QCOMPARE(itemStates(), QStringLiteral("10101"));
+        QCOMPARE(form->Panel3->width(), 336);
+    }
+
+    void hideAndBringBackWithTray() {
+        tray = true;
+        form->Slimbar1Click();
+        form->TBin1->Click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("01011"));
+        form->Resize1->Click();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->width(), 62); // comes back narrow
+        QCOMPARE(itemStates(), QStringLiteral("01101"));
+        // Bringing back a visible window only sets the items.
+        form->Resize1Click();
+        QVERIFY(form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("01101"));
+    }
+
+    void hidingWithoutTrayOnlyMinimises() {
+        form->TBin1Click();
+        QVERIFY(form->isVisible()); // never lost
+        QCOMPARE(itemStates(), QStringLiteral("10011"));
+        form->Resize1Click();
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        QCOMPARE(itemStates(), QStringLiteral("10101"));
+    }
+
+    void minimiseCommand() {
+        tray = true;
+        form->WMSysCommand(0xF021); // low bits: the inherited handling only
+        QVERIFY(form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("10101"));
+        form->Resize1Click();
+        form->WMSysCommand(TForm1::SC_MINIMIZE);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("10111")); // TBin1 stays enabled
+        form->TBin1->Click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("10011"));
+    }
+
+    void windowManagerMinimiseCountsAsCommand() {
+        tray = true;
+        form->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(form->Resize1->Enabled());
+    }
+
+    void exitClosesAndTerminates() {
+        tray = true;
+        form->TBin1Click(); // exit works while hidden, too
+        form->X1->Click();
+        QVERIFY(Application->Terminated());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    void menuTree() {
+        QStringList lines;
+        std::function<void(TMenuItem*, int)> walk = [&](TMenuItem* item, int depth) {
+            for (auto& c : item->Items()) {
+                lines << QString(depth, u' ') + c->Name() + u' ' + c->Caption() + u' ' +
+                             c->ShortCut().toString() + (c->Enabled() ? "" : " (disabled)");
+                walk(c.get(), depth + 1);
+            }
+        };
+        walk(form->PopupMenu1->Items(), 0);
+        const QStringList expected{
+            "Site 懸賞サイト集(&P) ", " Tubox つぼ★懸賞情報(&A) ", " ChanceIt Chance It!(&B) ",
+            " CSJ CSJプレゼント(&C) ", " Daioh プレゼント大王(&D) ", " Toku とくとくページ(&E) ",
+            " Meijin 懸賞名人(&F) ", " DragonField DragonField DREAM NEWS(&G) ",
+            " Appare 懸賞天晴(&H) ", " Yume 夢追い(&I) ", " Zak2 懸賞ざくざく(&J) ",
+            " PClub ぷれぜんとくらぶ(&K) ", "Identfy 個人情報(&I) ", " N1 名前(&K) ",
+            " N2 ナマエ(&T) ", " N3 なまえ(&H) ", " N4 郵便番号(&Z) ", " N5 住所(&A) ",
+            " N6 市区町村(&C) ", " N7 電話番号(&P) ", " N8 性別(&S) ", " N9 年齢(&Y) ",
+            " N10 職業(&J) ", " N11 勤務先(&W) ", " EMail1 E-Mail(&E) ", " HP1 ＨＰ(&U) ",
+            " N12 その他(&O) ", "About1 バージョン情報(&V) ", "N14 - ",
+            "Slimbar1 ボタンパネルだけを表示する Ctrl+B", "Listvw1 リストパネルを表示する Ctrl+L (disabled)",
+            "N13 - ", "TBin1 タスクトレイに入れる Ctrl+T", "Resize1 元のサイズに戻す(&R)  (disabled)",
+            "N15 - ", "X1 Pirumの終了(&X) "};
+        QCOMPARE(lines, expected);
+        QVERIFY(form->PopupMenu1->Find("N14")->action()->isSeparator());
+    }
+
+    void copyItemsCopyTheirRow() {
+        tray = true;
+        form->row(4).combo->SetText(QStringLiteral("見本県"));
+        form->TBin1Click(); // also while hidden
+        form->PopupMenu1->Find("N5")->action()->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("見本県"));
+    }
+
+    void rightClickOnLabelOpensMenuWithoutCopying() {
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        form->row(0).combo->SetText(QStringLiteral("name"));
+        rightClick(form->row(0).label);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        openMenu()->close();
+        rightClick(form->Panel2);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+    }
+
+    void rightClickOnListPanelOpensNoMenu() {
+        rightClick(form->row(0).registerButton);
+        rightClick(form->row(0).combo);
+        QTest::qWait(50);
+        QVERIFY(!form->PopupMenu1->menu()->isVisible());
+    }
+
+    void leftClickOnListPanelOpensNothing() {
+        QTest::mouseClick(form->Panel3, Qt::LeftButton, {}, QPoint(335 - 20, 337 - 1));
+        QTest::qWait(50);
+        QVERIFY(!form->PopupMenu1->menu()->isVisible());
+        QVERIFY(form->isVisible());
+    }
+
+    void shortcutsActFromLabelButtonsOnly() {
+        form->activateWindow();
+        form->row(2).label->setFocus();
+        QTest::keyClick(form->row(2).label, Qt::Key_L, Qt::ControlModifier); // disabled: nothing
+        QCOMPARE(form->width(), 393);
+        QTest::keyClick(form->row(2).label, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(form->width(), 62);
+        QTest::keyClick(form->row(2).label, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(form->width(), 62);
+        QTest::keyClick(form->row(2).label, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(form->width(), 393);
+        // In a drop-down the keys have no menu effect.
+        TComboBox* c = form->row(2).combo;
+        c->setFocus();
+        for (Qt::Key k : {Qt::Key_B, Qt::Key_T, Qt::Key_L}) QTest::keyClick(c, k, Qt::ControlModifier);
+        QCOMPARE(form->width(), 393);
+        QVERIFY(form->isVisible());
+        QCOMPARE(itemStates(), QStringLiteral("10101"));
+    }
+
+    void siteLinksOpenAndCheck() {
+        QStringList opened;
+        Desktop::SetUrlOpener([&](const QString& url) { opened << url; });
+        TMenuItem* chance = form->PopupMenu1->Find("ChanceIt");
+        chance->action()->trigger();
+        chance->action()->trigger();
+        form->PopupMenu1->Find("Tubox")->action()->trigger();
+        QCOMPARE(opened, (QStringList{"https://www.chance.com/", "https://www.chance.com/",
+                                      "https://www.google.com/search?q=%E3%81%A4%E3%81%BC%E2%98%85"
+                                      "%E6%87%B8%E8%B3%9E%E6%83%85%E5%A0%B1"}));
+        QVERIFY(chance->Checked());
+        QVERIFY(form->PopupMenu1->Find("Tubox")->Checked());
+        QVERIFY(!form->PopupMenu1->Find("Appare")->Checked());
+        QCOMPARE(TForm1::SiteAddress(7), QStringLiteral("https://www.appare.com/"));
+        QCOMPARE(TForm1::SiteAddress(6),
+                 QStringLiteral("https://www.google.com/search?q=DragonField%20DREAM%20NEWS"));
+    }
+
+    void aboutBox() {
+        QString app, notice;
+        QWidget* owner = nullptr;
+        QIcon icon;
+        Desktop::SetAboutBox([&](QWidget* o, const QString& a, const QString& n, const QIcon& i) {
+            owner = o, app = a, notice = n, icon = i;
+        });
+        form->PopupMenu1->Find("About1")->action()->trigger();
+        QCOMPARE(owner, form.get());
+        QCOMPARE(app, QStringLiteral("Pirum Ver 0.71"));
+        const QStringList lines = notice.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
+        QCOMPARE(lines[0], QStringLiteral("懸賞支援ソフトウェア"));
+        QVERIFY(lines[1].contains(QStringLiteral("Pirum developers")));
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TApplication application;
+    WindowTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_window.moc"
