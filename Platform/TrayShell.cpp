@@ -1,0 +1,190 @@
+#include "Platform/TrayShell.h"
+
+#include "Platform/TApplication.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <map>
+#include <utility>
+
+namespace {
+
+// ---- hidden message windows
+
+std::map<HWND, std::function<void(TMessage&)>>& windows() {
+    static std::map<HWND, std::function<void(TMessage&)>> all;
+    return all;
+}
+HWND lastWindow = 0;
+
+// ---- the shell on QSystemTrayIcon
+
+// QSystemTrayIcon shows an icon as soon as a tray host is there: one that
+// starts later, or a panel that restarts, gets the icon without our help.
+class QtTrayShell : public QObject, public TrayShell {
+public:
+    bool Add(const NotifyIconData& data) override {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+        const Key key{data.hWnd, data.uID};
+        if (icons_.count(key)) return false;
+        Entry& e = icons_[key];
+        e.icon = new QSystemTrayIcon(this);
+        apply(e, data);
+        QObject::connect(e.icon, &QSystemTrayIcon::activated, this,
+                         [this, key](QSystemTrayIcon::ActivationReason reason) {
+                             activated(key, reason);
+                         });
+        e.icon->show();
+        return true;
+    }
+
+    bool Modify(const NotifyIconData& data) override {
+        auto it = icons_.find(Key{data.hWnd, data.uID});
+        if (it == icons_.end()) return false;
+        apply(it->second, data);
+        return true;
+    }
+
+    bool Delete(const NotifyIconData& data) override {
+        auto it = icons_.find(Key{data.hWnd, data.uID});
+        if (it == icons_.end()) return false;
+        QSystemTrayIcon* icon = it->second.icon;
+        icons_.erase(it);
+        icon->hide();
+        // An icon removed from within its own click handling is still
+        // inside its signal; it goes once that has returned.
+        if (icon == delivering_)
+            icon->deleteLater();
+        else
+            delete icon;
+        return true;
+    }
+
+    bool Available() const override {
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+               QSystemTrayIcon::isSystemTrayAvailable();
+    }
+
+    QPoint CursorPos() const override { return QCursor::pos(); }
+
+    bool KeyDown(int virtualKey) const override {
+        switch (virtualKey) {
+        case VK_SHIFT:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+        case VK_CONTROL:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+        case VK_MENU:
+            return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+        case VK_LBUTTON:
+            return QGuiApplication::mouseButtons() & Qt::LeftButton;
+        case VK_RBUTTON:
+            return QGuiApplication::mouseButtons() & Qt::RightButton;
+        case VK_MBUTTON:
+            return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+        default:
+            return false;
+        }
+    }
+
+private:
+    using Key = std::pair<HWND, std::uint32_t>;
+    struct Entry {
+        QSystemTrayIcon* icon = nullptr;
+        bool notify = false;
+        std::uint32_t callback = 0;
+    };
+
+    static void apply(Entry& e, const NotifyIconData& data) {
+        if (data.uFlags & NIF_MESSAGE) {
+            e.notify = true;
+            e.callback = data.uCallbackMessage;
+        }
+        if (data.uFlags & NIF_ICON) e.icon->setIcon(data.hIcon);
+        if (data.uFlags & NIF_TIP) e.icon->setToolTip(TrayShell::TipText(data.szTip));
+    }
+
+    void activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
+        // Qt reports whole clicks; the window hears the button messages they
+        // stand for. A double click comes as a click, then this.
+        std::int32_t codes[2] = {0, 0};
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            codes[0] = WM_LBUTTONDOWN, codes[1] = WM_LBUTTONUP;
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            codes[0] = WM_LBUTTONDBLCLK, codes[1] = WM_LBUTTONUP;
+            break;
+        case QSystemTrayIcon::Context:
+            codes[0] = WM_RBUTTONDOWN, codes[1] = WM_RBUTTONUP;
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            codes[0] = WM_MBUTTONDOWN, codes[1] = WM_MBUTTONUP;
+            break;
+        default:
+            return;
+        }
+        for (std::int32_t code : codes) {
+            // The first message's handler may have removed the icon.
+            auto it = icons_.find(key);
+            if (it == icons_.end() || !it->second.notify) return;
+            const std::uint32_t callback = it->second.callback;
+            const QPointer<QSystemTrayIcon> before = delivering_;
+            delivering_ = it->second.icon;
+            SendMessage(key.first, callback, std::int32_t(key.second), code);
+            delivering_ = before;
+        }
+    }
+
+    std::map<Key, Entry> icons_;
+    QPointer<QSystemTrayIcon> delivering_;
+};
+
+TrayShell* replacement = nullptr;
+
+} // namespace
+
+HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
+    windows()[++lastWindow] = std::move(wndProc);
+    return lastWindow;
+}
+
+void DeallocateHWnd(HWND wnd) { windows().erase(wnd); }
+
+std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
+    auto it = windows().find(wnd);
+    if (it == windows().end() || !it->second) return 0;
+    // A copy: the handler may release its own window.
+    const std::function<void(TMessage&)> handler = it->second;
+    TMessage message{msg, wParam, lParam, 0};
+    // An error that escapes a window's handler ends in the error box.
+    if (Application)
+        Application->Guard([&] { handler(message); });
+    else
+        handler(message);
+    return message.Result;
+}
+
+std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) { return 0; }
+
+TrayShell& TrayShell::Current() {
+    if (replacement) return *replacement;
+    // Never freed: icons still shown at exit are taken down with the process.
+    static QtTrayShell* real = new QtTrayShell;
+    return *real;
+}
+
+TrayShell* TrayShell::SetCurrent(TrayShell* shell) { return std::exchange(replacement, shell); }
+
+QString TrayShell::TipText(const AnsiString& tip) {
+    int end = 0;
+    int i = 0;
+    while (i < tip.size()) {
+        const int n = Cp932::isLeadByte(static_cast<unsigned char>(tip.at(i))) ? 2 : 1;
+        if (i + n > tip.size()) break;
+        i += n;
+        end = i;
+    }
+    return Cp932::decode(tip.left(end));
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The notification-area shell and the hidden message windows it reports to.
+#include "Platform/Text.h"
+
+#include <QIcon>
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+
+// A message to a hidden window. Result is 0 when the handler is entered and
+// is what the window returns.
+struct TMessage {
+    std::uint32_t Msg = 0;
+    std::int32_t WParam = 0;
+    std::int32_t LParam = 0;
+    std::int32_t Result = 0;
+};
+
+// A hidden window's id; 0 is no window.
+using HWND = std::intptr_t;
+
+constexpr std::uint32_t WM_USER = 0x400;
+constexpr std::int32_t WM_MOUSEMOVE = 0x200;
+constexpr std::int32_t WM_LBUTTONDOWN = 0x201;
+constexpr std::int32_t WM_LBUTTONUP = 0x202;
+constexpr std::int32_t WM_LBUTTONDBLCLK = 0x203;
+constexpr std::int32_t WM_RBUTTONDOWN = 0x204;
+constexpr std::int32_t WM_RBUTTONUP = 0x205;
+constexpr std::int32_t WM_RBUTTONDBLCLK = 0x206;
+constexpr std::int32_t WM_MBUTTONDOWN = 0x207;
+constexpr std::int32_t WM_MBUTTONUP = 0x208;
+constexpr std::int32_t WM_MBUTTONDBLCLK = 0x209;
+
+// A hidden window is an id whose every message goes to one handler. Ids are
+// never reused, so a message to a window that is gone reaches nobody.
+HWND AllocateHWnd(std::function<void(TMessage&)> wndProc);
+void DeallocateHWnd(HWND wnd);
+// Delivers a message at once and gives the handler's result; 0 when the
+// window is gone. An Exception out of the handler ends in the error box.
+std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
+// The handling of messages nobody asked for: nothing, result 0.
+std::int32_t DefWindowProc(HWND wnd, std::uint32_t msg, std::int32_t wParam,
+                           std::int32_t lParam);
+
+// Virtual keys whose state the shell reports.
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+
+constexpr std::uint32_t NIF_MESSAGE = 1;
+constexpr std::uint32_t NIF_ICON = 2;
+constexpr std::uint32_t NIF_TIP = 4;
+
+// One icon's record. The shell knows an icon by hWnd and uID; a modify or a
+// delete changes only the fields its uFlags name.
+struct NotifyIconData {
+    static constexpr int TipSize = 63; // bytes of szTip, the terminator not counted
+
+    HWND hWnd = 0;
+    std::uint32_t uID = 0;
+    std::uint32_t uFlags = 0;
+    std::uint32_t uCallbackMessage = 0;
+    QIcon hIcon;
+    AnsiString szTip; // Windows-932, at most TipSize bytes
+};
+
+// The notification area. Mouse activity over an icon that was given
+// NIF_MESSAGE reaches its window as uCallbackMessage, with uID in WParam and
+// the mouse message (WM_MOUSEMOVE ... WM_MBUTTONDBLCLK) in LParam.
+class TrayShell {
+public:
+    virtual ~TrayShell() = default;
+
+    // Each gives true when done; an add of a known icon and a modify or
+    // delete of an unknown one are refused.
+    virtual bool Add(const NotifyIconData& data) = 0;
+    virtual bool Modify(const NotifyIconData& data) = 0;
+    virtual bool Delete(const NotifyIconData& data) = 0;
+
+    // Whether a notification-area host is there now to show icons.
+    virtual bool Available() const = 0;
+    // The cursor's screen position and whether a key or mouse button is down,
+    // both as they are when asked.
+    virtual QPoint CursorPos() const = 0;
+    virtual bool KeyDown(int virtualKey) const = 0;
+
+    // The shell in use: the real one unless another has been put in place.
+    static TrayShell& Current();
+    // Puts `shell` in place (nullptr: the real one again); gives the one that
+    // was set before, nullptr for the real one.
+    static TrayShell* SetCurrent(TrayShell* shell);
+
+    // A tip for display: decoded, without the half character a byte cut may
+    // leave at its end.
+    static QString TipText(const AnsiString& tip);
+};
