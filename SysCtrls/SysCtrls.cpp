@@ -1,5 +1,7 @@
 #include "SysCtrls/SysCtrls.h"
 
+#include "Platform/InstanceMark.h"
+
 namespace SysCtrls {
 
 std::int32_t TrayIconCount = 0;
@@ -8,6 +10,10 @@ std::intptr_t FirstInstanceWindow = 0;
 
 void Initialize() {}
 
-void Finalize() {}
+void Finalize() {
+    // A duplicate's last act, once its own windows are gone, so that the
+    // first copy is what stays in front.
+    if (FirstInstanceWindow != 0) InstanceMark().SetForegroundWindow(FirstInstanceWindow);
+}
 
 } // namespace SysCtrls

@@ -1,0 +1,346 @@
+#include "Platform/InstanceMark.h"
+
+#include "Platform/TApplication.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+// The mark is an exclusive flock on "<folder>/<name>.lock"; the copy that holds
+// it answers on "<folder>/<name>.sock": "query\n" gets "TApplication\0<title>\0",
+// "activate\n" brings the copy forward. Both sides bound what they read and how
+// long they wait, so a stuck peer holds up nobody for more than a second.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Timeout = std::chrono::milliseconds(1000);
+constexpr qsizetype MaxRequest = 16;
+constexpr qsizetype MaxAnswer = 1024; // a class name and a file name fit easily
+const QByteArray QueryRequest = "query\n";
+const QByteArray ActivateRequest = "activate\n";
+const QByteArray ApplicationClass = "TApplication";
+
+std::function<void()> activateRequestHandler = [] {
+    if (Application) Application->BringToFront();
+};
+
+QByteArray withoutTrailingSlashes(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    return path;
+}
+
+bool isPrivateFolder(const QByteArray& path) {
+    struct stat st;
+    if (!path.startsWith('/') || path.contains('\0')) return false;
+    if (::lstat(path.constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// The mark's file name stem, or empty when the name cannot be one.
+QByteArray fileStem(const AnsiString& name) {
+    const QByteArray stem = QFile::encodeName(Cp932::decode(name));
+    if (stem.isEmpty() || stem == "." || stem == ".." || stem.contains('/') || stem.contains('\0'))
+        return {};
+    return stem;
+}
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+// A client connection to a running copy's socket, checked to belong to this
+// user. Closed when it goes out of scope.
+class Connection {
+public:
+    Connection(const QByteArray& path, Clock::time_point deadline) : deadline_(deadline) {
+        sockaddr_un address{};
+        if (path.size() >= qsizetype(sizeof address.sun_path)) return;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd_ < 0) return;
+        // A full backlog (a copy that accepts nothing) fails at once with
+        // EAGAIN rather than waiting.
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+            !(errno == EINPROGRESS && wait(POLLOUT) && socketError() == 0)) {
+            close();
+            return;
+        }
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            peer.uid != ::geteuid() || peer.pid <= 0) {
+            close();
+            return;
+        }
+        pid_ = peer.pid;
+    }
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    pid_t peerPid() const { return pid_; }
+
+    bool send(const QByteArray& data) {
+        qsizetype sent = 0;
+        while (fd_ >= 0 && sent < data.size()) {
+            const ssize_t n =
+                ::send(fd_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (!(n < 0 && errno == EAGAIN && wait(POLLOUT)))
+                return false;
+        }
+        return fd_ >= 0;
+    }
+
+    // Reads until the peer closes, at most `limit` bytes; false when it sends
+    // more, fails or takes too long.
+    bool receiveAll(QByteArray& out, qsizetype limit) {
+        char buffer[256];
+        while (fd_ >= 0) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) return true;
+            if (n > 0) {
+                out.append(buffer, n);
+                if (out.size() > limit) return false;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno != EAGAIN || !wait(POLLIN)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool wait(short events) {
+        pollfd p{fd_, events, 0};
+        for (;;) {
+            const int r = ::poll(&p, 1, remainingMs(deadline_));
+            if (r > 0) return true;
+            if (r == 0 || errno != EINTR) return false;
+        }
+    }
+    int socketError() {
+        int error = 0;
+        socklen_t size = sizeof error;
+        return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : -1;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    Clock::time_point deadline_;
+};
+
+uid_t peerUid(qintptr fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return uid_t(-1);
+    return peer.uid;
+}
+
+QByteArray ownTitle() { return Application ? QFile::encodeName(Application->Title()) : QByteArray(); }
+
+// The first copy's side of one connection: one request line, answered or
+// dropped within the time limit.
+void serve(QLocalSocket* socket) {
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    if (peerUid(socket->socketDescriptor()) != ::geteuid()) {
+        drop();
+        return;
+    }
+    QTimer::singleShot(Timeout, socket, drop);
+    auto onReadable = [socket, drop] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > MaxRequest) drop();
+            return;
+        }
+        const QByteArray request = socket->readLine(MaxRequest + 1);
+        if (request == QueryRequest) {
+            QByteArray answer = ApplicationClass;
+            answer += '\0';
+            answer += ownTitle();
+            answer += '\0';
+            socket->write(answer);
+            socket->disconnectFromServer();
+        } else if (request == ActivateRequest) {
+            socket->disconnectFromServer();
+            if (activateRequestHandler) activateRequestHandler();
+        } else {
+            drop();
+        }
+    };
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, onReadable);
+    if (socket->bytesAvailable() > 0) onReadable();
+}
+
+class PosixInstanceMark final : public TInstanceMark {
+public:
+    TTake Take(const AnsiString& name) override {
+        const QByteArray folder =
+            InstanceMarkDetail::PrivateFolder(qgetenv("XDG_RUNTIME_DIR"), "/tmp");
+        const QByteArray stem = fileStem(name);
+        if (folder.isEmpty() || stem.isEmpty()) return TTake::tkFailed;
+        const QByteArray lockPath = folder + '/' + stem + ".lock";
+        const QByteArray socketPath = folder + '/' + stem + ".sock";
+
+        const int fd = ::open(lockPath.constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0) return TTake::tkFailed;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return TTake::tkFailed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK) return TTake::tkFailed;
+            if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
+                running_.push_back(socketPath);
+            return TTake::tkHeld;
+        }
+        // The descriptor stays open on purpose: the mark lasts until the
+        // process ends, and the system lets it go even after a crash.
+        listen(socketPath);
+        return TTake::tkTaken;
+    }
+
+    void EnumWindows(const std::function<bool(HWND)>& proc) override {
+        for (const QByteArray& path : running_) {
+            Window window;
+            window.socketPath = path;
+            Connection c(path, Clock::now() + Timeout);
+            if (!c.connected()) continue; // a stale socket or a stuck copy
+            if (c.peerPid() == ::getpid()) {
+                // Our own window; asking ourselves would only wait.
+                window.className = ApplicationClass;
+                window.text = ownTitle();
+            } else {
+                QByteArray answer;
+                if (!c.send(QueryRequest) || !c.receiveAll(answer, MaxAnswer)) continue;
+                const QList<QByteArray> fields = answer.split('\0');
+                if (fields.size() != 3 || !fields[2].isEmpty()) continue;
+                window.className = fields[0];
+                window.text = fields[1];
+            }
+            const HWND handle = c.peerPid();
+            windows_[handle] = window;
+            if (!proc(handle)) return;
+        }
+    }
+
+    AnsiString ClassName(HWND window) override {
+        const auto it = windows_.find(window);
+        return it == windows_.end() ? AnsiString() : it->second.className;
+    }
+
+    AnsiString WindowText(HWND window) override {
+        const auto it = windows_.find(window);
+        return it == windows_.end() ? AnsiString() : it->second.text;
+    }
+
+    HWND ApplicationHandle() override { return ::getpid(); }
+
+    void SetForegroundWindow(HWND window) override {
+        const auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        Connection c(it->second.socketPath, Clock::now() + Timeout);
+        // A copy that has ended since, or another one in its place, is left alone.
+        if (!c.connected() || c.peerPid() != window) return;
+        c.send(ActivateRequest);
+    }
+
+private:
+    struct Window {
+        QByteArray socketPath;
+        AnsiString className;
+        AnsiString text;
+    };
+
+    static void listen(const QByteArray& socketPath) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        // Holding the lock makes any socket of that name a killed copy's.
+        ::unlink(socketPath.constData());
+        auto* server = new QLocalServer(app);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server->listen(QFile::decodeName(socketPath))) {
+            delete server; // the copy runs unfindable, but still marked
+            return;
+        }
+        QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+            while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket);
+        });
+    }
+
+    std::vector<QByteArray> running_; // sockets of the marks found held
+    std::map<HWND, Window> windows_;
+};
+
+TInstanceMark* current = nullptr;
+
+} // namespace
+
+TInstanceMark& InstanceMark() {
+    // Never destroyed: it stands for marks that last until the process ends.
+    static auto* real = new PosixInstanceMark;
+    return current ? *current : *real;
+}
+
+void SetInstanceMark(TInstanceMark* mark) { current = mark; }
+
+namespace InstanceMarkDetail {
+
+QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent) {
+    const QByteArray runtime = withoutTrailingSlashes(runtimeDir);
+    if (isPrivateFolder(runtime)) return runtime;
+    const QByteArray own = withoutTrailingSlashes(fallbackParent) + "/pirum-" +
+                           QByteArray::number(qulonglong(::geteuid()));
+    if (!own.startsWith('/')) return {};
+    if (::mkdir(own.constData(), 0700) == 0) {
+        // The umask may have taken bits that the check below insists on.
+        const int fd = ::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fchmod(fd, 0700);
+            ::close(fd);
+        }
+    }
+    return isPrivateFolder(own) ? own : QByteArray();
+}
+
+void SetActivateRequestHandler(std::function<void()> handler) {
+    activateRequestHandler = std::move(handler);
+}
+
+} // namespace InstanceMarkDetail

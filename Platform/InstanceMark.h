@@ -1,0 +1,58 @@
+#pragma once
+// The cross-process mark of a running copy, the way to that copy's
+// application window and the foreground change.
+#include "Platform/Text.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+
+class TInstanceMark {
+public:
+    // Identifies a running copy's application window; 0 is no window.
+    using HWND = std::intptr_t;
+
+    enum class TTake {
+        tkTaken, // this process holds the mark now, until it ends
+        tkHeld,  // another running process holds it
+        tkFailed // it could not be taken or asked about; the copy runs unmarked
+    };
+
+    virtual ~TInstanceMark() = default;
+
+    // Takes the mark `name` (Windows-932) in one atomic step, so two starts
+    // at the same moment cannot both take it. A taken mark is never given
+    // back before the process ends.
+    virtual TTake Take(const AnsiString& name) = 0;
+
+    // Calls `proc` for the application windows of the running copies, one
+    // after another, until it returns false.
+    virtual void EnumWindows(const std::function<bool(HWND)>& proc) = 0;
+    // What the window reports, uncut (the reader cuts).
+    virtual AnsiString ClassName(HWND window) = 0;
+    virtual AnsiString WindowText(HWND window) = 0;
+    // This process's own application window.
+    virtual HWND ApplicationHandle() = 0;
+    // Makes the window's program the foreground one; a window that is gone
+    // is passed over.
+    virtual void SetForegroundWindow(HWND window) = 0;
+};
+
+// The process's mark service: the real one unless a test has put another in
+// place (nullptr puts the real one back).
+TInstanceMark& InstanceMark();
+void SetInstanceMark(TInstanceMark* mark);
+
+namespace InstanceMarkDetail {
+
+// The folder that holds the marks: `runtimeDir` when it is an absolute path
+// to a real folder (no symlink) of this user's with mode 0700, else
+// "<fallbackParent>/pirum-<uid>", created 0700 and checked the same way.
+// Empty when neither is safe; nothing outside such a folder is trusted.
+QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent);
+
+// What a first copy does when a later start asks it forward. By default the
+// application comes to the front.
+void SetActivateRequestHandler(std::function<void()> handler);
+
+} // namespace InstanceMarkDetail

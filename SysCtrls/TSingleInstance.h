@@ -1,0 +1,68 @@
+#pragma once
+// The single-instance guard: only one copy of the program runs; a later start
+// reports itself, then ends (bringing the first copy forward), raises, or ends.
+#include "Platform/Exception.h"
+#include "Platform/InstanceMark.h"
+#include "Platform/TComponent.h"
+#include "Platform/Text.h"
+
+#include <cstdint>
+#include <functional>
+
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
+enum TDupInstAction : std::uint8_t { diActivateFirst, diException, diTerminate };
+
+// A second guard in one process.
+class EMultiSingleInstance : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A duplicate start with diException; the text is ErrorMessage.
+class EMultiAppInstance : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TSingleInstance : public TComponent {
+public:
+    // Throws EMultiSingleInstance when another guard is alive in the process.
+    explicit TSingleInstance(TComponent* owner);
+    ~TSingleInstance() override;
+
+    // Takes the mark, or handles the duplicate start by DupInstAction.
+    void Loaded() override;
+
+    TDupInstAction DupInstAction = diActivateFirst;
+    AnsiString ErrorMessage; // Windows-932; "すでに起動されています"
+    AnsiString UniqueName;   // Windows-932; the mark's name
+    TNotifyEvent OnDuplicate;
+
+    // Whether this guard took the mark; it keeps it until the process ends.
+    bool HoldsMark() const { return FMutex; }
+
+private:
+    bool FMutex = false;
+};
+
+namespace SysCtrls {
+
+// What the window search carries from window to window.
+struct TFindRecord {
+    AnsiString Title;               // the title sought
+    TInstanceMark::HWND Window = 0; // the window found
+};
+
+// The program file's name without its folder and without its extension
+// (from the name's last ".").
+AnsiString TitleSought(const AnsiString& exeName);
+
+// Looks for the first copy's application window by the title sought and
+// keeps it in FirstInstanceWindow; unchanged when none is found.
+void ActivateFirstInstance();
+
+// One step of the search; false stops it with the window in the record.
+bool FindFirstInstanceProc(TInstanceMark::HWND window, TFindRecord& record);
+
+} // namespace SysCtrls
