@@ -196,6 +196,7 @@ void XSession::setClipboard(const QString& text) {
                                                   QStringLiteral("clipboard")});
     p->setStandardErrorFile(QProcess::nullDevice());
     p->write(text.toUtf8());
+    p->waitForBytesWritten(3000);
     p->closeWriteChannel();
     waitFor([&] { return clipboard() == text; }, 3000);
 }
@@ -204,4 +205,12 @@ bool XSession::screenshot(const QString& path, const QString& window) const {
     int code = -1;
     run(QStringLiteral("import"), {QStringLiteral("-window"), window, path}, 20000, &code);
     return code == 0;
+}
+
+ProgramCopy::ProgramCopy(const QString& binary, const QString& name) {
+    exe_ = dir_.filePath(name);
+    QFile::copy(binary, exe_);
+    QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther);
 }

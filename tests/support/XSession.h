@@ -65,3 +65,17 @@ private:
     QProcess* tray_ = nullptr;
     std::vector<std::unique_ptr<QProcess>> children_;
 };
+
+// The real program copied into a folder of its own, so that its settings
+// file lands there and nowhere else.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const QString& binary, const QString& name = QStringLiteral("pirum"));
+    QString dir() const { return dir_.path(); }
+    QString exe() const { return exe_; }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString exe_;
+};

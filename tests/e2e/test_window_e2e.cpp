@@ -1,0 +1,131 @@
+// The real program on a private X server: what a user sees, clicks and types.
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+class WindowE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramCopy> program;
+    QString window;
+
+    void startPirum(XSession::Options options = {}) {
+        x = std::make_unique<XSession>(options);
+        QVERIFY2(x->ok(), "no X server");
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x->start(program->exe(), {}, QDir::tempPath());
+        window = x->waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+    }
+    // A label button's centre, in the window's coordinates.
+    static QPoint label(int row) { return {28, 24 * row + 12}; }
+    static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
+    int popupCount() const {
+        // Pop-up menus are override-redirect windows without a title.
+        return x->run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "pirum"})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+
+private slots:
+    void cleanup() {
+        x.reset();
+        program.reset();
+    }
+
+    void windowShowsWithJapaneseCaptions() {
+        startPirum();
+        const QRect g = x->geometry(window);
+        QCOMPARE(g.size(), QSize(393, 338));
+        QCOMPARE(g.topLeft(), QPoint(198, 109));
+        QVERIFY(x->run("fc-list", {}).contains("IPAPGothic"));
+        const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-window.png"));
+        QVERIFY(x->screenshot(shot, window));
+        const QImage image(shot);
+        QCOMPARE(image.size(), QSize(393, 338));
+        // The aqua list panel and dark glyph pixels on the first label button.
+        QCOMPARE(image.pixelColor(380, 330), QColor(0, 255, 255));
+        int dark = 0;
+        for (int yy = 4; yy < 21; ++yy)
+            for (int xx = 4; xx < 53; ++xx) dark += image.pixelColor(xx, yy).lightness() < 100;
+        QVERIFY2(dark > 20, "the caption of the first label button did not render");
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    void typeRegisterAndCopy() {
+        startPirum();
+        x->click(window, combo(3).x(), combo(3).y());
+        x->type(window, QStringLiteral("123-4567"));
+        x->key(window, QStringLiteral("Return"));
+        x->click(window, combo(3).x(), combo(3).y());
+        x->key(window, QStringLiteral("ctrl+a BackSpace"));
+        x->type(window, QStringLiteral("other"));
+        x->click(window, label(3).x(), label(3).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("other"), 5000);
+        // The registered value is in the list: Down picks it into the box.
+        x->click(window, combo(3).x(), combo(3).y());
+        x->key(window, QStringLiteral("ctrl+a BackSpace Down"));
+        x->click(window, label(3).x(), label(3).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("123-4567"), 5000);
+    }
+
+    void japaneseTextIsTypedAndCopied() {
+        startPirum();
+        x->click(window, combo(0).x(), combo(0).y());
+        x->type(window, QStringLiteral("見本太郎"));
+        x->click(window, label(0).x(), label(0).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本太郎"), 5000);
+    }
+
+    void rightClickMenuCopiesAndNarrows() {
+        startPirum();
+        x->click(window, combo(4).x(), combo(4).y());
+        x->type(window, QStringLiteral("address"));
+        x->setClipboard(QStringLiteral("before"));
+        const int before = popupCount();
+        x->click(window, label(0).x(), label(0).y(), 3);
+        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QCOMPARE(x->clipboard(), QStringLiteral("before")); // the right click copied nothing
+        x->key(QString(), QStringLiteral("i a")); // 個人情報(&I) → 住所(&A)
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("address"), 5000);
+
+        // Ctrl+B with the focus on a label button narrows, Ctrl+L widens.
+        x->click(window, label(1).x(), label(1).y());
+        x->key(window, QStringLiteral("ctrl+b"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 62; }));
+        x->key(window, QStringLiteral("ctrl+l"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 393; }));
+    }
+
+    void siteLinkReachesTheUrlOpener() {
+        // A stand-in for the desktop's URL opener records what it is asked.
+        QTemporaryDir bin;
+        const QString log = bin.filePath("opened.txt");
+        QFile stub(bin.filePath("xdg-open"));
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(log).toUtf8());
+        stub.close();
+        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        x = std::make_unique<XSession>();
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        QProcessEnvironment env = x->env();
+        env.insert("PATH", bin.path() + u':' + env.value("PATH"));
+        x->start(program->exe(), {}, QDir::tempPath(), env);
+        window = x->waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY(!window.isEmpty());
+        const int before = popupCount();
+        x->click(window, label(5).x(), label(5).y(), 3);
+        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        x->key(QString(), QStringLiteral("p b")); // 懸賞サイト集(&P) → Chance It!(&B)
+        QVERIFY(XSession::waitFor([&] { return QFile::exists(log); }));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().trimmed(), QByteArray("https://www.chance.com/"));
+    }
+};
+
+QTEST_GUILESS_MAIN(WindowE2E)
+#include "test_window_e2e.moc"
