@@ -1,0 +1,253 @@
+#include "IniGT/TIniGT.h"
+
+#include "Platform/TApplication.h"
+
+#include <charconv>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char openMark = '\xA2';  // ｢
+const char closeMark = '\xA3'; // ｣
+
+AnsiString withoutTrailingSlashes(AnsiString path) {
+    while (path.endsWith('/')) path.chop(1);
+    return path;
+}
+
+// Creates `folder` and its missing parents, owner-only.
+void makeFolders(const AnsiString& folder) {
+    for (qsizetype i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder[i] != '/') continue;
+        ::mkdir(folder.left(i).constData(), 0700);
+    }
+}
+
+// List item keys ("Post.0", "Post.1", ...) built in one reused buffer.
+class ItemKey {
+public:
+    explicit ItemKey(const AnsiString& name) : key_(name + '.'), prefix_(key_.size()) {}
+    const AnsiString& operator()(int i) {
+        char digits[16];
+        const auto r = std::to_chars(digits, digits + sizeof digits, i);
+        key_.truncate(prefix_);
+        key_.append(digits, r.ptr - digits);
+        return key_;
+    }
+
+private:
+    AnsiString key_;
+    qsizetype prefix_;
+};
+
+} // namespace
+
+TIniGT::TIniGT(TComponent* owner) : TComponent(owner), FIniFile(std::make_unique<TIniFile>("")) {}
+
+TIniGT::~TIniGT() = default;
+
+AnsiString TIniGT::ConfigFolder() {
+    const AnsiString xdg = qgetenv("XDG_CONFIG_HOME");
+    if (xdg.startsWith('/')) return xdg.size() > 1 ? withoutTrailingSlashes(xdg) : xdg;
+    AnsiString home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    return withoutTrailingSlashes(home) + "/.config";
+}
+
+AnsiString TIniGT::DefaultFileName(const AnsiString& exeName) {
+    AnsiString name = exeName.mid(exeName.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0) name.truncate(dot);
+    name += ".INI";
+    // Byte by byte, second bytes of double-byte characters included.
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+    if (name[0] >= 'a' && name[0] <= 'z') name[0] = char(name[0] - 0x20);
+    return name;
+}
+
+void TIniGT::resolvePath(const AnsiString& name) {
+    FFileName = name;
+    FIniFile.reset();
+    FCreateFolder.clear();
+    AnsiString full;
+    if (name.contains('/')) {
+        full = name; // a folder is given: used as it is, relative or not
+    } else if (FDefaultDir == ddApplication) {
+        const AnsiString exe = Application ? Application->ExeName() : AnsiString();
+        const AnsiString folder = exe.left(exe.lastIndexOf('/') + 1);
+        // An installed copy cannot write beside itself: the user's config
+        // folder takes the file instead.
+        if (::access(folder.isEmpty() ? "." : folder.constData(), W_OK | X_OK) == 0) {
+            full = folder + name;
+        } else {
+            FCreateFolder = ConfigFolder();
+            full = FCreateFolder + '/' + name;
+        }
+    } else {
+        // ddWindows, and ddNone's bare names, which the profile API would
+        // place in the Windows folder.
+        FCreateFolder = ConfigFolder();
+        full = FCreateFolder + '/' + name;
+    }
+    FIniFile = std::make_unique<TIniFile>(full);
+    if (FUpdateDepth > 0) FIniFile->BeginUpdate();
+}
+
+void TIniGT::SetDefaultDir(TIniGTDefaultDir value) {
+    FDefaultDir = value;
+    resolvePath(FFileName);
+}
+
+void TIniGT::SetFileName(const AnsiString& value) { resolvePath(value); }
+
+void TIniGT::SetFence(TIniGTFence value) {
+    if (value != FFence) {
+        if (Designing() && FFence == fnVer11Mode && Application)
+            Application->ShowWarning(
+                QStringLiteral("警告"),
+                QStringLiteral("fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだﾌｧｲﾙ"
+                               "を正しく読めない事があります。"));
+        FFence = value;
+    }
+    FFenceUnassigned = false;
+}
+
+void TIniGT::Loaded() {
+    TComponent::Loaded();
+    if (FFileName.isEmpty() && !Designing())
+        SetFileName(DefaultFileName(Application ? Application->ExeName() : AnsiString()));
+    if (Designing() && FFenceUnassigned) FFence = fnVer11Mode;
+}
+
+AnsiString TIniGT::fenced(const AnsiString& text) const {
+    switch (FFence) {
+    case fnDoubleQuote:
+        return '"' + text + '"';
+    case fnParenthesis:
+    case fnVer11Mode:
+        return openMark + text + closeMark;
+    case fnNone:
+        break;
+    }
+    return text;
+}
+
+AnsiString TIniGT::unfenced(const AnsiString& r) const {
+    if (r.size() < 2) return r;
+    const bool quotes = r.front() == '"' && r.back() == '"' &&
+                        (FFence == fnDoubleQuote || FFence == fnVer11Mode);
+    const bool corners = r.front() == openMark && r.back() == closeMark &&
+                         (FFence == fnParenthesis || FFence == fnVer11Mode);
+    if (quotes || corners) return r.mid(1, r.size() - 2);
+    return r;
+}
+
+void TIniGT::prepareFolder() {
+    if (!FCreateFolder.isEmpty()) makeFolders(FCreateFolder);
+}
+
+AnsiString TIniGT::ReadString(const AnsiString& Section, const AnsiString& Ident,
+                              const AnsiString& Default) {
+    return unfenced(FIniFile->ReadString(Section, Ident, fenced(Default)));
+}
+
+void TIniGT::WriteString(const AnsiString& Section, const AnsiString& Ident,
+                         const AnsiString& Value) {
+    TIniFile::CheckEntry(Section, Ident, Value);
+    prepareFolder();
+    FIniFile->WriteString(Section, Ident, fenced(Value));
+}
+
+int TIniGT::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
+    return FIniFile->ReadInteger(Section, Ident, Default);
+}
+
+void TIniGT::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
+    TIniFile::CheckEntry(Section, Ident, AnsiString());
+    prepareFolder();
+    FIniFile->WriteInteger(Section, Ident, Value);
+}
+
+void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings) {
+    std::vector<AnsiString> items;
+    FIniFile->BeginUpdate(); // one look at the disk for the whole list
+    try {
+        const int count = Strings.Count();
+        const int n = std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
+        if (n > 0) items.reserve(size_t(n));
+        ItemKey key(Name);
+        for (int i = 0; i < n; ++i)
+            items.push_back(ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString()));
+    } catch (...) {
+        FIniFile->EndUpdate(); // reads hold nothing to save
+        throw;
+    }
+    FIniFile->EndUpdate();
+    Strings.Assign(items); // last, so that a failure leaves the list as it was
+}
+
+void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,
+                          const TStrings& Strings) {
+    const std::vector<AnsiString> items = Strings.ToVector();
+    const AnsiString countKey = Name + ".Count";
+    ItemKey key(Name);
+    // Refuse the whole list before anything is written.
+    TIniFile::CheckEntry(Section, countKey, AnsiString());
+    for (size_t i = 0; i < items.size(); ++i) TIniFile::CheckEntry(Section, key(int(i)), items[i]);
+    prepareFolder();
+    FIniFile->BeginUpdate();
+    try {
+        FIniFile->WriteInteger(Section, countKey, int(items.size()));
+        for (size_t i = 0; i < items.size(); ++i)
+            FIniFile->WriteString(Section, key(int(i)), fenced(items[i]));
+    } catch (...) {
+        FIniFile->CancelUpdate();
+        FUpdateDepth = 0;
+        throw;
+    }
+    FIniFile->EndUpdate();
+}
+
+void TIniGT::ReadPosition(const AnsiString& Section, const AnsiString& Name, TControl& Control) {
+    FIniFile->BeginUpdate();
+    const int left = FIniFile->ReadInteger(Section, Name + ".X", Control.Left());
+    const int top = FIniFile->ReadInteger(Section, Name + ".Y", Control.Top());
+    FIniFile->EndUpdate();
+    Control.SetLeft(left);
+    Control.SetTop(top);
+}
+
+void TIniGT::WritePosition(const AnsiString& Section, const AnsiString& Name,
+                           const TControl& Control) {
+    const AnsiString x = Name + ".X";
+    const AnsiString y = Name + ".Y";
+    TIniFile::CheckEntry(Section, x, AnsiString());
+    TIniFile::CheckEntry(Section, y, AnsiString());
+    const int left = Control.Left();
+    const int top = Control.Top();
+    prepareFolder();
+    FIniFile->BeginUpdate();
+    FIniFile->WriteInteger(Section, x, left);
+    FIniFile->WriteInteger(Section, y, top);
+    FIniFile->EndUpdate();
+}
+
+void TIniGT::BeginUpdate() {
+    if (FUpdateDepth++ == 0) FIniFile->BeginUpdate();
+}
+
+void TIniGT::EndUpdate() {
+    if (FUpdateDepth == 0) return;
+    if (--FUpdateDepth == 0) FIniFile->EndUpdate();
+}
+
+void TIniGT::CancelUpdate() {
+    FUpdateDepth = 0;
+    FIniFile->CancelUpdate();
+}

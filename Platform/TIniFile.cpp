@@ -1,0 +1,708 @@
+#include "Platform/TIniFile.h"
+
+#include "Platform/Exception.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum Eol : uint8_t { eolNone, eolLF, eolCR, eolCRLF };
+
+constexpr const char* eolText(uint8_t e) {
+    return e == eolLF ? "\n" : e == eolCR ? "\r" : e == eolCRLF ? "\r\n" : "";
+}
+constexpr qsizetype eolSize(uint8_t e) { return e == eolCRLF ? 2 : e == eolNone ? 0 : 1; }
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr unsigned char foldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+void trimBlanks(const char*& p, qsizetype& n) {
+    while (n > 0 && isBlank(p[0])) ++p, --n;
+    while (n > 0 && isBlank(p[n - 1])) --n;
+}
+
+// Names match ignoring ASCII letter case; a double-byte character is compared
+// as it is, so its second byte (which may lie in A-Z) is never folded.
+template <typename F> void forFolded(const char* p, qsizetype n, F f) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (Cp932::isLeadByte(c) && i + 1 < n) {
+            f(c);
+            f(static_cast<unsigned char>(p[++i]));
+        } else {
+            f(foldAscii(c));
+        }
+    }
+}
+
+uint32_t nameHash(const char* p, qsizetype n, int section) {
+    uint64_t h = 0xcbf29ce484222325ull ^ (uint64_t(uint32_t(section)) * 0x9E3779B97F4A7C15ull);
+    forFolded(p, n, [&h](unsigned char c) { h = (h ^ c) * 0x100000001b3ull; });
+    h ^= h >> 31;
+    h *= 0x7fb5d329728ea185ull;
+    h ^= h >> 27;
+    return uint32_t(h);
+}
+
+bool sameName(const char* a, qsizetype an, const char* b, qsizetype bn) {
+    if (an != bn) return false;
+    for (qsizetype i = 0; i < an; ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        const auto d = static_cast<unsigned char>(b[i]);
+        if (Cp932::isLeadByte(c) && i + 1 < an) {
+            if (c != d || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (foldAscii(c) != foldAscii(d)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray foldedName(const char* p, qsizetype n) {
+    QByteArray out;
+    out.reserve(n);
+    forFolded(p, n, [&out](unsigned char c) { out.append(char(c)); });
+    return out;
+}
+
+// What one stat tells about the file; a change in any field means someone
+// else wrote it.
+struct FileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileId of(const struct stat& st) {
+        FileId id;
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mode = st.st_mode;
+        id.mtime = st.st_mtim;
+        id.ctime = st.st_ctim;
+        return id;
+    }
+    bool operator==(const FileId& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               mode == o.mode && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FileId statPath(const AnsiString& path) {
+    struct stat st;
+    if (path.isEmpty() || path.contains('\0') || ::stat(path.constData(), &st) != 0) return {};
+    return FileId::of(st);
+}
+
+bool writeAll(int fd, const char* p, qsizetype n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, size_t(std::min<qsizetype>(n, 1 << 30)));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= w;
+    }
+    return true;
+}
+
+// Replaces the file at `path` by `bytes` all at once: a temporary file in the
+// same folder, flushed to disk, renamed over the old one. A read-only file is
+// refused rather than replaced, as an in-place write would be.
+bool replaceFile(const AnsiString& path, const QByteArray& bytes) {
+    if (path.isEmpty() || path.contains('\0') || path.endsWith('/')) return false;
+
+    // Write through a symbolic link to the file it names, keeping the link.
+    AnsiString target = path;
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.constData(), nullptr);
+        if (!real) return false;
+        target = AnsiString(real);
+        std::free(real);
+    }
+
+    bool existed = false;
+    if (::stat(target.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0) return false;
+        existed = true;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const AnsiString folder = slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/")
+                                                                       : target.left(slash);
+    // Keep the temporary name within the file system's name limit.
+    const AnsiString base = target.mid(slash + 1).left(200);
+    AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
+
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0) return false;
+    bool ok = true;
+    if (existed) {
+        ::fchmod(fd, st.st_mode & 07777);
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            (void)!::fchown(fd, st.st_uid, st.st_gid);
+    }
+    ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// The file's bytes, or nullopt when it cannot be read.
+std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(got + 65536); // grew while reading
+        const ssize_t r = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        got += r;
+    }
+    bytes.resize(got);
+    ::fstat(fd, &st);
+    ::close(fd);
+    *id = FileId::of(st);
+    return bytes;
+}
+
+Exception writeError(const AnsiString& path) {
+    return Exception(QStringLiteral("%1 に書き込めません").arg(QFile::decodeName(path)));
+}
+
+QString shownName(const AnsiString& name) {
+    QString s = Cp932::decode(name);
+    s.replace(u'\r', u' ').replace(u'\n', u' ');
+    return s;
+}
+
+} // namespace
+
+struct TIniFile::Impl {
+    // One line of the file: its text (without the line end) lies either in
+    // the bytes read from disk or in the arena of texts written since.
+    struct Line {
+        qsizetype off = 0;
+        qsizetype len = 0;
+        qsizetype keyOff = 0; // key lines: the key, blanks trimmed
+        qsizetype keyLen = 0;
+        qsizetype valOff = -1; // key lines: just after the "="; -1 for other lines
+        int next = -1;
+        int section = -1; // key lines: the section they belong to
+        uint8_t eol = eolNone;
+        bool inArena = false;
+    };
+    struct Section {
+        int header;
+        int lastKey;
+    };
+    enum class State { Unknown, Absent, Loaded, Unreadable };
+
+    AnsiString path;
+    State state = State::Unknown;
+    FileId id;
+    QByteArray base;
+    QByteArray arena;
+    std::vector<Line> lines;
+    int head = -1;
+    int tail = -1;
+    std::vector<Section> sections;
+    QHash<QByteArray, int> sectionIndex; // folded name -> first section of that name
+    std::vector<int32_t> keySlots;          // open-addressing index of key lines
+    std::vector<uint32_t> slotHashes;
+    size_t keyCount = 0;
+    uint8_t newEol = eolCRLF;
+    int depth = 0;
+    bool dirty = false;
+    AnsiString cachedSectionArg;
+    int cachedSection = -1;
+    bool cacheValid = false;
+
+    const char* text(const Line& l) const {
+        return (l.inArena ? arena : base).constData() + l.off;
+    }
+
+    void clear() {
+        base.clear();
+        arena.clear();
+        lines.clear();
+        head = tail = -1;
+        sections.clear();
+        sectionIndex.clear();
+        keySlots.assign(16, -1);
+        slotHashes.assign(16, 0);
+        keyCount = 0;
+        newEol = eolCRLF;
+        cacheValid = false;
+    }
+
+    // Reads the file again when it is not the one the snapshot came from.
+    void sync() {
+        const FileId now = statPath(path);
+        if (state != State::Unknown && now == id) return;
+        clear();
+        dirty = false;
+        id = now;
+        if (!now.exists || !S_ISREG(now.mode)) {
+            state = State::Absent;
+            return;
+        }
+        FileId readId;
+        std::optional<QByteArray> bytes = readWhole(path, &readId);
+        if (!bytes) {
+            state = State::Unreadable; // never replaced by what little we know of it
+            return;
+        }
+        id = readId;
+        base = std::move(*bytes);
+        parse();
+        state = State::Loaded;
+    }
+
+    void dropPending() {
+        clear();
+        dirty = false;
+        state = State::Unknown;
+    }
+
+    void parse() {
+        const char* d = base.constData();
+        const qsizetype n = base.size();
+        lines.reserve(size_t(n / 24 + 16));
+        auto find = [d, n](char c, qsizetype from) {
+            const void* hit = std::memchr(d + from, c, size_t(n - from));
+            return hit ? static_cast<const char*>(hit) - d : n;
+        };
+        qsizetype nextLF = -1, nextCR = -1;
+        int section = -1;
+        bool eolKnown = false;
+        for (qsizetype pos = 0; pos < n;) {
+            if (nextLF < pos) nextLF = find('\n', pos);
+            if (nextCR < pos) nextCR = find('\r', pos);
+            const qsizetype end = std::min(nextLF, nextCR);
+            uint8_t eol = eolNone;
+            qsizetype after = n;
+            if (end < n && d[end] == '\n') {
+                eol = eolLF;
+                after = end + 1;
+            } else if (end < n) {
+                const bool crlf = end + 1 < n && d[end + 1] == '\n';
+                eol = crlf ? eolCRLF : eolCR;
+                after = end + (crlf ? 2 : 1);
+            }
+            if (!eolKnown && eol != eolNone) {
+                newEol = eol;
+                eolKnown = true;
+            }
+            Line l;
+            l.off = pos;
+            l.len = end - pos;
+            l.eol = eol;
+            lines.push_back(l);
+            classify(int(lines.size()) - 1, section);
+            pos = after;
+        }
+        for (size_t i = 0; i + 1 < lines.size(); ++i) lines[i].next = int(i + 1);
+        head = lines.empty() ? -1 : 0;
+        tail = int(lines.size()) - 1;
+    }
+
+    // Marks a line as a section header or a key line. A header is "[" after
+    // any blanks and a "]" later in the line: the name lies between the "["
+    // and the last "]". A key line holds a "=": the key is what precedes the
+    // first "=", blanks trimmed. Anything else is kept but means nothing.
+    void classify(int index, int& section) {
+        Line& l = lines[size_t(index)];
+        const char* p = text(l);
+        qsizetype s = 0;
+        while (s < l.len && isBlank(p[s])) ++s;
+        if (s < l.len && p[s] == '[') {
+            qsizetype close = -1;
+            for (qsizetype i = s + 1; i < l.len; ++i) {
+                if (Cp932::isLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < l.len) ++i;
+                else if (p[i] == ']') close = i;
+            }
+            if (close >= 0) {
+                section = addSection(index, p + s + 1, close - s - 1);
+                return;
+            }
+        }
+        const void* eq = std::memchr(p + s, '=', size_t(l.len - s));
+        if (!eq) return;
+        const qsizetype e = static_cast<const char*>(eq) - p;
+        qsizetype keyEnd = e;
+        while (keyEnd > s && isBlank(p[keyEnd - 1])) --keyEnd;
+        l.keyOff = s;
+        l.keyLen = keyEnd - s;
+        l.valOff = e + 1;
+        l.section = section;
+        if (section < 0) return; // before any section: no section can reach it
+        sections[size_t(section)].lastKey = index;
+        indexKey(index);
+    }
+
+    int addSection(int header, const char* name, qsizetype n) {
+        const int s = int(sections.size());
+        sections.push_back({header, -1});
+        const QByteArray key = foldedName(name, n);
+        if (!sectionIndex.contains(key)) sectionIndex.insert(key, s);
+        return s;
+    }
+
+    // Adds a key line to the index unless its section already has that key
+    // (the first one wins).
+    void indexKey(int index) {
+        const Line& l = lines[size_t(index)];
+        const char* k = text(l) + l.keyOff;
+        const uint32_t h = nameHash(k, l.keyLen, l.section);
+        if ((keyCount + 1) * 2 > keySlots.size()) grow();
+        size_t mask = keySlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const int32_t at = keySlots[i];
+            if (at < 0) {
+                keySlots[i] = index;
+                slotHashes[i] = h;
+                ++keyCount;
+                return;
+            }
+            if (slotHashes[i] == h && sameKey(at, l.section, k, l.keyLen)) return;
+        }
+    }
+
+    void grow() {
+        std::vector<int32_t> oldKeySlots(keySlots.size() * 2, -1);
+        std::vector<uint32_t> oldHashes(keySlots.size() * 2, 0);
+        oldKeySlots.swap(keySlots);
+        oldHashes.swap(slotHashes);
+        const size_t mask = keySlots.size() - 1;
+        for (size_t j = 0; j < oldKeySlots.size(); ++j) {
+            if (oldKeySlots[j] < 0) continue;
+            size_t i = oldHashes[j] & mask;
+            while (keySlots[i] >= 0) i = (i + 1) & mask;
+            keySlots[i] = oldKeySlots[j];
+            slotHashes[i] = oldHashes[j];
+        }
+    }
+
+    bool sameKey(int index, int section, const char* k, qsizetype n) const {
+        const Line& l = lines[size_t(index)];
+        return l.section == section && sameName(text(l) + l.keyOff, l.keyLen, k, n);
+    }
+
+    int findKey(int section, const char* k, qsizetype n) const {
+        const uint32_t h = nameHash(k, n, section);
+        const size_t mask = keySlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const int32_t at = keySlots[i];
+            if (at < 0) return -1;
+            if (slotHashes[i] == h && sameKey(at, section, k, n)) return at;
+        }
+    }
+
+    int findSection(const AnsiString& arg, const char* name, qsizetype n) {
+        if (cacheValid && arg == cachedSectionArg) return cachedSection;
+        cachedSection = sectionIndex.value(foldedName(name, n), -1);
+        cachedSectionArg = arg;
+        cacheValid = true;
+        return cachedSection;
+    }
+
+    // The line of a key, or -1.
+    int lookup(const AnsiString& section, const AnsiString& ident) {
+        const char* s = section.constData();
+        qsizetype sn = section.size();
+        trimBlanks(s, sn);
+        const int sec = findSection(section, s, sn);
+        if (sec < 0) return -1;
+        const char* k = ident.constData();
+        qsizetype kn = ident.size();
+        trimBlanks(k, kn);
+        return findKey(sec, k, kn);
+    }
+
+    AnsiString value(int index) const {
+        const Line& l = lines[size_t(index)];
+        const char* p = text(l) + l.valOff;
+        qsizetype n = l.len - l.valOff;
+        trimBlanks(p, n);
+        if (n >= 2 && (p[0] == '"' || p[0] == '\'') && p[n - 1] == p[0]) {
+            ++p;
+            n -= 2;
+        }
+        return AnsiString(p, n);
+    }
+
+    int appendLine(const char* a, qsizetype an, const char* b, qsizetype bn, const char* c,
+                   qsizetype cn) {
+        Line l;
+        l.off = arena.size();
+        l.len = an + bn + cn;
+        l.eol = newEol;
+        l.inArena = true;
+        arena.append(a, an).append(b, bn).append(c, cn);
+        lines.push_back(l);
+        return int(lines.size()) - 1;
+    }
+
+    void linkAfter(int anchor, int index) {
+        if (anchor < 0) {
+            lines[size_t(index)].next = head;
+            head = index;
+            if (tail < 0) tail = index;
+            return;
+        }
+        Line& a = lines[size_t(anchor)];
+        if (a.eol == eolNone) a.eol = newEol; // the last line gains a line end
+        lines[size_t(index)].next = a.next;
+        a.next = index;
+        if (tail == anchor) tail = index;
+    }
+
+    void put(const AnsiString& section, const AnsiString& ident, const AnsiString& val) {
+        const char* s = section.constData();
+        qsizetype sn = section.size();
+        trimBlanks(s, sn);
+        const char* k = ident.constData();
+        qsizetype kn = ident.size();
+        trimBlanks(k, kn);
+        dirty = true;
+
+        int sec = findSection(section, s, sn);
+        if (sec >= 0) {
+            const int at = findKey(sec, k, kn);
+            if (at >= 0) {
+                // Same line, same key spelling, new value.
+                Line& l = lines[size_t(at)];
+                const QByteArray key(text(l) + l.keyOff, l.keyLen);
+                l.off = arena.size();
+                l.len = key.size() + 1 + val.size();
+                l.keyOff = 0;
+                l.valOff = key.size() + 1;
+                l.inArena = true;
+                arena.append(key).append('=').append(val);
+                return;
+            }
+        } else {
+            const int header = appendLine("[", 1, s, sn, "]", 1);
+            linkAfter(tail, header);
+            sec = addSection(header, s, sn);
+            cacheValid = false;
+        }
+        Section& where = sections[size_t(sec)];
+        const int anchor = where.lastKey >= 0 ? where.lastKey : where.header;
+        const int index = appendLine(k, kn, "=", 1, val.constData(), val.size());
+        Line& l = lines[size_t(index)];
+        l.keyOff = 0;
+        l.keyLen = kn;
+        l.valOff = kn + 1;
+        l.section = sec;
+        linkAfter(anchor, index);
+        sections[size_t(sec)].lastKey = index;
+        indexKey(index);
+    }
+
+    QByteArray serialize() const {
+        qsizetype total = 0;
+        for (int i = head; i >= 0; i = lines[size_t(i)].next)
+            total += lines[size_t(i)].len + eolSize(lines[size_t(i)].eol);
+        QByteArray out(total, Qt::Uninitialized);
+        char* o = out.data();
+        for (int i = head; i >= 0; i = lines[size_t(i)].next) {
+            const Line& l = lines[size_t(i)];
+            std::memcpy(o, text(l), size_t(l.len));
+            o += l.len;
+            std::memcpy(o, eolText(l.eol), size_t(eolSize(l.eol)));
+            o += eolSize(l.eol);
+        }
+        return out;
+    }
+
+    void save() {
+        if (state == State::Unreadable) {
+            dropPending();
+            throw writeError(path);
+        }
+        const QByteArray bytes = serialize();
+        if (!replaceFile(path, bytes)) {
+            dropPending();
+            throw writeError(path);
+        }
+        dirty = false;
+        id = statPath(path);
+        state = id.exists ? State::Loaded : State::Unknown;
+        // Rewritten lines pile up in the arena; start afresh from what was
+        // saved once they outweigh it.
+        if (arena.size() > 2 * bytes.size() + (1 << 20)) {
+            clear();
+            base = bytes;
+            parse();
+        }
+    }
+};
+
+TIniFile::TIniFile(const AnsiString& fileName) : d(std::make_unique<Impl>()) {
+    d->path = fileName;
+    d->clear();
+}
+
+TIniFile::~TIniFile() = default;
+
+const AnsiString& TIniFile::FileName() const { return d->path; }
+
+AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
+                                const AnsiString& Default) {
+    if (d->depth == 0) d->sync();
+    const int at = d->lookup(Section, Ident);
+    if (at >= 0) return d->value(at);
+    AnsiString r = Default;
+    qsizetype n = r.size();
+    while (n > 0 && isBlank(r[n - 1])) --n;
+    r.truncate(n);
+    return r;
+}
+
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
+                           const AnsiString& Value) {
+    CheckEntry(Section, Ident, Value);
+    if (d->depth > 0) {
+        d->put(Section, Ident, Value);
+        return;
+    }
+    d->sync();
+    d->put(Section, Ident, Value);
+    d->save();
+}
+
+int TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
+    return StrToInt(ReadString(Section, Ident, AnsiString())).value_or(Default);
+}
+
+void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
+    WriteString(Section, Ident, AnsiString::number(Value));
+}
+
+void TIniFile::BeginUpdate() {
+    if (d->depth++ == 0) d->sync();
+}
+
+void TIniFile::EndUpdate() {
+    if (d->depth == 0) return;
+    if (--d->depth == 0 && d->dirty) d->save();
+}
+
+void TIniFile::CancelUpdate() {
+    if (d->depth == 0) return;
+    d->depth = 0;
+    if (d->dirty) d->dropPending();
+}
+
+bool TIniFile::Updating() const { return d->depth > 0; }
+
+void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
+                          const AnsiString& Value) {
+    auto hasBreak = [](const AnsiString& s) { return s.contains('\r') || s.contains('\n'); };
+    auto where = [&] { return QStringLiteral("[%1] %2").arg(shownName(Section), shownName(Ident)); };
+    if (hasBreak(Section) || hasBreak(Ident))
+        throw Exception(QStringLiteral("セクション名とキー名に改行は使えません (%1)").arg(where()));
+    if (hasBreak(Value))
+        throw Exception(QStringLiteral("改行を含む値は書き込めません (%1)").arg(where()));
+    const char* k = Ident.constData();
+    qsizetype kn = Ident.size();
+    trimBlanks(k, kn);
+    if (std::memchr(k, '=', size_t(kn)) || (kn > 0 && k[0] == '['))
+        throw Exception(QStringLiteral("キー名に使えない文字があります (%1)").arg(where()));
+}
+
+std::optional<int> TIniFile::StrToInt(const AnsiString& text) {
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool hex = false;
+    if (n > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        hex = true; // read as "$" in their place
+        i = 2;
+    } else {
+        while (i < n && p[i] == ' ') ++i;
+        if (i < n && p[i] == '$') {
+            hex = true;
+            ++i;
+        }
+    }
+    if (i >= n) return std::nullopt;
+    if (hex) {
+        uint64_t v = 0;
+        for (; i < n; ++i) {
+            const char c = p[i];
+            int digit;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else return std::nullopt;
+            v = v * 16 + uint64_t(digit);
+            if (v > 0xFFFFFFFFull) return std::nullopt;
+        }
+        return int(int32_t(uint32_t(v)));
+    }
+    bool negative = false;
+    if (p[i] == '+' || p[i] == '-') {
+        negative = p[i] == '-';
+        if (++i >= n) return std::nullopt;
+    }
+    int64_t v = 0;
+    for (; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return std::nullopt;
+        v = v * 10 + (p[i] - '0');
+        if (v > int64_t(INT_MAX) + 1) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return std::nullopt;
+    return int(v);
+}
