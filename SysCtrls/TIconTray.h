@@ -51,6 +51,9 @@ public:
     // Assigning any of Icon, a different Hint or a different ShowHint adds or
     // refreshes the icon in the tray (an empty Icon removes it).
     const QIcon& Icon() const { return FIcon; }
+    // The owned icon itself: a picture loaded into it shows at the next
+    // refresh, as when the stored description is read.
+    QIcon& Icon() { return FIcon; }
     void SetIcon(const QIcon& icon);
     const AnsiString& Hint() const { return FHint; }
     void SetHint(const AnsiString& hint); // cut to NotifyIconData::TipSize bytes
