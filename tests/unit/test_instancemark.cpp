@@ -1,0 +1,285 @@
+// The real instance mark between processes: the lock, the private folder and
+// the socket that leads a second start to the first copy. The test runs its
+// own binary again as the copies ("--copy <role> <name>").
+#include "Platform/InstanceMark.h"
+#include "Platform/TApplication.h"
+#include "SysCtrls/SysCtrls.h"
+#include "SysCtrls/TSingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray& line) {
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+const char* takeName(TInstanceMark::TTake take) {
+    switch (take) {
+    case TInstanceMark::TTake::tkTaken:
+        return "taken";
+    case TInstanceMark::TTake::tkHeld:
+        return "held";
+    case TInstanceMark::TTake::tkFailed:
+        break;
+    }
+    return "failed";
+}
+
+// first:  takes the mark and serves until killed, saying "activated" when
+//         asked forward.
+// second: a start with the guard as the program has it, then the unit's
+//         finalisation.
+// race:   says "ready", takes the mark on a line from stdin, then keeps it
+//         until stdin closes.
+int copyMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TApplication application;
+    const QByteArray role = argv[2], name = argv[3];
+    if (role == "first") {
+        InstanceMarkDetail::SetActivateRequestHandler([] { say("activated"); });
+        const auto take = InstanceMark().Take(name);
+        say(takeName(take));
+        return take == TInstanceMark::TTake::tkTaken ? app.exec() : 1;
+    }
+    if (role == "second") {
+        TSingleInstance guard(nullptr);
+        guard.UniqueName = name;
+        guard.Loaded();
+        say("window " + QByteArray::number(qlonglong(SysCtrls::FirstInstanceWindow)) +
+            (Application->Terminated() ? " terminated" : " running"));
+        SysCtrls::Finalize();
+        return 0;
+    }
+    if (role == "race") {
+        say("ready");
+        std::string line;
+        std::getline(std::cin, line);
+        say(takeName(InstanceMark().Take(name)));
+        while (std::getline(std::cin, line)) {
+        }
+        return 0;
+    }
+    return 2;
+}
+
+QByteArray nextLine(QProcess& p) {
+    QDeadlineTimer deadline(30000);
+    while (!p.canReadLine() && !deadline.hasExpired())
+        if (!p.waitForReadyRead(int(deadline.remainingTime()))) break;
+    return p.readLine().trimmed();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+} // namespace
+
+class InstanceMarkTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> runtime; // the copies' XDG_RUNTIME_DIR
+
+    std::unique_ptr<QProcess> start(const char* role, const QString& name) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--copy"), QString::fromLatin1(role), name});
+        p->waitForStarted();
+        return p;
+    }
+
+    static void finish(QProcess& p) {
+        if (!p.waitForFinished(30000)) p.kill();
+    }
+
+private slots:
+    void init() {
+        runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(runtime->isValid());
+        QCOMPARE(modeOf(runtime->path()) & 07777, mode_t(0700));
+    }
+
+    void secondStartFindsTheFirstAndBringsItForward() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        // Owner-only, in the private folder.
+        QCOMPARE(modeOf(runtime->filePath("Ident4951.lock")) & 07777, mode_t(0600));
+        QCOMPARE(modeOf(runtime->filePath("Ident4951.sock")) & 077, mode_t(0));
+
+        auto second = start("second", "Ident4951");
+        QCOMPARE(nextLine(*second),
+                 "window " + QByteArray::number(first->processId()) + " terminated");
+        finish(*second);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(nextLine(*first), QByteArray("activated"));
+        QCOMPARE(first->state(), QProcess::Running); // the first copy is untouched
+        first->kill();
+        finish(*first);
+    }
+
+    void otherNamesDoNotMeet() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        auto other = start("first", "Ident1234");
+        QCOMPARE(nextLine(*other), QByteArray("taken"));
+        other->kill();
+        first->kill();
+        finish(*other);
+        finish(*first);
+    }
+
+    void killedFirstCopyLeavesNothingThatBlocks() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        first->kill(); // SIGKILL: no clean-up runs
+        finish(*first);
+        QVERIFY(QFileInfo::exists(runtime->filePath("Ident4951.sock"))); // left stale
+
+        auto next = start("first", "Ident4951");
+        QCOMPARE(nextLine(*next), QByteArray("taken"));
+        // And the new copy is the one that answers on the socket.
+        auto second = start("second", "Ident4951");
+        QCOMPARE(nextLine(*second),
+                 "window " + QByteArray::number(next->processId()) + " terminated");
+        finish(*second);
+        QCOMPARE(nextLine(*next), QByteArray("activated"));
+        next->kill();
+        finish(*next);
+    }
+
+    void stuckFirstCopyHoldsUpNobody() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        ::kill(pid_t(first->processId()), SIGSTOP);
+        auto second = start("second", "Ident4951");
+        // The question goes unanswered: no window, and the start still ends.
+        QCOMPARE(nextLine(*second), QByteArray("window 0 terminated"));
+        finish(*second);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        ::kill(pid_t(first->processId()), SIGCONT);
+        first->kill();
+        finish(*first);
+    }
+
+    void simultaneousStartsHaveOneWinner() {
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 8; ++i) {
+            copies.push_back(start("race", QStringLiteral("Ident4951")));
+            QCOMPARE(nextLine(*copies.back()), QByteArray("ready"));
+        }
+        for (auto& c : copies) c->write("go\n");
+        QMap<QByteArray, int> results;
+        for (auto& c : copies) ++results[nextLine(*c)];
+        for (auto& c : copies) c->closeWriteChannel();
+        for (auto& c : copies) finish(*c);
+        QCOMPARE(results.value("taken"), 1);
+        QCOMPARE(results.value("held"), 7);
+    }
+
+    void unusableNamesRunUnmarked_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("slash") << QByteArray("../Ident4951");
+        QTest::newRow("dot dot") << QByteArray("..");
+    }
+    void unusableNamesRunUnmarked() {
+        QFETCH(QByteArray, name);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        QCOMPARE(InstanceMark().Take(name), TInstanceMark::TTake::tkFailed);
+        QCOMPARE(QDir(runtime->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    void privateFolder_data() {
+        QTest::addColumn<QString>("runtimeSetup");
+        QTest::addColumn<QString>("fallbackSetup");
+        QTest::addColumn<QString>("expected"); // "runtime", "fallback" or "none"
+        QTest::newRow("private runtime folder") << "private" << "" << "runtime";
+        QTest::newRow("with a trailing slash") << "private/" << "" << "runtime";
+        QTest::newRow("runtime folder open to others") << "0755" << "" << "fallback";
+        QTest::newRow("runtime folder a symlink") << "symlink" << "" << "fallback";
+        QTest::newRow("runtime folder missing") << "missing" << "" << "fallback";
+        QTest::newRow("runtime folder relative") << "relative" << "" << "fallback";
+        QTest::newRow("runtime folder a file") << "file" << "" << "fallback";
+        QTest::newRow("runtime folder not set") << "unset" << "" << "fallback";
+        QTest::newRow("runtime folder someone else's") << "foreign" << "" << "fallback";
+        QTest::newRow("own folder there already") << "unset" << "private" << "fallback";
+        QTest::newRow("own folder open to others") << "unset" << "0755" << "none";
+        QTest::newRow("own folder a symlink") << "unset" << "symlink" << "none";
+        QTest::newRow("own folder someone else's") << "unset" << "foreign" << "none";
+        QTest::newRow("own folder a file") << "unset" << "file" << "none";
+    }
+    void privateFolder() {
+        QFETCH(QString, runtimeSetup);
+        QFETCH(QString, fallbackSetup);
+        QFETCH(QString, expected);
+        QTemporaryDir base;
+        const QString elsewhere = base.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkdir(elsewhere));
+        QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        // Puts the thing that `setup` names at `path`.
+        auto make = [&](const QString& path, const QString& setup) -> bool {
+            const QByteArray p = QFile::encodeName(path);
+            if (setup == "private") return ::mkdir(p, 0700) == 0 && ::chmod(p, 0700) == 0;
+            if (setup == "0755") return ::mkdir(p, 0700) == 0 && ::chmod(p, 0755) == 0;
+            if (setup == "symlink") return QFile::link(elsewhere, path);
+            if (setup == "file") return QFile(path).open(QIODevice::WriteOnly);
+            if (setup == "foreign") {
+                if (::geteuid() != 0) return false;
+                return ::mkdir(p, 0700) == 0 && ::chown(p, 65534, 65534) == 0;
+            }
+            return true;
+        };
+        if ((runtimeSetup == "foreign" || fallbackSetup == "foreign") && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+
+        QByteArray runtimeDir;
+        if (runtimeSetup == "relative") {
+            runtimeDir = "relative-runtime";
+        } else if (runtimeSetup != "unset") {
+            const QString path = base.filePath(QStringLiteral("runtime"));
+            const bool slash = runtimeSetup.endsWith(u'/');
+            QVERIFY(make(path, slash ? runtimeSetup.chopped(1) : runtimeSetup));
+            runtimeDir = QFile::encodeName(path) + (slash ? "/" : "");
+        }
+        const QString own = base.filePath(QStringLiteral("pirum-%1").arg(::geteuid()));
+        QVERIFY(make(own, fallbackSetup));
+
+        const QByteArray folder =
+            InstanceMarkDetail::PrivateFolder(runtimeDir, QFile::encodeName(base.path()));
+        if (expected == "runtime") QCOMPARE(folder, QFile::encodeName(base.filePath("runtime")));
+        if (expected == "fallback") {
+            QCOMPARE(folder, QFile::encodeName(own));
+            QCOMPARE(modeOf(own) & 07777, mode_t(0700));
+        }
+        if (expected == "none") QCOMPARE(folder, QByteArray());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--copy") == 0) return copyMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TApplication application;
+    InstanceMarkTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_instancemark.moc"
