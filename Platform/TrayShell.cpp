@@ -30,13 +30,16 @@ public:
         const Key key{data.hWnd, data.uID};
         if (icons_.count(key)) return false;
         Entry& e = icons_[key];
-        e.icon = new QSystemTrayIcon(this);
+        // Platforms without a screen have no notification area to watch for:
+        // the record alone is kept.
+        if (!headless()) {
+            e.icon = new QSystemTrayIcon(this);
+            QObject::connect(
+                e.icon, &QSystemTrayIcon::activated, this,
+                [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+        }
         apply(e, data);
-        QObject::connect(e.icon, &QSystemTrayIcon::activated, this,
-                         [this, key](QSystemTrayIcon::ActivationReason reason) {
-                             activated(key, reason);
-                         });
-        e.icon->show();
+        if (e.icon) e.icon->show();
         return true;
     }
 
@@ -52,6 +55,7 @@ public:
         if (it == icons_.end()) return false;
         QSystemTrayIcon* icon = it->second.icon;
         icons_.erase(it);
+        if (!icon) return true;
         icon->hide();
         // An icon removed from within its own click handling is still
         // inside its signal; it goes once that has returned.
@@ -63,7 +67,7 @@ public:
     }
 
     bool Available() const override {
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) && !headless() &&
                QSystemTrayIcon::isSystemTrayAvailable();
     }
 
@@ -96,11 +100,17 @@ private:
         std::uint32_t callback = 0;
     };
 
+    static bool headless() {
+        const QString platform = QGuiApplication::platformName();
+        return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    }
+
     static void apply(Entry& e, const NotifyIconData& data) {
         if (data.uFlags & NIF_MESSAGE) {
             e.notify = true;
             e.callback = data.uCallbackMessage;
         }
+        if (!e.icon) return;
         if (data.uFlags & NIF_ICON) e.icon->setIcon(data.hIcon);
         if (data.uFlags & NIF_TIP) e.icon->setToolTip(TrayShell::TipText(data.szTip));
     }
@@ -150,7 +160,9 @@ HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
     return lastWindow;
 }
 
-void DeallocateHWnd(HWND wnd) { windows().erase(wnd); }
+void DeallocateHWnd(HWND wnd) {
+    windows().erase(wnd);
+}
 
 std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
     auto it = windows().find(wnd);
@@ -166,7 +178,9 @@ std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::
     return message.Result;
 }
 
-std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) { return 0; }
+std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) {
+    return 0;
+}
 
 TrayShell& TrayShell::Current() {
     if (replacement) return *replacement;
@@ -175,7 +189,9 @@ TrayShell& TrayShell::Current() {
     return *real;
 }
 
-TrayShell* TrayShell::SetCurrent(TrayShell* shell) { return std::exchange(replacement, shell); }
+TrayShell* TrayShell::SetCurrent(TrayShell* shell) {
+    return std::exchange(replacement, shell);
+}
 
 QString TrayShell::TipText(const AnsiString& tip) {
     int end = 0;

@@ -39,8 +39,7 @@ void DeallocateHWnd(HWND wnd);
 // window is gone. An Exception out of the handler ends in the error box.
 std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
 // The handling of messages nobody asked for: nothing, result 0.
-std::int32_t DefWindowProc(HWND wnd, std::uint32_t msg, std::int32_t wParam,
-                           std::int32_t lParam);
+std::int32_t DefWindowProc(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
 
 // Virtual keys whose state the shell reports.
 constexpr int VK_LBUTTON = 0x01;

@@ -92,8 +92,7 @@ void TIconTray::UpdateIcon(bool Show) {
 
 void TIconTray::WndProc(TMessage& Message) {
     if (Message.Msg != WM_USER) {
-        Message.Result =
-            DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+        Message.Result = DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
         return;
     }
     // The window serves one icon, so WParam is not looked at. Position and

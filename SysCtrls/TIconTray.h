@@ -28,8 +28,8 @@ using TShiftState = QFlags<TShiftStateFlag>;
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
-using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift,
-                                       int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, int X, int Y)>;
 
 // The tray shell refused an add, a modify or a removal.

@@ -58,7 +58,7 @@ QString shiftText(TShiftState s) {
 }
 
 QString buttonText(TMouseButton b) {
-    return b == TMouseButton::mbLeft ? QStringLiteral("L")
+    return b == TMouseButton::mbLeft    ? QStringLiteral("L")
            : b == TMouseButton::mbRight ? QStringLiteral("R")
                                         : QStringLiteral("M");
 }
@@ -88,10 +88,14 @@ class IconTrayTest : public QObject {
         t.OnClick = [this](TComponent*) { events << QStringLiteral("click"); };
         t.OnDblClick = [this](TComponent*) { events << QStringLiteral("dblclick"); };
         t.OnMouseDown = [this](TComponent*, TMouseButton b, TShiftState s, int x, int y) {
-            events << QStringLiteral("down %1 %2 @%3,%4").arg(buttonText(b), shiftText(s)).arg(x).arg(y);
+            events << QStringLiteral("down %1 %2 @%3,%4")
+                          .arg(buttonText(b), shiftText(s))
+                          .arg(x)
+                          .arg(y);
         };
         t.OnMouseUp = [this](TComponent*, TMouseButton b, TShiftState s, int x, int y) {
-            events << QStringLiteral("up %1 %2 @%3,%4").arg(buttonText(b), shiftText(s)).arg(x).arg(y);
+            events
+                << QStringLiteral("up %1 %2 @%3,%4").arg(buttonText(b), shiftText(s)).arg(x).arg(y);
         };
         t.OnMouseMove = [this](TComponent*, TShiftState s, int x, int y) {
             events << QStringLiteral("move %1 @%2,%3").arg(shiftText(s)).arg(x).arg(y);
@@ -103,7 +107,8 @@ class IconTrayTest : public QObject {
         return m;
     }
     static void mouse(TIconTray& t, std::initializer_list<int> codes) {
-        for (int code : codes) SendMessage(t.WindowHandle(), WM_USER, std::int32_t(t.ID()), code);
+        for (int code : codes)
+            SendMessage(t.WindowHandle(), WM_USER, std::int32_t(t.ID()), code);
     }
     // Runs the loop until a timer started now for `ms` has fired: anything
     // due earlier has happened by then.
@@ -206,8 +211,7 @@ private slots:
         QTest::newRow("kana ending at 63")
             << QByteArray(61, 'a') + a << QByteArray(61, 'a') + a
             << QString::fromLatin1(QByteArray(61, 'a')) + QStringLiteral("あ");
-        QTest::newRow("kana cut in half")
-            << a62 + a << a62 + a.left(1) << QString::fromLatin1(a62);
+        QTest::newRow("kana cut in half") << a62 + a << a62 + a.left(1) << QString::fromLatin1(a62);
         QTest::newRow("empty") << QByteArray() << QByteArray() << QString();
     }
     void hintIsCutTo63Bytes() {
@@ -249,8 +253,8 @@ private slots:
         t.SetHint("Other");
         t.SetShowHint(true);
         t.SetShowHint(true);
-        QCOMPARE(shell->calls, QStringList({"add ", "modify Pirum", "modify ", "modify ",
-                                            "modify Other"}));
+        QCOMPARE(shell->calls,
+                 QStringList({"add ", "modify Pirum", "modify ", "modify ", "modify Other"}));
         QVERIFY(t.Registered());
         QCOMPARE(t.Hint(), AnsiString("Other"));
     }
@@ -260,8 +264,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("left double click")
             << QList<int>{0x201, 0x202, 0x203, 0x202}
-            << QStringList{"down L  @10,20", "click",       "up L  @10,20",
-                           "dblclick",       "down L double @10,20", "click", "up L  @10,20"};
+            << QStringList{"down L  @10,20",       "click", "up L  @10,20", "dblclick",
+                           "down L double @10,20", "click", "up L  @10,20"};
         QTest::newRow("right double click has no dblclick")
             << QList<int>{0x204, 0x205, 0x206, 0x205}
             << QStringList{"down R  @10,20", "up R  @10,20", "down R double @10,20",
@@ -278,7 +282,8 @@ private slots:
         QFETCH(QStringList, expected);
         TIconTray t(nullptr);
         listen(t);
-        for (int code : codes) QCOMPARE(SendMessage(t.WindowHandle(), WM_USER, 0, code), 0);
+        for (int code : codes)
+            QCOMPARE(SendMessage(t.WindowHandle(), WM_USER, 0, code), 0);
         QCOMPARE(events, expected);
     }
 
@@ -338,8 +343,8 @@ private slots:
         t.SetLBtnPopupMenu(m.get());
         mouse(t, {0x204, 0x205, 0x201, 0x202});
         runFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QCOMPARE(events, QStringList({"down R  @10,20", "up R  @10,20", "down L  @10,20",
-                                      "click", "up L  @10,20"}));
+        QCOMPARE(events, QStringList({"down R  @10,20", "up R  @10,20", "down L  @10,20", "click",
+                                      "up L  @10,20"}));
         QVERIFY(!m->menu()->isVisible());
     }
 
@@ -457,14 +462,22 @@ private slots:
         QTest::addColumn<bool>("addedBefore");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("refusedCall");
-        QTest::newRow("add by icon") << false << "icon" << "add Old";
-        QTest::newRow("add by hint") << false << "hint" << "add New";
-        QTest::newRow("add at loaded") << false << "loaded" << "add Old";
-        QTest::newRow("modify by hint") << true << "hint" << "modify New";
-        QTest::newRow("modify by show hint") << true << "showhint" << "modify ";
-        QTest::newRow("modify at loaded") << true << "loaded" << "modify Old";
-        QTest::newRow("delete by empty icon") << true << "empty" << "delete";
-        QTest::newRow("delete") << true << "hide" << "delete";
+        QTest::newRow("add by icon") << false << "icon"
+                                     << "add Old";
+        QTest::newRow("add by hint") << false << "hint"
+                                     << "add New";
+        QTest::newRow("add at loaded") << false << "loaded"
+                                       << "add Old";
+        QTest::newRow("modify by hint") << true << "hint"
+                                        << "modify New";
+        QTest::newRow("modify by show hint") << true << "showhint"
+                                             << "modify ";
+        QTest::newRow("modify at loaded") << true << "loaded"
+                                          << "modify Old";
+        QTest::newRow("delete by empty icon") << true << "empty"
+                                              << "delete";
+        QTest::newRow("delete") << true << "hide"
+                                << "delete";
     }
     void refusedCallRaisesAndKeepsTheState() {
         QFETCH(bool, addedBefore);
@@ -499,8 +512,8 @@ private slots:
         shell->refuse = false;
         t.UpdateIcon(true);
         QCOMPARE(shell->calls.back().left(3), t.Icon().isNull() ? QStringLiteral("del")
-                                              : addedBefore    ? QStringLiteral("mod")
-                                                               : QStringLiteral("add"));
+                                              : addedBefore     ? QStringLiteral("mod")
+                                                                : QStringLiteral("add"));
     }
 
     void destructionCompletesWhenTheRemovalIsRefused() {
