@@ -60,7 +60,9 @@ public:
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool on);
 
-    // Keeps the main window and its task-bar entry from showing at start.
+    // Meant to keep the main window and its task-bar entry from showing at
+    // start; stored only, as the application object cannot hold its main
+    // window back yet.
     bool HideMainForm = false;
 
     TPopupMenu* RBtnPopupMenu() const { return FRBtnPopupMenu; }
