@@ -6,9 +6,14 @@
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
+#include "IniGT/TIniGT.h"
+#include "SysCtrls/TIconTray.h"
+#include "SysCtrls/TSingleInstance.h"
 #include "Unit1/SiteLinks.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -68,6 +73,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
 }
 
 TForm1::~TForm1() {
+    Application->SetTrayAvailable({});
     DestroyComponents();
     if (Form1 == this) Form1 = nullptr;
 }
@@ -137,7 +143,27 @@ void TForm1::createControls() {
 }
 
 void TForm1::createComponents() {
+    SingleInstance1 = new TSingleInstance(this);
+    SingleInstance1->SetName(QStringLiteral("SingleInstance1"));
+    SingleInstance1->DupInstAction = diActivateFirst;
+    SingleInstance1->ErrorMessage = Cp932::encode(u("すでに起動されています")).value();
+    SingleInstance1->UniqueName = "Ident4951";
+
+    IniGT1 = new TIniGT(this);
+    IniGT1->SetName(QStringLiteral("IniGT1"));
+    IniGT1->SetDefaultDir(ddApplication);
+    IniGT1->SetFence(fnNone);
+
     createPopupMenu();
+
+    IconTray1 = new TIconTray(this);
+    IconTray1->SetName(QStringLiteral("IconTray1"));
+    IconTray1->Icon() = QIcon(QStringLiteral(":/icons/pirum-tray-16.xpm"));
+    IconTray1->SetHint("Pirum");
+    IconTray1->SetRBtnPopupMenu(PopupMenu1);
+    IconTray1->OnDblClick = [this](TComponent*) { Resize1Click(); };
+    // Hiding into the notification area needs the icon there to come back by.
+    Application->SetTrayAvailable([this] { return IconTray1 && IconTray1->Visible(); });
 }
 
 void TForm1::createPopupMenu() {
@@ -241,9 +267,36 @@ void TForm1::SetHint(int i, const QString& hint) {
 void TForm1::FormCreate() {
     FFullWidth = Width();
     FSlimWidth = 62;
+
+    // The settings: position and the fourteen histories, when the file is there.
+    if (!QFileInfo(QFile::decodeName(IniGT1->FullPath())).isFile()) return;
+    IniGT1->BeginUpdate(); // one look at the file for all the reads
+    try {
+        IniGT1->ReadPosition("Form", "Position", *this);
+        for (int i = 0; i < RowCount; ++i)
+            IniGT1->ReadStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+    } catch (...) {
+        IniGT1->CancelUpdate();
+        throw;
+    }
+    IniGT1->EndUpdate();
+    for (int i = 0; i < RowCount; ++i) ShowCurrentValue(i);
 }
 
-void TForm1::FormClose() {}
+void TForm1::FormClose() {
+    // One all-or-nothing save: a failure leaves the file as it was and the
+    // histories in memory, and the next close tries the whole save again.
+    IniGT1->BeginUpdate();
+    try {
+        IniGT1->WritePosition("Form", "Position", *this);
+        for (int i = 0; i < RowCount; ++i)
+            IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+        IniGT1->EndUpdate();
+    } catch (...) {
+        IniGT1->CancelUpdate();
+        throw;
+    }
+}
 
 void TForm1::SetWidth(int w) { setFixedWidth(w); }
 
@@ -261,14 +314,15 @@ void TForm1::Listvw1Click() {
 
 void TForm1::hideIntoTray() {
     // Hidden without a notification-area icon the window could not be brought
-    // back: then it is only minimised.
-    if (Application->TrayAvailable())
+    // back: then it is only minimised, and the window manager brings it back.
+    if (Application->TrayAvailable()) {
         setVisible(false);
-    else {
-        minimizing_ = true;
-        Application->Minimize();
-        minimizing_ = false;
+        return;
     }
+    minimizing_ = true;
+    Application->Minimize();
+    minimizing_ = false;
+    minimizedForTray_ = true;
 }
 
 void TForm1::TBin1Click() {
@@ -278,6 +332,7 @@ void TForm1::TBin1Click() {
 }
 
 void TForm1::Resize1Click() {
+    minimizedForTray_ = false;
     if (isMinimized())
         showNormal();
     else
@@ -314,9 +369,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !minimizing_ && isMinimized() &&
-        !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
-        WMSysCommand(SC_MINIMIZE);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const bool wasMinimized =
+        static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (!minimizing_ && isMinimized() && !wasMinimized) WMSysCommand(SC_MINIMIZE);
+    // Minimised in place of hiding and brought back by the window manager:
+    // the window is shown again, and the items say so.
+    if (wasMinimized && !isMinimized() && minimizedForTray_) {
+        minimizedForTray_ = false;
+        Resize1->SetEnabled(false);
+        TBin1->SetEnabled(true);
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

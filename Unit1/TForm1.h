@@ -10,6 +10,9 @@
 class QPushButton;
 class QToolButton;
 class TComboBox;
+class TIconTray;
+class TIniGT;
+class TSingleInstance;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
@@ -74,7 +77,10 @@ public:
     TPanel* Panel1 = nullptr;
     TPanel* Panel2 = nullptr;
     TPanel* Panel3 = nullptr;
+    TSingleInstance* SingleInstance1 = nullptr;
+    TIniGT* IniGT1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
+    TIconTray* IconTray1 = nullptr;
     TMenuItem* Slimbar1 = nullptr;
     TMenuItem* Listvw1 = nullptr;
     TMenuItem* TBin1 = nullptr;
@@ -94,6 +100,7 @@ private:
 
     std::array<Row, RowCount> rows_;
     bool minimizing_ = false;
+    bool minimizedForTray_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,4 +1,5 @@
 #include "Platform/TApplication.h"
+#include "SysCtrls/SysCtrls.h"
 #include "Unit1/TForm1.h"
 
 #include <QApplication>
@@ -14,10 +15,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
 
     TApplication application;
+    SysCtrls::Initialize();
     auto* form = new TForm1;
     QApplication::setFont(form->font());
     application.SetMainForm(form);
     const int code = application.Run();
     delete form;
+    SysCtrls::Finalize();
     return code;
 }

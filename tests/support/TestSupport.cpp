@@ -2,7 +2,21 @@
 
 #include <QFile>
 
-ProgramFolder::ProgramFolder(const QString& programName) {
+namespace {
+// No other copy is ever running.
+class FirstCopyMark : public TInstanceMark {
+public:
+    TTake Take(const AnsiString&) override { return TTake::tkTaken; }
+    void EnumWindows(const std::function<bool(HWND)>&) override {}
+    AnsiString ClassName(HWND) override { return {}; }
+    AnsiString WindowText(HWND) override { return {}; }
+    HWND ApplicationHandle() override { return 1; }
+    void SetForegroundWindow(HWND) override {}
+};
+} // namespace
+
+ProgramFolder::ProgramFolder(const QString& programName) : mark_(std::make_unique<FirstCopyMark>()) {
+    SetInstanceMark(mark_.get());
     oldExe_ = Application->ExeName();
     Application->SetExeName(QFile::encodeName(dir_.filePath(programName)));
     Application->SetErrorBox([this](const QString& caption, const QString& text) {
@@ -13,6 +27,7 @@ ProgramFolder::ProgramFolder(const QString& programName) {
 ProgramFolder::~ProgramFolder() {
     Application->SetExeName(oldExe_);
     Application->SetErrorBox({});
+    SetInstanceMark(nullptr);
 }
 
 QByteArray readFile(const QString& path) {

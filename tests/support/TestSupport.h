@@ -1,15 +1,18 @@
 #pragma once
 // Helpers shared by the tests: a private program folder and a recorder for
 // the boxes the program would show.
+#include "Platform/InstanceMark.h"
 #include "Platform/TApplication.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 // Places the program file in a fresh temporary folder for the test's
-// lifetime and records error boxes instead of showing them.
+// lifetime, records error boxes instead of showing them, and lets every
+// window built meanwhile be a first copy (no process-wide mark is taken).
 class ProgramFolder {
 public:
     explicit ProgramFolder(const QString& programName = QStringLiteral("pirum"));
@@ -21,6 +24,7 @@ public:
 private:
     QTemporaryDir dir_;
     AnsiString oldExe_;
+    std::unique_ptr<TInstanceMark> mark_;
 };
 
 QByteArray readFile(const QString& path);

@@ -41,8 +41,8 @@ private slots:
     void init() {
         folder = std::make_unique<ProgramFolder>();
         tray = false;
-        Application->SetTrayAvailable([this] { return tray; });
         form = std::make_unique<TForm1>();
+        Application->SetTrayAvailable([this] { return tray; });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

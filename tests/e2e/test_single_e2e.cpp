@@ -1,0 +1,96 @@
+// One running copy: a second start of the real program ends at once, writes
+// nothing and brings the first copy forward.
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QtTest>
+#include <csignal>
+
+class SingleE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramCopy> program;
+
+    QProcess* startPirum() { return x->start(program->exe(), {}, QDir::tempPath()); }
+
+private slots:
+    void init() {
+        x = std::make_unique<XSession>(XSession::Options{.windowManager = true, .tray = true});
+        QVERIFY(x->ok());
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+    }
+    void cleanup() {
+        x.reset();
+        program.reset();
+    }
+
+    void secondStartEndsAndBringsFirstForward() {
+        QProcess* first = startPirum();
+        const QString window = x->waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+        // Something to keep: a settings file the second start must not touch.
+        x->click(window, 157, 12);
+        x->type(window, "kept");
+        x->key(window, "Return");
+        x->click(window, 28, 12);
+        x->key(window, "alt+F4");
+        QVERIFY(first->waitForFinished(10000));
+        const QByteArray saved = [&] {
+            QFile f(program->file("Pirum.ini"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        first = startPirum();
+        const QString firstWindow = x->waitForWindow("Pirum");
+        QVERIFY(!firstWindow.isEmpty());
+        // Another window takes the focus; the second start must give it back.
+        QProcess* other = x->start("xclock", {"-name", "other", "-title", "other"});
+        Q_UNUSED(other);
+        const QString otherWindow = x->waitForWindow("other", 5000);
+        if (!otherWindow.isEmpty()) {
+            x->run("xdotool", {"windowactivate", "--sync", otherWindow}, 5000);
+            QVERIFY(XSession::waitFor([&] { return x->activeWindow() == otherWindow; }));
+        }
+
+        QProcess* second = startPirum();
+        QVERIFY2(second->waitForFinished(5000), "the second start did not end");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == firstWindow; }, 5000));
+        QCOMPARE(x->windows("Pirum").size(), 1);
+        QFile f(program->file("Pirum.ini"));
+        QVERIFY(!saved.isEmpty() ? f.open(QIODevice::ReadOnly) : true);
+        if (!saved.isEmpty()) QCOMPARE(f.readAll(), saved);
+    }
+
+    void eightStartsAtOnceLeaveOne() {
+        std::vector<QProcess*> starts;
+        for (int i = 0; i < 8; ++i) starts.push_back(startPirum());
+        QVERIFY(XSession::waitFor([&] {
+            int running = 0;
+            for (QProcess* p : starts) running += p->state() == QProcess::Running;
+            return running == 1;
+        }, 20000));
+        QTest::qWait(1000);
+        int running = 0;
+        for (QProcess* p : starts) running += p->state() == QProcess::Running;
+        QCOMPARE(running, 1);
+        QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+    }
+
+    void killedFirstCopyDoesNotBlockTheNext() {
+        QProcess* first = startPirum();
+        QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(XSession::waitFor([&] { return x->windows("Pirum").isEmpty(); }));
+        QProcess* next = startPirum();
+        QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        QTest::qWait(500);
+        QCOMPARE(next->state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleE2E)
+#include "test_single_e2e.moc"

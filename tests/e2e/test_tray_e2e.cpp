@@ -1,0 +1,104 @@
+// The notification-area icon of the real program, with and without a tray host.
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+class TrayE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramCopy> program;
+    QString window;
+
+    void startPirum(XSession::Options options) {
+        x = std::make_unique<XSession>(options);
+        QVERIFY2(x->ok(), "no X server");
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x->start(program->exe(), {}, QDir::tempPath());
+        window = x->waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+    }
+    // The program's docked icon: a small viewable window of its own class.
+    QRect trayIcon() const {
+        const QStringList ids = x->run("xdotool", {"search", "--onlyvisible", "--class", "pirum"})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QRect g = x->geometry(id);
+            if (g.width() > 0 && g.width() <= 32 && g.height() <= 32) return g;
+        }
+        return {};
+    }
+    QString wmState(const QString& w) const {
+        return x->run("xprop", {"-id", w, "WM_STATE"}).section(u'\n', 1, 1).trimmed();
+    }
+    int popupCount() const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--class", "pirum"})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    void hideWithCtrlT() {
+        x->click(window, 28, 12); // focus on a label button
+        x->key(window, QStringLiteral("ctrl+t"));
+    }
+
+private slots:
+    void cleanup() {
+        x.reset();
+        program.reset();
+    }
+
+    void iconHidesAndBringsBackTheWindow() {
+        startPirum({.windowManager = true, .tray = true});
+        QRect icon;
+        QVERIFY2(XSession::waitFor([&] { return !(icon = trayIcon()).isEmpty(); }), "no tray icon");
+        const QString shot = QDir::temp().filePath("pirum-e2e-tray.png");
+        QVERIFY(x->screenshot(shot));
+        const QImage image = QImage(shot).copy(icon);
+        QSet<QRgb> colours;
+        for (int yy = 0; yy < image.height(); ++yy)
+            for (int xx = 0; xx < image.width(); ++xx) colours << image.pixel(xx, yy);
+        QVERIFY2(colours.size() >= 4, "the tray icon shows no picture");
+
+        hideWithCtrlT();
+        QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        x->doubleClick(icon.center().x(), icon.center().y());
+        QVERIFY(XSession::waitFor([&] { return x->isViewable(window); }));
+    }
+
+    void rightClickOnIconOpensMenuAtCursor() {
+        startPirum({.windowManager = true, .tray = true});
+        QRect icon;
+        QVERIFY(XSession::waitFor([&] { return !(icon = trayIcon()).isEmpty(); }));
+        x->click(window, 157, 12);
+        x->type(window, QStringLiteral("Taro"));
+        hideWithCtrlT();
+        QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        const int before = popupCount();
+        x->clickAt(icon.center().x(), icon.center().y(), 3);
+        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        x->key(QString(), QStringLiteral("i k")); // 個人情報(&I) → 名前(&K)
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("Taro"), 5000);
+        QVERIFY(!x->isViewable(window)); // still hidden
+    }
+
+    void withoutTrayHostTheWindowIsNeverLost() {
+        startPirum({.windowManager = true, .tray = false});
+        hideWithCtrlT();
+        // Minimised instead of hidden: the window manager still has it.
+        QVERIFY(XSession::waitFor([&] { return wmState(window).contains("Iconic"); }));
+        x->run("xdotool", {"windowactivate", "--sync", window}, 5000);
+        QVERIFY(XSession::waitFor([&] { return x->isViewable(window); }));
+
+        // A tray host that comes later gets the icon, and hiding works then.
+        x->startTrayHost();
+        QVERIFY2(XSession::waitFor([&] { return !trayIcon().isEmpty(); }, 10000),
+                 "the icon did not appear when the tray host came");
+        hideWithCtrlT();
+        QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        QVERIFY(!wmState(window).contains("Iconic"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TrayE2E)
+#include "test_tray_e2e.moc"

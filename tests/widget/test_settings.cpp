@@ -1,0 +1,189 @@
+// The settings file through the real window: loaded when it is created,
+// saved when it closes, offscreen with the program in a temporary folder.
+#include "IniGT/TIniGT.h"
+#include "Platform/TComboBox.h"
+#include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+// The file that a first close writes for the sample data below.
+const char* const SampleFile =
+    "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\nJPName.0=見本太郎\r\n"
+    "KNName.Count=1\r\nKNName.0=ミホンタロウ\r\nHRName.Count=1\r\nHRName.0=みほんたろう\r\n"
+    "[Address]\r\nPost.Count=1\r\nPost.0=000-0000\r\nAddress.Count=1\r\n"
+    "Address.0=見本県見本市見本町1-2-3\r\nLocal.Count=1\r\nLocal.0=見本市\r\n[Phone]\r\n"
+    "Phone.Count=1\r\nPhone.0=00-0000-0000\r\n[Sex]\r\nSex.Count=2\r\nSex.0=男\r\nSex.1=女\r\n"
+    "[Years]\r\nYears.Count=1\r\nYears.0=30\r\n[Job]\r\nJobName.Count=1\r\nJobName.0=会社員\r\n"
+    "JobAdd.Count=1\r\nJobAdd.0=見本商事\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\nURL.Count=0\r\n"
+    "[Etc]\r\nEtc.Count=0\r\n";
+
+const std::vector<std::vector<const char*>> SampleRows = {
+    {"見本太郎"}, {"ミホンタロウ"}, {"みほんたろう"}, {"000-0000"}, {"見本県見本市見本町1-2-3"},
+    {"見本市"}, {"00-0000-0000"}, {"男", "女"}, {"30"}, {"会社員"}, {"見本商事"}, {}, {}, {}};
+
+QStringList itemsOf(TComboBox* c) {
+    QStringList out;
+    for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
+    return out;
+}
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TForm1> form;
+
+    void open() {
+        form.reset(); // one window at a time, as in the program
+        form = std::make_unique<TForm1>();
+        form->show();
+    }
+    // Closes as the user does; true when the window went.
+    bool closeForm() { return form->close(); }
+    QString ini() const { return folder->file("Pirum.ini"); }
+    void registerValue(int row, const char* text) {
+        form->row(row).combo->SetText(QString::fromUtf8(text));
+        QTest::mouseClick(form->row(row).registerButton, Qt::LeftButton);
+    }
+
+private slots:
+    void init() { folder = std::make_unique<ProgramFolder>(); }
+    void cleanup() {
+        form.reset();
+        folder.reset();
+    }
+
+    void firstRunCreatesTheFileOfTheExample() {
+        open();
+        QCOMPARE(form->pos(), QPoint(198, 109));
+        for (int i = 0; i < RowCount; ++i) {
+            QVERIFY(itemsOf(form->row(i).combo).isEmpty());
+            QCOMPARE(form->row(i).label->toolTip(), QString());
+        }
+        QCOMPARE(form->FFullWidth, 393); // set without a file as well
+        for (int i = 0; i < RowCount; ++i)
+            for (const char* v : SampleRows[size_t(i)]) registerValue(i, v);
+        form->row(0).combo->SetText(QStringLiteral("typed, never registered"));
+        QVERIFY(closeForm());
+        QCOMPARE(QString::fromUtf8(Cp932::decode(readFile(ini())).toUtf8()),
+                 QString::fromUtf8(SampleFile));
+        QCOMPARE(readFile(ini()), Cp932::encode(QString::fromUtf8(SampleFile)).value());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ini()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u); // personal data: owner only
+
+        // The next start shows each row's first value, not the typed text.
+        open();
+        QCOMPARE(form->row(0).combo->Text(), QStringLiteral("見本太郎"));
+        QCOMPARE(form->row(0).label->toolTip(), QStringLiteral("見本太郎"));
+        QCOMPARE(itemsOf(form->row(7).combo), (QStringList{"男", "女"}));
+        QCOMPARE(form->row(7).combo->ItemIndex(), -1);
+        QCOMPARE(form->row(11).combo->Text(), QString());
+    }
+
+    void loadsWhatIsThereWithDefaultsForTheRest() {
+        writeFile(ini(), sjis("[form]\r\nposition.x=300\r\n"              // Y missing
+                              "[Address]\nPost.Count=3\nPost.0=100-0001\nPost.2=100-0003\n"
+                              "[Name]\nJPName.Count=2\nJPName.0=  山田 \nJPName.1=\"quoted\"\n"
+                              "[Sex]\nSex.Count=abc\nSex.0=x\n"
+                              "[Etc]\nEtc.Count=-1\nEtc.0=never\n"));
+        open();
+        QCOMPARE(form->pos(), QPoint(300, 109));
+        QCOMPARE(itemsOf(form->row(3).combo), (QStringList{"100-0001", "", "100-0003"}));
+        QCOMPARE(itemsOf(form->row(0).combo), (QStringList{"山田", "quoted"}));
+        QCOMPARE(form->row(0).combo->Text(), QStringLiteral("山田"));
+        QCOMPARE(form->row(3).label->toolTip(), QStringLiteral("100-0001"));
+        QVERIFY(itemsOf(form->row(7).combo).isEmpty()); // no number: the empty list's count
+        QVERIFY(itemsOf(form->row(13).combo).isEmpty());
+    }
+
+    void shortenedHistoryLeavesOldEntries() {
+        writeFile(ini(), sjis("[Address]\r\nPost.Count=3\r\nPost.0=a\r\nPost.1=b\r\nPost.2=c\r\n"));
+        open();
+        auto* c = form->row(3).combo;
+        for (int pick : {1, 0}) { // b to the front and out, then a
+            c->setCurrentIndex(pick);
+            emit c->activated(pick);
+            QTest::mouseClick(form->row(3).deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(itemsOf(c), QStringList{"c"});
+        QVERIFY(closeForm());
+        const QByteArray file = readFile(ini());
+        QVERIFY(file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
+        open();
+        QCOMPARE(itemsOf(form->row(3).combo), QStringList{"c"});
+    }
+
+    void positionIsRestoredAndWidthIsNot() {
+        open();
+        form->move(40, 50);
+        form->Slimbar1Click();
+        QVERIFY(closeForm());
+        open();
+        QCOMPARE(form->pos(), QPoint(40, 50));
+        QCOMPARE(form->width(), 393);
+    }
+
+    void renamedProgramUsesItsOwnName() {
+        folder.reset();
+        folder = std::make_unique<ProgramFolder>(QStringLiteral("other"));
+        writeFile(folder->file("Pirum.ini"), "[Name]\r\nJPName.Count=1\r\nJPName.0=x\r\n");
+        open();
+        QVERIFY(itemsOf(form->row(0).combo).isEmpty());
+        registerValue(0, "y");
+        QVERIFY(closeForm());
+        QVERIFY(readFile(folder->file("Other.ini")).contains("JPName.0=y\r\n"));
+        QCOMPARE(readFile(folder->file("Pirum.ini")), QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=x\r\n"));
+    }
+
+    void failedSaveKeepsWindowAndDataThenSucceeds() {
+        // A folder where the file should be: no file to load, and no save.
+        QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
+        open();
+        registerValue(4, "見本県");
+        QVERIFY(!closeForm());
+        QVERIFY(form->isVisible());
+        QCOMPARE(folder->errors.size(), 1);
+        QCOMPARE(folder->errors[0],
+                 QStringLiteral("pirum|%1 に書き込めません.").arg(QDir(folder->path()).filePath("Pirum.ini")));
+        QCOMPARE(itemsOf(form->row(4).combo), QStringList{"見本県"});
+
+        // Once the file can be written, the next close saves everything.
+        QVERIFY(QDir(folder->path()).rmdir("Pirum.ini"));
+        QVERIFY(closeForm());
+        QCOMPARE(folder->errors.size(), 1);
+        QVERIFY(readFile(ini()).contains(sjis("Address.0=見本県\r\n")));
+    }
+
+    void failedSaveLeavesTheOldFileWhole() {
+        // A write that fails for root too: the folder is gone at the close.
+        const QByteArray old = sjis("[Name]\r\nJPName.Count=1\r\nJPName.0=old\r\n");
+        writeFile(ini(), old);
+        open();
+        registerValue(0, "new");
+        const QString moved = folder->path() + "-moved";
+        QVERIFY(QDir().rename(folder->path(), moved)); // the folder is gone while running
+        QVERIFY(!closeForm());
+        QVERIFY(QDir().rename(moved, folder->path()));
+        QCOMPARE(readFile(ini()), old);
+        QCOMPARE(folder->errors.size(), 1);
+        QVERIFY(closeForm());
+        QVERIFY(readFile(ini()).contains("JPName.1=new\r\n"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TApplication application;
+    SettingsTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_settings.moc"
