@@ -3,6 +3,7 @@
 #include "Platform/TApplication.h"
 
 #include <charconv>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +34,8 @@ public:
     const AnsiString& operator()(int i) {
         char digits[16];
         const auto r = std::to_chars(digits, digits + sizeof digits, i);
-        key_.truncate(prefix_);
-        key_.append(digits, r.ptr - digits);
+        key_.resize(prefix_ + (r.ptr - digits));
+        std::memcpy(key_.data() + prefix_, digits, size_t(r.ptr - digits));
         return key_;
     }
 
@@ -199,7 +200,10 @@ void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,
     ItemKey key(Name);
     // Refuse the whole list before anything is written.
     TIniFile::CheckEntry(Section, countKey, AnsiString());
-    for (size_t i = 0; i < items.size(); ++i) TIniFile::CheckEntry(Section, key(int(i)), items[i]);
+    TIniFile::CheckEntry(Section, key(0), AnsiString()); // every item key is like this one
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].contains('\r') || items[i].contains('\n'))
+            TIniFile::CheckEntry(Section, key(int(i)), items[i]);
     prepareFolder();
     FIniFile->BeginUpdate();
     try {

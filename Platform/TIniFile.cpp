@@ -6,10 +6,12 @@
 #include <QHash>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,7 +134,7 @@ bool writeAll(int fd, const char* p, qsizetype n) {
 // Replaces the file at `path` by `bytes` all at once: a temporary file in the
 // same folder, flushed to disk, renamed over the old one. A read-only file is
 // refused rather than replaced, as an in-place write would be.
-bool replaceFile(const AnsiString& path, const QByteArray& bytes) {
+template <typename Writer> bool replaceFile(const AnsiString& path, Writer writeTo) {
     if (path.isEmpty() || path.contains('\0') || path.endsWith('/')) return false;
 
     // Write through a symbolic link to the file it names, keeping the link.
@@ -168,7 +170,7 @@ bool replaceFile(const AnsiString& path, const QByteArray& bytes) {
         if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
             (void)!::fchown(fd, st.st_uid, st.st_gid);
     }
-    ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    ok = writeTo(fd) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
     if (!ok) {
@@ -193,21 +195,23 @@ std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id) {
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        if (got == bytes.size()) bytes.resize(got + 65536); // grew while reading
-        const ssize_t r = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        char more[4096];
+        const bool full = got == bytes.size(); // then look for bytes added meanwhile
+        const ssize_t r = full ? ::read(fd, more, sizeof more)
+                               : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
         if (r == 0) break;
+        if (full) bytes.append(more, r);
         got += r;
     }
-    bytes.resize(got);
+    bytes.truncate(got);
     ::fstat(fd, &st);
     ::close(fd);
     *id = FileId::of(st);
@@ -227,21 +231,87 @@ QString shownName(const AnsiString& name) {
 } // namespace
 
 struct TIniFile::Impl {
+    // Offsets are 32-bit; a file this large is not a settings file.
+    static constexpr qsizetype maxBytes = INT32_MAX;
+
     // One line of the file: its text (without the line end) lies either in
     // the bytes read from disk or in the arena of texts written since.
     struct Line {
-        qsizetype off = 0;
-        qsizetype len = 0;
-        qsizetype keyOff = 0; // key lines: the key, blanks trimmed
-        qsizetype keyLen = 0;
-        qsizetype valOff = -1; // key lines: just after the "="; -1 for other lines
-        int next = -1;
-        int section = -1; // key lines: the section they belong to
-        uint8_t eol = eolNone;
-        bool inArena = false;
+        uint32_t off;
+        uint32_t len;
+        int32_t keyOff; // key lines: the key, blanks trimmed
+        int32_t keyLen;
+        int32_t valOff; // key lines: just after the "="; -1 for other lines
+        int32_t next;
+        int32_t section; // key lines: the section they belong to
+        uint8_t eol;
+        bool inArena;
+        bool shadowed; // a later duplicate of a key in its section
+
+        static Line of(qsizetype off, qsizetype len, uint8_t eol, bool inArena) {
+            return {uint32_t(off), uint32_t(len), 0, 0, -1, -1, -1, eol, inArena, false};
+        }
+    };
+    // Lines in chunks that never move: growing copies nothing and touches no
+    // memory twice.
+    class LineStore {
+    public:
+        Line& operator[](size_t i) { return chunks_[i >> shift][i & mask]; }
+        const Line& operator[](size_t i) const { return chunks_[i >> shift][i & mask]; }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void push_back(const Line& l) {
+            if ((size_ >> shift) == chunks_.size()) chunks_.emplace_back(new Line[mask + 1]);
+            (*this)[size_++] = l;
+        }
+        void clear() {
+            chunks_.clear();
+            size_ = 0;
+        }
+
+    private:
+        static constexpr size_t shift = 14;
+        static constexpr size_t mask = (size_t(1) << shift) - 1;
+        std::vector<std::unique_ptr<Line[]>> chunks_;
+        size_t size_ = 0;
+    };
+    // Open-addressing index of the key lines. Zeroed memory is an empty
+    // table, so a fresh one costs nothing until it is used.
+    struct Slot {
+        uint32_t hash;
+        int32_t line; // line index + 1; 0: empty
+    };
+    struct SlotTable {
+        Slot* cells = nullptr;
+        size_t size = 0;
+        size_t used = 0;
+        SlotTable() = default;
+        SlotTable(const SlotTable&) = delete;
+        SlotTable& operator=(const SlotTable&) = delete;
+        ~SlotTable() { std::free(cells); }
+        void reset(size_t n) {
+            std::free(cells);
+            cells = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+            if (!cells) throw std::bad_alloc();
+            size = n;
+            used = 0;
+        }
+        void swap(SlotTable& o) {
+            std::swap(cells, o.cells);
+            std::swap(size, o.size);
+            std::swap(used, o.used);
+        }
+        // Room for one more key at a load of at most 0.7.
+        bool full() const { return (used + 1) * 10 > size * 7; }
+        static size_t sizeFor(size_t keys) {
+            size_t n = 16;
+            while (n * 7 < keys * 10) n *= 2;
+            return n;
+        }
     };
     struct Section {
         int header;
+        int firstKey;
         int lastKey;
     };
     enum class State { Unknown, Absent, Loaded, Unreadable };
@@ -251,20 +321,20 @@ struct TIniFile::Impl {
     FileId id;
     QByteArray base;
     QByteArray arena;
-    std::vector<Line> lines;
+    LineStore lines;
     int head = -1;
     int tail = -1;
     std::vector<Section> sections;
     QHash<QByteArray, int> sectionIndex; // folded name -> first section of that name
-    std::vector<int32_t> keySlots;          // open-addressing index of key lines
-    std::vector<uint32_t> slotHashes;
-    size_t keyCount = 0;
+    SlotTable keys;
+    int lastHit = -1; // lists are read and written in file order: try the next line first
     uint8_t newEol = eolCRLF;
     int depth = 0;
     bool dirty = false;
     AnsiString cachedSectionArg;
     int cachedSection = -1;
     bool cacheValid = false;
+    std::unique_ptr<char[]> writeBuffer;
 
     const char* text(const Line& l) const {
         return (l.inArena ? arena : base).constData() + l.off;
@@ -277,9 +347,8 @@ struct TIniFile::Impl {
         head = tail = -1;
         sections.clear();
         sectionIndex.clear();
-        keySlots.assign(16, -1);
-        slotHashes.assign(16, 0);
-        keyCount = 0;
+        keys.reset(16);
+        lastHit = -1;
         newEol = eolCRLF;
         cacheValid = false;
     }
@@ -296,8 +365,9 @@ struct TIniFile::Impl {
             return;
         }
         FileId readId;
-        std::optional<QByteArray> bytes = readWhole(path, &readId);
-        if (!bytes) {
+        std::optional<QByteArray> bytes =
+            now.size <= maxBytes ? readWhole(path, &readId) : std::nullopt;
+        if (!bytes || bytes->size() > maxBytes) {
             state = State::Unreadable; // never replaced by what little we know of it
             return;
         }
@@ -316,7 +386,12 @@ struct TIniFile::Impl {
     void parse() {
         const char* d = base.constData();
         const qsizetype n = base.size();
-        lines.reserve(size_t(n / 24 + 16));
+        // Every key line holds a "=": enough room for all of them at once.
+        keys.reset(SlotTable::sizeFor(size_t(std::count(d, d + n, '='))));
+        // Keys wait a few lines before they go in, while their cells are
+        // fetched into the cache.
+        constexpr int ahead = 8;
+        Slot pending[ahead];
         auto find = [d, n](char c, qsizetype from) {
             const void* hit = std::memchr(d + from, c, size_t(n - from));
             return hit ? static_cast<const char*>(hit) - d : n;
@@ -324,6 +399,7 @@ struct TIniFile::Impl {
         qsizetype nextLF = -1, nextCR = -1;
         int section = -1;
         bool eolKnown = false;
+        size_t queued = 0, done = 0;
         for (qsizetype pos = 0; pos < n;) {
             if (nextLF < pos) nextLF = find('\n', pos);
             if (nextCR < pos) nextCR = find('\r', pos);
@@ -342,94 +418,108 @@ struct TIniFile::Impl {
                 newEol = eol;
                 eolKnown = true;
             }
-            Line l;
-            l.off = pos;
-            l.len = end - pos;
-            l.eol = eol;
+            Line l = Line::of(pos, end - pos, eol, false);
+            l.next = int32_t(lines.size() + 1);
             lines.push_back(l);
-            classify(int(lines.size()) - 1, section);
+            const int index = int(lines.size()) - 1;
+            if (classify(index, section) && section >= 0) {
+                const Line& k = lines[size_t(index)];
+                const uint32_t h = nameHash(d + k.off + k.keyOff, k.keyLen, section);
+                __builtin_prefetch(&keys.cells[h & (keys.size - 1)]);
+                if (queued - done == ahead) {
+                    const Slot& s = pending[done++ % ahead];
+                    if (!insertKey(s.hash, s.line - 1)) lines[size_t(s.line - 1)].shadowed = true;
+                }
+                pending[queued++ % ahead] = {h, index + 1};
+            }
             pos = after;
         }
-        for (size_t i = 0; i + 1 < lines.size(); ++i) lines[i].next = int(i + 1);
+        while (done < queued) {
+            const Slot& s = pending[done++ % ahead];
+            if (!insertKey(s.hash, s.line - 1)) lines[size_t(s.line - 1)].shadowed = true;
+        }
+        if (!lines.empty()) lines[lines.size() - 1].next = -1;
         head = lines.empty() ? -1 : 0;
         tail = int(lines.size()) - 1;
     }
 
-    // Marks a line as a section header or a key line. A header is "[" after
-    // any blanks and a "]" later in the line: the name lies between the "["
-    // and the last "]". A key line holds a "=": the key is what precedes the
-    // first "=", blanks trimmed. Anything else is kept but means nothing.
-    void classify(int index, int& section) {
+    // Marks a line as a section header or a key line; true for a key line.
+    // A header is "[" after any blanks and a "]" later in the line: the name
+    // lies between the "[" and the last "]". A key line holds a "=": the key
+    // is what precedes the first "=", blanks trimmed. Anything else is kept
+    // but means nothing.
+    bool classify(int index, int& section) {
         Line& l = lines[size_t(index)];
         const char* p = text(l);
-        qsizetype s = 0;
-        while (s < l.len && isBlank(p[s])) ++s;
-        if (s < l.len && p[s] == '[') {
-            qsizetype close = -1;
-            for (qsizetype i = s + 1; i < l.len; ++i) {
-                if (Cp932::isLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < l.len) ++i;
+        int32_t s = 0;
+        const auto len = int32_t(l.len);
+        while (s < len && isBlank(p[s])) ++s;
+        if (s < len && p[s] == '[') {
+            int32_t close = -1;
+            for (int32_t i = s + 1; i < len; ++i) {
+                if (Cp932::isLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < len) ++i;
                 else if (p[i] == ']') close = i;
             }
             if (close >= 0) {
                 section = addSection(index, p + s + 1, close - s - 1);
-                return;
+                return false;
             }
         }
-        const void* eq = std::memchr(p + s, '=', size_t(l.len - s));
-        if (!eq) return;
-        const qsizetype e = static_cast<const char*>(eq) - p;
-        qsizetype keyEnd = e;
+        const void* eq = std::memchr(p + s, '=', size_t(len - s));
+        if (!eq) return false;
+        const auto e = int32_t(static_cast<const char*>(eq) - p);
+        int32_t keyEnd = e;
         while (keyEnd > s && isBlank(p[keyEnd - 1])) --keyEnd;
         l.keyOff = s;
         l.keyLen = keyEnd - s;
         l.valOff = e + 1;
         l.section = section;
-        if (section < 0) return; // before any section: no section can reach it
-        sections[size_t(section)].lastKey = index;
-        indexKey(index);
+        if (section < 0) return true; // before any section: no section can reach it
+        Section& sec = sections[size_t(section)];
+        if (sec.firstKey < 0) sec.firstKey = index;
+        sec.lastKey = index;
+        return true;
     }
 
     int addSection(int header, const char* name, qsizetype n) {
         const int s = int(sections.size());
-        sections.push_back({header, -1});
+        sections.push_back({header, -1, -1});
         const QByteArray key = foldedName(name, n);
         if (!sectionIndex.contains(key)) sectionIndex.insert(key, s);
         return s;
     }
 
-    // Adds a key line to the index unless its section already has that key
-    // (the first one wins).
-    void indexKey(int index) {
+    // Indexes a key line unless its section has that key already (the first
+    // one wins); false then.
+    bool insertKey(uint32_t h, int index) {
+        if (keys.full()) grow();
         const Line& l = lines[size_t(index)];
         const char* k = text(l) + l.keyOff;
-        const uint32_t h = nameHash(k, l.keyLen, l.section);
-        if ((keyCount + 1) * 2 > keySlots.size()) grow();
-        size_t mask = keySlots.size() - 1;
+        const size_t mask = keys.size - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const int32_t at = keySlots[i];
-            if (at < 0) {
-                keySlots[i] = index;
-                slotHashes[i] = h;
-                ++keyCount;
-                return;
+            Slot& slot = keys.cells[i];
+            if (slot.line == 0) {
+                slot = {h, index + 1};
+                ++keys.used;
+                return true;
             }
-            if (slotHashes[i] == h && sameKey(at, l.section, k, l.keyLen)) return;
+            if (slot.hash == h && sameKey(slot.line - 1, l.section, k, l.keyLen)) return false;
         }
     }
 
     void grow() {
-        std::vector<int32_t> oldKeySlots(keySlots.size() * 2, -1);
-        std::vector<uint32_t> oldHashes(keySlots.size() * 2, 0);
-        oldKeySlots.swap(keySlots);
-        oldHashes.swap(slotHashes);
-        const size_t mask = keySlots.size() - 1;
-        for (size_t j = 0; j < oldKeySlots.size(); ++j) {
-            if (oldKeySlots[j] < 0) continue;
-            size_t i = oldHashes[j] & mask;
-            while (keySlots[i] >= 0) i = (i + 1) & mask;
-            keySlots[i] = oldKeySlots[j];
-            slotHashes[i] = oldHashes[j];
+        SlotTable bigger;
+        bigger.reset(keys.size * 2);
+        const size_t mask = bigger.size - 1;
+        for (size_t j = 0; j < keys.size; ++j) {
+            const Slot& s = keys.cells[j];
+            if (s.line == 0) continue;
+            size_t i = s.hash & mask;
+            while (bigger.cells[i].line != 0) i = (i + 1) & mask;
+            bigger.cells[i] = s;
         }
+        bigger.used = keys.used;
+        keys.swap(bigger);
     }
 
     bool sameKey(int index, int section, const char* k, qsizetype n) const {
@@ -437,13 +527,24 @@ struct TIniFile::Impl {
         return l.section == section && sameName(text(l) + l.keyOff, l.keyLen, k, n);
     }
 
-    int findKey(int section, const char* k, qsizetype n) const {
+    bool isKey(int index, int section, const char* k, qsizetype n) const {
+        if (index < 0) return false;
+        const Line& l = lines[size_t(index)];
+        return l.valOff >= 0 && !l.shadowed && sameKey(index, section, k, n);
+    }
+
+    int findKey(int section, const char* k, qsizetype n) {
+        if (lastHit >= 0 && isKey(lines[size_t(lastHit)].next, section, k, n))
+            return lastHit = lines[size_t(lastHit)].next;
+        if (isKey(sections[size_t(section)].firstKey, section, k, n))
+            return lastHit = sections[size_t(section)].firstKey;
         const uint32_t h = nameHash(k, n, section);
-        const size_t mask = keySlots.size() - 1;
+        const size_t mask = keys.size - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const int32_t at = keySlots[i];
-            if (at < 0) return -1;
-            if (slotHashes[i] == h && sameKey(at, section, k, n)) return at;
+            const Slot& slot = keys.cells[i];
+            if (slot.line == 0) return -1;
+            if (slot.hash == h && sameKey(slot.line - 1, section, k, n))
+                return lastHit = slot.line - 1;
         }
     }
 
@@ -471,7 +572,7 @@ struct TIniFile::Impl {
     AnsiString value(int index) const {
         const Line& l = lines[size_t(index)];
         const char* p = text(l) + l.valOff;
-        qsizetype n = l.len - l.valOff;
+        qsizetype n = qsizetype(l.len) - l.valOff;
         trimBlanks(p, n);
         if (n >= 2 && (p[0] == '"' || p[0] == '\'') && p[n - 1] == p[0]) {
             ++p;
@@ -480,15 +581,19 @@ struct TIniFile::Impl {
         return AnsiString(p, n);
     }
 
+    // Room for n more bytes in the arena, so that texts inside it stay put
+    // while they are appended to it.
+    void arenaRoom(qsizetype n) {
+        if (arena.size() + n > maxBytes) throw writeError(path);
+        if (arena.capacity() - arena.size() < n)
+            arena.reserve(std::min(maxBytes, std::max(arena.size() + n, 2 * arena.capacity())));
+    }
+
     int appendLine(const char* a, qsizetype an, const char* b, qsizetype bn, const char* c,
                    qsizetype cn) {
-        Line l;
-        l.off = arena.size();
-        l.len = an + bn + cn;
-        l.eol = newEol;
-        l.inArena = true;
+        arenaRoom(an + bn + cn);
+        lines.push_back(Line::of(arena.size(), an + bn + cn, newEol, true));
         arena.append(a, an).append(b, bn).append(c, cn);
-        lines.push_back(l);
         return int(lines.size()) - 1;
     }
 
@@ -513,21 +618,27 @@ struct TIniFile::Impl {
         const char* k = ident.constData();
         qsizetype kn = ident.size();
         trimBlanks(k, kn);
-        dirty = true;
+        dirty = true; // the file is written even when nothing in it changes
 
         int sec = findSection(section, s, sn);
         if (sec >= 0) {
             const int at = findKey(sec, k, kn);
             if (at >= 0) {
-                // Same line, same key spelling, new value.
                 Line& l = lines[size_t(at)];
-                const QByteArray key(text(l) + l.keyOff, l.keyLen);
-                l.off = arena.size();
-                l.len = key.size() + 1 + val.size();
+                const qsizetype oldLen = qsizetype(l.len) - l.valOff;
+                if (l.keyOff == 0 && oldLen == val.size() &&
+                    std::memcmp(text(l) + l.valOff, val.constData(), size_t(oldLen)) == 0)
+                    return; // the line holds exactly this already
+                // Same line, same key spelling, new value.
+                const int32_t keyLen = l.keyLen;
+                arenaRoom(keyLen + 1 + val.size());
+                const qsizetype off = arena.size();
+                arena.append(text(l) + l.keyOff, keyLen).append('=').append(val);
+                l.off = uint32_t(off);
+                l.len = uint32_t(keyLen + 1 + val.size());
                 l.keyOff = 0;
-                l.valOff = key.size() + 1;
+                l.valOff = keyLen + 1;
                 l.inArena = true;
-                arena.append(key).append('=').append(val);
                 return;
             }
         } else {
@@ -536,17 +647,17 @@ struct TIniFile::Impl {
             sec = addSection(header, s, sn);
             cacheValid = false;
         }
-        Section& where = sections[size_t(sec)];
-        const int anchor = where.lastKey >= 0 ? where.lastKey : where.header;
         const int index = appendLine(k, kn, "=", 1, val.constData(), val.size());
         Line& l = lines[size_t(index)];
-        l.keyOff = 0;
-        l.keyLen = kn;
-        l.valOff = kn + 1;
+        l.keyLen = int32_t(kn);
+        l.valOff = int32_t(kn + 1);
         l.section = sec;
-        linkAfter(anchor, index);
-        sections[size_t(sec)].lastKey = index;
-        indexKey(index);
+        Section& where = sections[size_t(sec)];
+        linkAfter(where.lastKey >= 0 ? where.lastKey : where.header, index);
+        if (where.firstKey < 0) where.firstKey = index;
+        where.lastKey = index;
+        insertKey(nameHash(k, kn, sec), index);
+        lastHit = index;
     }
 
     QByteArray serialize() const {
@@ -557,7 +668,7 @@ struct TIniFile::Impl {
         char* o = out.data();
         for (int i = head; i >= 0; i = lines[size_t(i)].next) {
             const Line& l = lines[size_t(i)];
-            std::memcpy(o, text(l), size_t(l.len));
+            std::memcpy(o, text(l), l.len);
             o += l.len;
             std::memcpy(o, eolText(l.eol), size_t(eolSize(l.eol)));
             o += eolSize(l.eol);
@@ -565,13 +676,42 @@ struct TIniFile::Impl {
         return out;
     }
 
+    // Writes the lines through one reused buffer; returns the byte count, or
+    // -1 on failure.
+    qsizetype writeLines(int fd) {
+        constexpr qsizetype room = 256 * 1024;
+        if (!writeBuffer) writeBuffer.reset(new char[room]);
+        char* const buf = writeBuffer.get();
+        qsizetype used = 0, total = 0;
+        for (int i = head; i >= 0; i = lines[size_t(i)].next) {
+            const Line& l = lines[size_t(i)];
+            const qsizetype need = l.len + eolSize(l.eol);
+            if (used + need > room) {
+                if (!writeAll(fd, buf, used)) return -1;
+                total += used;
+                used = 0;
+            }
+            if (need > room) { // a line longer than the buffer goes on its own
+                if (!writeAll(fd, text(l), l.len) || !writeAll(fd, eolText(l.eol), eolSize(l.eol)))
+                    return -1;
+                total += need;
+                continue;
+            }
+            std::memcpy(buf + used, text(l), l.len);
+            std::memcpy(buf + used + l.len, eolText(l.eol), size_t(eolSize(l.eol)));
+            used += need;
+        }
+        if (!writeAll(fd, buf, used)) return -1;
+        return total + used;
+    }
+
     void save() {
         if (state == State::Unreadable) {
             dropPending();
             throw writeError(path);
         }
-        const QByteArray bytes = serialize();
-        if (!replaceFile(path, bytes)) {
+        qsizetype written = 0;
+        if (!replaceFile(path, [&](int fd) { return (written = writeLines(fd)) >= 0; })) {
             dropPending();
             throw writeError(path);
         }
@@ -580,9 +720,10 @@ struct TIniFile::Impl {
         state = id.exists ? State::Loaded : State::Unknown;
         // Rewritten lines pile up in the arena; start afresh from what was
         // saved once they outweigh it.
-        if (arena.size() > 2 * bytes.size() + (1 << 20)) {
+        if (arena.size() > 2 * written + (1 << 20)) {
+            QByteArray bytes = serialize();
             clear();
-            base = bytes;
+            base = std::move(bytes);
             parse();
         }
     }
@@ -648,7 +789,14 @@ bool TIniFile::Updating() const { return d->depth > 0; }
 
 void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Value) {
-    auto hasBreak = [](const AnsiString& s) { return s.contains('\r') || s.contains('\n'); };
+    auto hasBreak = [](const AnsiString& s) {
+        if (s.size() > 64)
+            return std::memchr(s.constData(), '\n', size_t(s.size())) ||
+                   std::memchr(s.constData(), '\r', size_t(s.size()));
+        for (char c : s)
+            if (c == '\n' || c == '\r') return true;
+        return false;
+    };
     auto where = [&] { return QStringLiteral("[%1] %2").arg(shownName(Section), shownName(Ident)); };
     if (hasBreak(Section) || hasBreak(Ident))
         throw Exception(QStringLiteral("セクション名とキー名に改行は使えません (%1)").arg(where()));
@@ -657,7 +805,7 @@ void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
     const char* k = Ident.constData();
     qsizetype kn = Ident.size();
     trimBlanks(k, kn);
-    if (std::memchr(k, '=', size_t(kn)) || (kn > 0 && k[0] == '['))
+    if ((kn > 0 && k[0] == '[') || std::find(k, k + kn, '=') != k + kn)
         throw Exception(QStringLiteral("キー名に使えない文字があります (%1)").arg(where()));
 }
 
