@@ -807,6 +807,17 @@ void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
     trimBlanks(k, kn);
     if ((kn > 0 && k[0] == '[') || std::find(k, k + kn, '=') != k + kn)
         throw Exception(QStringLiteral("キー名に使えない文字があります (%1)").arg(where()));
+    // The closing "]" would be read as the second byte of the last character.
+    const char* s = Section.constData();
+    qsizetype sn = Section.size();
+    trimBlanks(s, sn);
+    for (qsizetype i = 0; i < sn; ++i) {
+        if (!Cp932::isLeadByte(static_cast<unsigned char>(s[i]))) continue;
+        if (i + 1 == sn)
+            throw Exception(
+                QStringLiteral("セクション名が文字の途中で終わっています (%1)").arg(where()));
+        ++i;
+    }
 }
 
 std::optional<int> TIniFile::StrToInt(const AnsiString& text) {

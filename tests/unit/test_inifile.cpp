@@ -419,6 +419,9 @@ private slots:
         QTest::newRow("= in key") << QByteArray("A") << QByteArray("a=b") << QByteArray("v");
         QTest::newRow("key like a header") << QByteArray("A") << QByteArray(" [B]")
                                            << QByteArray("v");
+        // "]" after a first byte would be the second byte of a character.
+        QTest::newRow("section ending inside a character")
+            << QByteArray("a\xFC ") << QByteArray("k") << QByteArray("v");
     }
     void entriesThatWouldBreakTheFileAreRefused() {
         QFETCH(QByteArray, section);
