@@ -15,7 +15,8 @@ const char openMark = '\xA2';  // ｢
 const char closeMark = '\xA3'; // ｣
 
 AnsiString withoutTrailingSlashes(AnsiString path) {
-    while (path.endsWith('/')) path.chop(1);
+    while (path.endsWith('/'))
+        path.chop(1);
     return path;
 }
 
@@ -105,7 +106,9 @@ void TIniGT::SetDefaultDir(TIniGTDefaultDir value) {
     resolvePath(FFileName);
 }
 
-void TIniGT::SetFileName(const AnsiString& value) { resolvePath(value); }
+void TIniGT::SetFileName(const AnsiString& value) {
+    resolvePath(value);
+}
 
 void TIniGT::SetFence(TIniGTFence value) {
     if (value != FFence) {
@@ -141,8 +144,8 @@ AnsiString TIniGT::fenced(const AnsiString& text) const {
 
 AnsiString TIniGT::unfenced(const AnsiString& r) const {
     if (r.size() < 2) return r;
-    const bool quotes = r.front() == '"' && r.back() == '"' &&
-                        (FFence == fnDoubleQuote || FFence == fnVer11Mode);
+    const bool quotes =
+        r.front() == '"' && r.back() == '"' && (FFence == fnDoubleQuote || FFence == fnVer11Mode);
     const bool corners = r.front() == openMark && r.back() == closeMark &&
                          (FFence == fnParenthesis || FFence == fnVer11Mode);
     if (quotes || corners) return r.mid(1, r.size() - 2);
@@ -180,7 +183,8 @@ void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStr
     FIniFile->BeginUpdate(); // one look at the disk for the whole list
     try {
         const int count = Strings.Count();
-        const int n = std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
+        const int n =
+            std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
         if (n > 0) items.reserve(size_t(n));
         ItemKey key(Name);
         for (int i = 0; i < n; ++i)

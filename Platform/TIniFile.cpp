@@ -5,14 +5,14 @@
 #include <QFile>
 #include <QHash>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -24,17 +24,23 @@ enum Eol : uint8_t { eolNone, eolLF, eolCR, eolCRLF };
 constexpr const char* eolText(uint8_t e) {
     return e == eolLF ? "\n" : e == eolCR ? "\r" : e == eolCRLF ? "\r\n" : "";
 }
-constexpr qsizetype eolSize(uint8_t e) { return e == eolCRLF ? 2 : e == eolNone ? 0 : 1; }
+constexpr qsizetype eolSize(uint8_t e) {
+    return e == eolCRLF ? 2 : e == eolNone ? 0 : 1;
+}
 
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 constexpr unsigned char foldAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
 void trimBlanks(const char*& p, qsizetype& n) {
-    while (n > 0 && isBlank(p[0])) ++p, --n;
-    while (n > 0 && isBlank(p[n - 1])) --n;
+    while (n > 0 && isBlank(p[0]))
+        ++p, --n;
+    while (n > 0 && isBlank(p[n - 1]))
+        --n;
 }
 
 // Names match ignoring ASCII letter case; a double-byte character is compared
@@ -156,8 +162,9 @@ template <typename Writer> bool replaceFile(const AnsiString& path, Writer write
     }
 
     const qsizetype slash = target.lastIndexOf('/');
-    const AnsiString folder = slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/")
-                                                                       : target.left(slash);
+    const AnsiString folder = slash < 0    ? AnsiString(".")
+                              : slash == 0 ? AnsiString("/")
+                                           : target.left(slash);
     // Keep the temporary name within the file system's name limit.
     const AnsiString base = target.mid(slash + 1).left(200);
     AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
@@ -305,7 +312,8 @@ struct TIniFile::Impl {
         bool full() const { return (used + 1) * 10 > size * 7; }
         static size_t sizeFor(size_t keys) {
             size_t n = 16;
-            while (n * 7 < keys * 10) n *= 2;
+            while (n * 7 < keys * 10)
+                n *= 2;
             return n;
         }
     };
@@ -336,9 +344,7 @@ struct TIniFile::Impl {
     bool cacheValid = false;
     std::unique_ptr<char[]> writeBuffer;
 
-    const char* text(const Line& l) const {
-        return (l.inArena ? arena : base).constData() + l.off;
-    }
+    const char* text(const Line& l) const { return (l.inArena ? arena : base).constData() + l.off; }
 
     void clear() {
         base.clear();
@@ -453,12 +459,15 @@ struct TIniFile::Impl {
         const char* p = text(l);
         int32_t s = 0;
         const auto len = int32_t(l.len);
-        while (s < len && isBlank(p[s])) ++s;
+        while (s < len && isBlank(p[s]))
+            ++s;
         if (s < len && p[s] == '[') {
             int32_t close = -1;
             for (int32_t i = s + 1; i < len; ++i) {
-                if (Cp932::isLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < len) ++i;
-                else if (p[i] == ']') close = i;
+                if (Cp932::isLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < len)
+                    ++i;
+                else if (p[i] == ']')
+                    close = i;
             }
             if (close >= 0) {
                 section = addSection(index, p + s + 1, close - s - 1);
@@ -469,7 +478,8 @@ struct TIniFile::Impl {
         if (!eq) return false;
         const auto e = int32_t(static_cast<const char*>(eq) - p);
         int32_t keyEnd = e;
-        while (keyEnd > s && isBlank(p[keyEnd - 1])) --keyEnd;
+        while (keyEnd > s && isBlank(p[keyEnd - 1]))
+            --keyEnd;
         l.keyOff = s;
         l.keyLen = keyEnd - s;
         l.valOff = e + 1;
@@ -515,7 +525,8 @@ struct TIniFile::Impl {
             const Slot& s = keys.cells[j];
             if (s.line == 0) continue;
             size_t i = s.hash & mask;
-            while (bigger.cells[i].line != 0) i = (i + 1) & mask;
+            while (bigger.cells[i].line != 0)
+                i = (i + 1) & mask;
             bigger.cells[i] = s;
         }
         bigger.used = keys.used;
@@ -736,7 +747,9 @@ TIniFile::TIniFile(const AnsiString& fileName) : d(std::make_unique<Impl>()) {
 
 TIniFile::~TIniFile() = default;
 
-const AnsiString& TIniFile::FileName() const { return d->path; }
+const AnsiString& TIniFile::FileName() const {
+    return d->path;
+}
 
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
                                 const AnsiString& Default) {
@@ -745,7 +758,8 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
     if (at >= 0) return d->value(at);
     AnsiString r = Default;
     qsizetype n = r.size();
-    while (n > 0 && isBlank(r[n - 1])) --n;
+    while (n > 0 && isBlank(r[n - 1]))
+        --n;
     r.truncate(n);
     return r;
 }
@@ -785,7 +799,9 @@ void TIniFile::CancelUpdate() {
     if (d->dirty) d->dropPending();
 }
 
-bool TIniFile::Updating() const { return d->depth > 0; }
+bool TIniFile::Updating() const {
+    return d->depth > 0;
+}
 
 void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Value) {
@@ -797,7 +813,9 @@ void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
             if (c == '\n' || c == '\r') return true;
         return false;
     };
-    auto where = [&] { return QStringLiteral("[%1] %2").arg(shownName(Section), shownName(Ident)); };
+    auto where = [&] {
+        return QStringLiteral("[%1] %2").arg(shownName(Section), shownName(Ident));
+    };
     if (hasBreak(Section) || hasBreak(Ident))
         throw Exception(QStringLiteral("セクション名とキー名に改行は使えません (%1)").arg(where()));
     if (hasBreak(Value))
@@ -829,7 +847,8 @@ std::optional<int> TIniFile::StrToInt(const AnsiString& text) {
         hex = true; // read as "$" in their place
         i = 2;
     } else {
-        while (i < n && p[i] == ' ') ++i;
+        while (i < n && p[i] == ' ')
+            ++i;
         if (i < n && p[i] == '$') {
             hex = true;
             ++i;
@@ -841,10 +860,14 @@ std::optional<int> TIniFile::StrToInt(const AnsiString& text) {
         for (; i < n; ++i) {
             const char c = p[i];
             int digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return std::nullopt;
             v = v * 16 + uint64_t(digit);
             if (v > 0xFFFFFFFFull) return std::nullopt;
         }

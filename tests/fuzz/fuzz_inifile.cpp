@@ -63,7 +63,8 @@ QByteArray readAll(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "<none>";
     char buf[65536];
-    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, r);
+    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, r);
     ::close(fd);
     return out;
 }
@@ -78,12 +79,18 @@ void replaceOutside(const QByteArray& path, const QByteArray& bytes) {
     check(::rename(temp.constData(), path.constData()) == 0, "rename");
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-bool hasBreak(const QByteArray& s) { return s.contains('\r') || s.contains('\n'); }
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool hasBreak(const QByteArray& s) {
+    return s.contains('\r') || s.contains('\n');
+}
 
 QByteArray trimmed(QByteArray s) {
-    while (!s.isEmpty() && blank(s.front())) s.remove(0, 1);
-    while (!s.isEmpty() && blank(s.back())) s.chop(1);
+    while (!s.isEmpty() && blank(s.front()))
+        s.remove(0, 1);
+    while (!s.isEmpty() && blank(s.back()))
+        s.chop(1);
     return s;
 }
 
@@ -122,7 +129,9 @@ bool keptWhole(TIniGTFence fence, const QByteArray& v) {
 
 // Names that might be the same entry: trimmed, every byte's ASCII case
 // folded (a coarser match than the store's, so nothing is missed).
-QByteArray loose(const QByteArray& s) { return trimmed(s).toLower(); }
+QByteArray loose(const QByteArray& s) {
+    return trimmed(s).toLower();
+}
 
 struct Probe {
     QByteArray section, key;
@@ -164,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto readProbes = [&] {
         std::vector<QByteArray> values;
-        for (const Probe& p : probes) values.push_back(ini.ReadString(p.section, p.key, marker));
+        for (const Probe& p : probes)
+            values.push_back(ini.ReadString(p.section, p.key, marker));
         return values;
     };
     // Every probe but the written entry reads as before.
@@ -173,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<QByteArray> after = readProbes();
         for (size_t i = 0; i < before.size(); ++i) {
             const Probe& p = probes[i];
-            if (loose(p.section) == loose(section) && loose(p.key).startsWith(loose(key)))
-                continue;
+            if (loose(p.section) == loose(section) && loose(p.key).startsWith(loose(key))) continue;
             check(after[i] == before[i], "a write changed another entry");
         }
     };
@@ -222,10 +231,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: { // write a list, read it back
             const QByteArray s = in.text(), name = in.text();
             TStringList items;
-            for (int n = in.byte() % 6; n > 0; --n) items.Add(in.text());
+            for (int n = in.byte() % 6; n > 0; --n)
+                items.Add(in.text());
             const std::vector<QByteArray> before = readProbes();
             bool refusedItem = false;
-            for (int i = 0; i < items.Count(); ++i) refusedItem |= hasBreak(items.Get(i));
+            for (int i = 0; i < items.Count(); ++i)
+                refusedItem |= hasBreak(items.Get(i));
             try {
                 ini.WriteStrings(s, name, items);
             } catch (const Exception&) {
@@ -275,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fresh.SetFileName(path);
         fresh.SetFence(ini.Fence());
         for (const Probe& p : probes)
-            check(fresh.ReadString(p.section, p.key, marker) == ini.ReadString(p.section, p.key, marker),
+            check(fresh.ReadString(p.section, p.key, marker) ==
+                      ini.ReadString(p.section, p.key, marker),
                   "the kept parse differs from the file");
     }
     return 0;

@@ -15,14 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void run(const QByteArray& input) {
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()),
+                           size_t(input.size()));
 }
 
 int replay(const QString& path) {
     int n = 0;
     if (QFileInfo(path).isDir()) {
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) n += replay(it.next());
+        while (it.hasNext())
+            n += replay(it.next());
         return n;
     }
     QFile f(path);
@@ -37,14 +39,17 @@ int main(int argc, char** argv) {
     long randomInputs = 10000;
     QStringList paths;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--random" && i + 1 < argc) randomInputs = std::atol(argv[++i]);
-        else paths << QString::fromLocal8Bit(argv[i]);
+        if (QByteArray(argv[i]) == "--random" && i + 1 < argc)
+            randomInputs = std::atol(argv[++i]);
+        else
+            paths << QString::fromLocal8Bit(argv[i]);
     }
 #ifdef PIRUM_FUZZ_CORPUS
     if (paths.isEmpty()) paths << QStringLiteral(PIRUM_FUZZ_CORPUS);
 #endif
     int replayed = 0;
-    for (const QString& p : paths) replayed += replay(p);
+    for (const QString& p : paths)
+        replayed += replay(p);
 
     // Mostly the bytes the file format and the operations care about.
     static const char interesting[] = "[]= \t\r\n\"'aAkK.0123456789$x-\x82\xa2\xa3\x83\x5d\x5c";

@@ -39,7 +39,9 @@ template <typename F> void withFileSizeLimit(rlim_t bytes, F body) {
     std::signal(SIGXFSZ, oldHandler);
 }
 
-QString writeErrorFor(const QString& path) { return path + QStringLiteral(" に書き込めません"); }
+QString writeErrorFor(const QString& path) {
+    return path + QStringLiteral(" に書き込めません");
+}
 
 mode_t modeOf(const QString& path) {
     struct stat st;
@@ -47,7 +49,9 @@ mode_t modeOf(const QString& path) {
     return st.st_mode & 07777;
 }
 
-QByteArray repeated(char c, int n) { return QByteArray(n, c); }
+QByteArray repeated(char c, int n) {
+    return QByteArray(n, c);
+}
 
 } // namespace
 
@@ -83,8 +87,8 @@ private slots:
         row("no final line end", "[A]\r\nk=v", "A", "k", "d", "v");
         row("empty file", "", "A", "k", "d", "d");
         row("missing file", none, "A", "k", "d \t ", "d");
-        row("missing section: trailing blanks of default go", "[B]\r\nk=v\r\n", "A", "k",
-            " d  ", " d");
+        row("missing section: trailing blanks of default go", "[B]\r\nk=v\r\n", "A", "k", " d  ",
+            " d");
         row("missing key", "[A]\r\nj=v\r\n", "A", "k", "", "");
         row("section case", "[Form]\r\nk=v\r\n", "FORM", "k", "d", "v");
         row("key case", "[A]\r\nPosition.X=5\r\n", "a", "position.x", "d", "5");
@@ -114,10 +118,9 @@ private slots:
         row("key before any section", "k=v\r\n[A]\r\n", "A", "k", "d", "d");
         row("empty section name", "[]\r\nk=v\r\n", "", "k", "d", "v");
         row("invalid bytes", "[A]\r\nk=\x80\xFF\x81\r\n", "A", "k", "d", "\x80\xFF\x81");
-        row("last byte of a character", "[A]\r\nk=abc\x82\xA3\r\n", "A", "k", "d",
-            "abc\x82\xA3");
-        row("1500-byte value read whole", "[A]\r\nk=" + repeated('x', 1500) + "\r\n", "A", "k",
-            "d", repeated('x', 1500));
+        row("last byte of a character", "[A]\r\nk=abc\x82\xA3\r\n", "A", "k", "d", "abc\x82\xA3");
+        row("1500-byte value read whole", "[A]\r\nk=" + repeated('x', 1500) + "\r\n", "A", "k", "d",
+            repeated('x', 1500));
         row("very long line", "[A]\r\nk=" + repeated('y', 1 << 20), "A", "k", "d",
             repeated('y', 1 << 20));
     }
@@ -134,7 +137,7 @@ private slots:
     }
 
     void write_data() {
-        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<QByteArray>("before");     // null: no file
         QTest::addColumn<QByteArrayList>("writes"); // section, key, value, ...
         QTest::addColumn<QByteArray>("after");
         auto row = [](const char* name, const QByteArray& before, const QByteArrayList& writes,
@@ -142,8 +145,7 @@ private slots:
             QTest::newRow(name) << before << writes << after;
         };
         row("new file: CR LF, no blank lines", {},
-            {"Form", "Position.X", "198", "Form", "Position.Y", "109", "Name", "JPName.Count",
-             "1"},
+            {"Form", "Position.X", "198", "Form", "Position.Y", "109", "Name", "JPName.Count", "1"},
             "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\n");
         row("empty file", "", {"A", "k", "v"}, "[A]\r\nk=v\r\n");
         row("replace keeps every other line",
@@ -193,8 +195,10 @@ private slots:
             QCOMPARE(readFile(path_), after);
         }
         // The same writes as one group give the same file.
-        if (!before.isNull()) writeFile(path_, before);
-        else QFile::remove(path_);
+        if (!before.isNull())
+            writeFile(path_, before);
+        else
+            QFile::remove(path_);
         TIniFile grouped(pathBytes());
         grouped.BeginUpdate();
         for (int i = 0; i + 2 < writes.size(); i += 3)
@@ -417,8 +421,8 @@ private slots:
         QTest::newRow("LF in key") << QByteArray("A") << QByteArray("k\n") << QByteArray("v");
         QTest::newRow("CR in section") << QByteArray("A\r") << QByteArray("k") << QByteArray("v");
         QTest::newRow("= in key") << QByteArray("A") << QByteArray("a=b") << QByteArray("v");
-        QTest::newRow("key like a header") << QByteArray("A") << QByteArray(" [B]")
-                                           << QByteArray("v");
+        QTest::newRow("key like a header")
+            << QByteArray("A") << QByteArray(" [B]") << QByteArray("v");
         // "]" after a first byte would be the second byte of a character.
         QTest::newRow("section ending inside a character")
             << QByteArray("a\xFC ") << QByteArray("k") << QByteArray("v");

@@ -49,7 +49,8 @@ int runWriter(const QByteArray& path, bool once) {
     int g = generationOf(path);
     std::printf("ready\n");
     std::fflush(stdout);
-    do writeGeneration(ini, ++g);
+    do
+        writeGeneration(ini, ++g);
     while (!once);
     return 0;
 }
@@ -84,7 +85,8 @@ class IniFileCrashTest : public QObject {
         if (once) args << "--once";
         p.start(QCoreApplication::applicationFilePath(), args);
         QVERIFY(p.waitForStarted());
-        while (!p.canReadLine()) QVERIFY(p.waitForReadyRead(60000));
+        while (!p.canReadLine())
+            QVERIFY(p.waitForReadyRead(60000));
         QCOMPARE(p.readLine(), QByteArray("ready\n"));
     }
 
@@ -120,8 +122,9 @@ private slots:
             const QByteArray now = readFile(path());
             const int g = generationOf(QFile::encodeName(path()));
             QVERIFY2(g >= 0, qPrintable(QStringLiteral("round %1: no generation").arg(round)));
-            QVERIFY2(now == expectedFor(g),
-                     qPrintable(QStringLiteral("round %1: file is no whole generation").arg(round)));
+            QVERIFY2(
+                now == expectedFor(g),
+                qPrintable(QStringLiteral("round %1: file is no whole generation").arg(round)));
             seen << g;
         }
         qInfo("%lld generations seen", qint64(seen.size()));

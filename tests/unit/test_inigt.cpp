@@ -45,20 +45,23 @@ template <typename F> void withFileSizeLimit(rlim_t bytes, F body) {
 
 QByteArrayList list(const TStrings& s) {
     QByteArrayList out;
-    for (int i = 0; i < s.Count(); ++i) out << s.Get(i);
+    for (int i = 0; i < s.Count(); ++i)
+        out << s.Get(i);
     return out;
 }
 
 TStringList strings(const QByteArrayList& items) {
     TStringList s;
-    for (const QByteArray& i : items) s.Add(i);
+    for (const QByteArray& i : items)
+        s.Add(i);
     return s;
 }
 
 // Lines joined with CR LF, each ended by one, as Windows-932 bytes.
 QByteArray crlf(const QStringList& lines) {
     QByteArray out;
-    for (const QString& l : lines) out += Cp932::encode(l).value() + "\r\n";
+    for (const QString& l : lines)
+        out += Cp932::encode(l).value() + "\r\n";
     return out;
 }
 
@@ -99,8 +102,9 @@ private slots:
         program_ = std::make_unique<ProgramFolder>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
         warnings_.clear();
-        Application->SetWarningBox(
-            [this](const QString& caption, const QString& text) { warnings_ << caption + u'|' + text; });
+        Application->SetWarningBox([this](const QString& caption, const QString& text) {
+            warnings_ << caption + u'|' + text;
+        });
     }
     void cleanup() {
         Application->SetWarningBox({});
@@ -167,7 +171,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(config));
         Control form(198, 109);
         ini->WritePosition("Form", "Position", form);
-        QCOMPARE(readFile(config + "/Pirum.ini"), QByteArray("[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n"));
+        QCOMPARE(readFile(config + "/Pirum.ini"),
+                 QByteArray("[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n"));
         QCOMPARE(modeOf(config), mode_t(0700));
     }
 
@@ -175,9 +180,10 @@ private slots:
         QTest::addColumn<QByteArray>("xdg"); // null: unset
         QTest::addColumn<QByteArray>("home");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("XDG_CONFIG_HOME") << QByteArray("/x/cfg/") << QByteArray("/h") << QByteArray("/x/cfg");
-        QTest::newRow("relative XDG_CONFIG_HOME ignored") << QByteArray("cfg") << QByteArray("/h/")
-                                                          << QByteArray("/h/.config");
+        QTest::newRow("XDG_CONFIG_HOME")
+            << QByteArray("/x/cfg/") << QByteArray("/h") << QByteArray("/x/cfg");
+        QTest::newRow("relative XDG_CONFIG_HOME ignored")
+            << QByteArray("cfg") << QByteArray("/h/") << QByteArray("/h/.config");
         QTest::newRow("unset") << QByteArray() << QByteArray("/h") << QByteArray("/h/.config");
     }
     void configFolder() {
@@ -185,8 +191,10 @@ private slots:
         QFETCH(QByteArray, home);
         QFETCH(QByteArray, expected);
         const QByteArray oldHome = qgetenv("HOME");
-        if (xdg.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", xdg);
+        if (xdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", xdg);
         qputenv("HOME", home);
         const QByteArray got = TIniGT::ConfigFolder();
         qputenv("HOME", oldHome);
@@ -197,13 +205,17 @@ private slots:
         QTest::addColumn<QByteArray>("exe");
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("pirum") << QByteArray("/opt/pirum/pirum") << QByteArray("Pirum.ini");
-        QTest::newRow("Sample Tool.EXE") << QByteArray("/x/Sample Tool.EXE") << QByteArray("Sample tool.ini");
+        QTest::newRow("Sample Tool.EXE")
+            << QByteArray("/x/Sample Tool.EXE") << QByteArray("Sample tool.ini");
         QTest::newRow("no extension") << QByteArray("/x/TOOL") << QByteArray("Tool.ini");
         QTest::newRow("last dot") << QByteArray("/x/my.app.exe") << QByteArray("My.app.ini");
         QTest::newRow("digit first") << QByteArray("/x/7TOOL.EXE") << QByteArray("7tool.ini");
-        QTest::newRow("dot in the folder only") << QByteArray("/x.d/tool") << QByteArray("Tool.ini");
-        QTest::newRow("backslash is part of the name") << QByteArray("/x/A\\B.EXE") << QByteArray("A\\b.ini");
-        QTest::newRow("second byte lowered") << QByteArray("/x/\x83\x41Z.EXE") << QByteArray("\x83\x61z.ini");
+        QTest::newRow("dot in the folder only")
+            << QByteArray("/x.d/tool") << QByteArray("Tool.ini");
+        QTest::newRow("backslash is part of the name")
+            << QByteArray("/x/A\\B.EXE") << QByteArray("A\\b.ini");
+        QTest::newRow("second byte lowered")
+            << QByteArray("/x/\x83\x41Z.EXE") << QByteArray("\x83\x61z.ini");
         QTest::newRow("UTF-8 name") << QByteArray("/x/ピルム.bin") << QByteArray("ピルム.ini");
     }
     void defaultFileName() {
@@ -269,8 +281,9 @@ private slots:
         QCOMPARE(warnings_.size(), warnings);
         if (warnings)
             QCOMPARE(warnings_.front(),
-                     QStringLiteral("警告|fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだ"
-                                    "ﾌｧｲﾙを正しく読めない事があります。"));
+                     QStringLiteral(
+                         "警告|fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだ"
+                         "ﾌｧｲﾙを正しく読めない事があります。"));
     }
 
     void fencedRead_data() {
@@ -279,37 +292,44 @@ private slots:
         QTest::addColumn<QByteArray>("def");
         QTest::addColumn<QByteArray>("expected");
         auto row = [](const char* n, TIniGTFence f, const QByteArray& stored, const QByteArray& def,
-                      const QByteArray& expected) { QTest::newRow(n) << f << stored << def << expected; };
+                      const QByteArray& expected) {
+            QTest::newRow(n) << f << stored << def << expected;
+        };
         const QByteArray none;
         const QByteArray u = "\x82\xA3"; // ぅ
         row("quote: two quotes", fnDoubleQuote, "\"\"", "d", "");
         row("quote: one quote", fnDoubleQuote, "\"", "d", "\"");
         row("quote: blanks survive", fnDoubleQuote, "\" a \"", "d", " a ");
         row("quote: value's own quotes go too", fnDoubleQuote, "\"\"q\"\"", "d", "q");
-        row("quote: corners stay", fnDoubleQuote, openMark + "x" + closeMark, "d", openMark + "x" + closeMark);
+        row("quote: corners stay", fnDoubleQuote, openMark + "x" + closeMark, "d",
+            openMark + "x" + closeMark);
         row("quote: missing key keeps the default's blanks", fnDoubleQuote, none, " d ", " d ");
         row("corners removed", fnParenthesis, openMark + "x" + closeMark, "d", "x");
         row("corners: quotes are the file's", fnParenthesis, "\"x\"", "d", "x");
         row("corners: missing key keeps the default's blanks", fnParenthesis, none, " d ", " d ");
-        row("corners: ぅ ends like a closing mark", fnParenthesis, openMark + "abc" + u, "d", "abc\x82");
+        row("corners: ぅ ends like a closing mark", fnParenthesis, openMark + "abc" + u, "d",
+            "abc\x82");
         row("ver11: corners", fnVer11Mode, openMark + "x" + closeMark, "d", "x");
         row("ver11: quotes", fnVer11Mode, "\"x\"", "d", "x");
         row("ver11: one pair only", fnVer11Mode, openMark + "\"x\"" + closeMark, "d", "\"x\"");
         row("ver11: ぅ", fnVer11Mode, openMark + "abc" + u, "d", "abc\x82");
-        row("none: corners stay", fnNone, openMark + "x" + closeMark, "d", openMark + "x" + closeMark);
+        row("none: corners stay", fnNone, openMark + "x" + closeMark, "d",
+            openMark + "x" + closeMark);
         row("none: blanks lost", fnNone, "  a b \t", "d", "a b");
         row("none: quotes lost", fnNone, "'q'", "d", "q");
         row("none: default's trailing blanks lost", fnNone, none, " d  ", " d");
-        row("corners: 1500 bytes read whole", fnParenthesis, openMark + QByteArray(1500, 'x') + closeMark,
-            "d", QByteArray(1500, 'x'));
-        row("none: 1500 bytes read whole", fnNone, QByteArray(1500, 'y'), "d", QByteArray(1500, 'y'));
+        row("corners: 1500 bytes read whole", fnParenthesis,
+            openMark + QByteArray(1500, 'x') + closeMark, "d", QByteArray(1500, 'x'));
+        row("none: 1500 bytes read whole", fnNone, QByteArray(1500, 'y'), "d",
+            QByteArray(1500, 'y'));
     }
     void fencedRead() {
         QFETCH(TIniGTFence, fence);
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, def);
         QFETCH(QByteArray, expected);
-        writeFile(program_->file("Pirum.ini"), stored.isNull() ? "[A]\r\n" : "[A]\r\nk=" + stored + "\r\n");
+        writeFile(program_->file("Pirum.ini"),
+                  stored.isNull() ? "[A]\r\n" : "[A]\r\nk=" + stored + "\r\n");
         auto ini = loadedStore(fence);
         QCOMPARE(ini->ReadString("A", "k", def), expected);
     }
@@ -337,10 +357,19 @@ private slots:
     void roundTrip_data() {
         QTest::addColumn<TIniGTFence>("fence");
         QTest::addColumn<QByteArray>("value");
-        const QList<QByteArray> values{"", " ", "  lead", "trail\t ", "\"q\"", "'q'",
-                                       openMark + "x" + closeMark, "abc\x82\xA3", "\x81\x40全角\x81\x40",
-                                       QByteArray(1021, 'a'), QByteArray(1022, 'b'),
-                                       QByteArray(1023, 'c'), QByteArray(1024, 'd'),
+        const QList<QByteArray> values{"",
+                                       " ",
+                                       "  lead",
+                                       "trail\t ",
+                                       "\"q\"",
+                                       "'q'",
+                                       openMark + "x" + closeMark,
+                                       "abc\x82\xA3",
+                                       "\x81\x40全角\x81\x40",
+                                       QByteArray(1021, 'a'),
+                                       QByteArray(1022, 'b'),
+                                       QByteArray(1023, 'c'),
+                                       QByteArray(1024, 'd'),
                                        " " + QByteArray(1500, 'e') + " "};
         for (TIniGTFence f : {fnParenthesis, fnVer11Mode})
             for (int i = 0; i < values.size(); ++i)
@@ -364,7 +393,9 @@ private slots:
         QTest::addColumn<QByteArrayList>("current");
         QTest::addColumn<QByteArrayList>("expected");
         auto row = [](const char* n, const QByteArray& file, const QByteArrayList& current,
-                      const QByteArrayList& expected) { QTest::newRow(n) << file << current << expected; };
+                      const QByteArrayList& expected) {
+            QTest::newRow(n) << file << current << expected;
+        };
         const QByteArray s = "[Address]\r\n";
         row("no file: items read back as their own defaults", {}, {"a  ", "b"}, {"a", "b"});
         row("no keys", s, {"a  ", "b"}, {"a", "b"});
@@ -376,9 +407,10 @@ private slots:
         row("count -1", s + "Post.Count=-1\r\nPost.0=x\r\n", {"a"}, {});
         row("count 0", s + "Post.Count=0\r\n", {"a"}, {});
         row("count abc", s + "Post.Count=abc\r\nPost.0=x\r\n", {"a", "b"}, {"x", "b"});
-        row("count 0x2", s + "Post.Count=0x2\r\nPost.0=x\r\nPost.1=y\r\nPost.2=z\r\n", {}, {"x", "y"});
-        row("empty texts and duplicates", s + "Post.Count=3\r\nPost.0=a\r\nPost.1=\r\nPost.2=a\r\n", {},
-            {"a", "", "a"});
+        row("count 0x2", s + "Post.Count=0x2\r\nPost.0=x\r\nPost.1=y\r\nPost.2=z\r\n", {},
+            {"x", "y"});
+        row("empty texts and duplicates", s + "Post.Count=3\r\nPost.0=a\r\nPost.1=\r\nPost.2=a\r\n",
+            {}, {"a", "", "a"});
         row("other section's keys", "[Name]\r\nPost.Count=1\r\nPost.0=x\r\n", {"a"}, {"a"});
     }
     void readStrings() {
@@ -393,7 +425,8 @@ private slots:
     }
 
     void hugeCountIsBounded() {
-        writeFile(program_->file("Pirum.ini"), "[Address]\r\nPost.Count=2147483647\r\nPost.0=x\r\n");
+        writeFile(program_->file("Pirum.ini"),
+                  "[Address]\r\nPost.Count=2147483647\r\nPost.0=x\r\n");
         auto ini = loadedStore();
         TStringList items;
         ini->ReadStrings("Address", "Post", items);
@@ -450,25 +483,52 @@ private slots:
         ini->WritePosition("Form", "Position", form);
         for (const Entry& e : lists) {
             TStringList items;
-            for (const QString& s : e.items) items.Add(Cp932::encode(s).value());
+            for (const QString& s : e.items)
+                items.Add(Cp932::encode(s).value());
             ini->WriteStrings(e.section, e.name, items);
         }
         if (grouped) {
             QVERIFY(!QFile::exists(program_->file("Pirum.ini")));
             ini->EndUpdate();
         }
-        const QByteArray expected = crlf({"[Form]", "Position.X=198", "Position.Y=109", "[Name]",
-                                          "JPName.Count=1", "JPName.0=見本太郎", "KNName.Count=1",
-                                          "KNName.0=ミホンタロウ", "HRName.Count=1",
-                                          "HRName.0=みほんたろう", "[Address]", "Post.Count=1",
-                                          "Post.0=000-0000", "Address.Count=1",
-                                          "Address.0=見本県見本市見本町1-2-3", "Local.Count=1",
-                                          "Local.0=見本市", "[Phone]", "Phone.Count=1",
-                                          "Phone.0=00-0000-0000", "[Sex]", "Sex.Count=2", "Sex.0=男",
-                                          "Sex.1=女", "[Years]", "Years.Count=1", "Years.0=30", "[Job]",
-                                          "JobName.Count=1", "JobName.0=会社員", "JobAdd.Count=1",
-                                          "JobAdd.0=見本商事", "[E-mail]", "E-mail.Count=0", "[URL]",
-                                          "URL.Count=0", "[Etc]", "Etc.Count=0"});
+        const QByteArray expected = crlf({"[Form]",
+                                          "Position.X=198",
+                                          "Position.Y=109",
+                                          "[Name]",
+                                          "JPName.Count=1",
+                                          "JPName.0=見本太郎",
+                                          "KNName.Count=1",
+                                          "KNName.0=ミホンタロウ",
+                                          "HRName.Count=1",
+                                          "HRName.0=みほんたろう",
+                                          "[Address]",
+                                          "Post.Count=1",
+                                          "Post.0=000-0000",
+                                          "Address.Count=1",
+                                          "Address.0=見本県見本市見本町1-2-3",
+                                          "Local.Count=1",
+                                          "Local.0=見本市",
+                                          "[Phone]",
+                                          "Phone.Count=1",
+                                          "Phone.0=00-0000-0000",
+                                          "[Sex]",
+                                          "Sex.Count=2",
+                                          "Sex.0=男",
+                                          "Sex.1=女",
+                                          "[Years]",
+                                          "Years.Count=1",
+                                          "Years.0=30",
+                                          "[Job]",
+                                          "JobName.Count=1",
+                                          "JobName.0=会社員",
+                                          "JobAdd.Count=1",
+                                          "JobAdd.0=見本商事",
+                                          "[E-mail]",
+                                          "E-mail.Count=0",
+                                          "[URL]",
+                                          "URL.Count=0",
+                                          "[Etc]",
+                                          "Etc.Count=0"});
         QCOMPARE(readFile(program_->file("Pirum.ini")), expected);
         QCOMPARE(modeOf(program_->file("Pirum.ini")), mode_t(0600));
         // And it loads back.
@@ -487,10 +547,12 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("top");
         QTest::newRow("no keys: stays") << QByteArray("[Form]\r\n") << 10 << 20;
-        QTest::newRow("both") << QByteArray("[Form]\r\nPosition.X=5\r\nPosition.Y=-7\r\n") << 5 << -7;
-        QTest::newRow("no screen limit") << QByteArray("[Form]\r\nPosition.X=99999\r\n") << 99999 << 20;
-        QTest::newRow("unreadable X") << QByteArray("[Form]\r\nPosition.X=abc\r\nPosition.Y=$10\r\n") << 10
-                                      << 16;
+        QTest::newRow("both") << QByteArray("[Form]\r\nPosition.X=5\r\nPosition.Y=-7\r\n") << 5
+                              << -7;
+        QTest::newRow("no screen limit")
+            << QByteArray("[Form]\r\nPosition.X=99999\r\n") << 99999 << 20;
+        QTest::newRow("unreadable X")
+            << QByteArray("[Form]\r\nPosition.X=abc\r\nPosition.Y=$10\r\n") << 10 << 16;
     }
     void readPosition() {
         QFETCH(QByteArray, file);
@@ -511,12 +573,14 @@ private slots:
             ini->WriteStrings("Name", "JPName", strings({"a"}));
             QFAIL("no write error");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(), program_->file("Pirum.ini") + QStringLiteral(" に書き込めません"));
+            QCOMPARE(e.Message(),
+                     program_->file("Pirum.ini") + QStringLiteral(" に書き込めません"));
         }
         // Also through the application's error box, with its added dot.
         Application->Guard([&] { ini->WriteString("A", "k", "v"); });
         QCOMPARE(program_->errors,
-                 QStringList(Application->Title() + u'|' + program_->file("Pirum.ini") + QStringLiteral(" に書き込めません.")));
+                 QStringList(Application->Title() + u'|' + program_->file("Pirum.ini") +
+                             QStringLiteral(" に書き込めません.")));
     }
 
     void emptyNameReadsDefaultsAndFailsWrites() {
@@ -533,7 +597,8 @@ private slots:
         writeFile(program_->file("Pirum.ini"), old);
         auto ini = loadedStore();
         TStringList many;
-        for (int i = 0; i < 200; ++i) many.Add(QByteArray(20, char('a' + i % 26)));
+        for (int i = 0; i < 200; ++i)
+            many.Add(QByteArray(20, char('a' + i % 26)));
         bool thrown = false;
         withFileSizeLimit(512, [&] {
             try {
@@ -553,7 +618,8 @@ private slots:
         const QByteArray old = "[Address]\r\nPost.Count=1\r\nPost.0=a\r\n";
         writeFile(program_->file("Pirum.ini"), old);
         auto ini = loadedStore();
-        QVERIFY_THROWS_EXCEPTION(Exception, ini->WriteStrings("Address", "Post", strings({"x", "y", "two\nlines"})));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, ini->WriteStrings("Address", "Post", strings({"x", "y", "two\nlines"})));
         QVERIFY_THROWS_EXCEPTION(Exception, ini->WriteString("Address", "Post.0", "a\rb"));
         QVERIFY_THROWS_EXCEPTION(Exception, ini->WritePosition("Form", "Pos=", Control(1, 2)));
         QCOMPARE(readFile(program_->file("Pirum.ini")), old);
@@ -605,7 +671,8 @@ private slots:
         ini->BeginUpdate();
         ini->WriteStrings("Name", "JPName", strings({"b"}));
         ini->EndUpdate();
-        QCOMPARE(readFile(program_->file("Pirum.ini")), QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=b\r\n"));
+        QCOMPARE(readFile(program_->file("Pirum.ini")),
+                 QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=b\r\n"));
     }
 
     void newPathDuringAGroupDropsTheHeldWrites() {
