@@ -28,6 +28,12 @@ void makeFolders(const AnsiString& folder) {
     }
 }
 
+bool hasLineBreak(const AnsiString& s) {
+    for (const char c : s)
+        if (c == '\r' || c == '\n') return true;
+    return false;
+}
+
 // List item keys ("Post.0", "Post.1", ...) built in one reused buffer.
 class ItemKey {
 public:
@@ -206,14 +212,17 @@ void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,
     TIniFile::CheckEntry(Section, countKey, AnsiString());
     TIniFile::CheckEntry(Section, key(0), AnsiString()); // every item key is like this one
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].contains('\r') || items[i].contains('\n'))
-            TIniFile::CheckEntry(Section, key(int(i)), items[i]);
+        if (hasLineBreak(items[i])) TIniFile::CheckEntry(Section, key(int(i)), items[i]);
     prepareFolder();
     FIniFile->BeginUpdate();
     try {
         FIniFile->WriteInteger(Section, countKey, int(items.size()));
-        for (size_t i = 0; i < items.size(); ++i)
-            FIniFile->WriteString(Section, key(int(i)), fenced(items[i]));
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (FFence == fnNone)
+                FIniFile->WriteString(Section, key(int(i)), items[i]);
+            else
+                FIniFile->WriteString(Section, key(int(i)), fenced(items[i]));
+        }
     } catch (...) {
         FIniFile->CancelUpdate();
         FUpdateDepth = 0;
