@@ -44,13 +44,11 @@ private slots:
         const QString firstWindow = x->waitForWindow("Pirum");
         QVERIFY(!firstWindow.isEmpty());
         // Another window takes the focus; the second start must give it back.
-        QProcess* other = x->start("xclock", {"-name", "other", "-title", "other"});
-        Q_UNUSED(other);
+        x->start("xmessage", {"-title", "other", "-geometry", "+700+500", "another program"});
         const QString otherWindow = x->waitForWindow("other", 5000);
-        if (!otherWindow.isEmpty()) {
-            x->run("xdotool", {"windowactivate", "--sync", otherWindow}, 5000);
-            QVERIFY(XSession::waitFor([&] { return x->activeWindow() == otherWindow; }));
-        }
+        QVERIFY(!otherWindow.isEmpty());
+        x->run("xdotool", {"windowactivate", "--sync", otherWindow}, 5000);
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == otherWindow; }));
 
         QProcess* second = startPirum();
         QVERIFY2(second->waitForFinished(5000), "the second start did not end");
@@ -82,6 +80,7 @@ private slots:
     void killedFirstCopyDoesNotBlockTheNext() {
         QProcess* first = startPirum();
         QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        QVERIFY(first->processId() > 0);
         ::kill(pid_t(first->processId()), SIGKILL);
         QVERIFY(first->waitForFinished(5000));
         QVERIFY(XSession::waitFor([&] { return x->windows("Pirum").isEmpty(); }));

@@ -71,10 +71,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("123-4567"), 5000);
     }
 
-    void japaneseTextIsTypedAndCopied() {
+    void japaneseTextIsPastedAndCopied() {
         startPirum();
         x->click(window, combo(0).x(), combo(0).y());
-        x->type(window, QStringLiteral("見本太郎"));
+        x->type(window, QStringLiteral("見本太郎")); // pasted
+        x->setClipboard(QStringLiteral("something else"));
         x->click(window, label(0).x(), label(0).y());
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本太郎"), 5000);
     }

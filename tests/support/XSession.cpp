@@ -1,5 +1,6 @@
 #include "support/XSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -109,6 +110,7 @@ bool XSession::waitFor(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
+        QCoreApplication::processEvents(); // a child's end is noticed here
     }
     return true;
 }
@@ -171,13 +173,26 @@ void XSession::doubleClick(int screenX, int screenY, int button) const {
 }
 
 void XSession::key(const QString& window, const QString& keys) const {
+    // Through the keyboard, as a user types, to the focused window: keys sent
+    // to a window directly can leave a modifier down once it is gone (alt+F4).
+    if (!window.isEmpty())
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
     QStringList args{QStringLiteral("key"), QStringLiteral("--clearmodifiers")};
-    if (!window.isEmpty()) args << QStringLiteral("--window") << window;
     args << keys.split(u' ', Qt::SkipEmptyParts);
     run(QStringLiteral("xdotool"), args);
 }
 
-void XSession::type(const QString& window, const QString& text) const {
+void XSession::type(const QString& window, const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (!ascii) {
+        // xdotool types other characters by remapping a spare key, and a
+        // program that reads the key after the next remapping sees another
+        // character: such text goes in through the clipboard, as pasted.
+        setClipboard(text);
+        key(window, QStringLiteral("ctrl+v"));
+        return;
+    }
     QStringList args{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30")};
     if (!window.isEmpty()) args << QStringLiteral("--window") << window;
     args << text;

@@ -49,8 +49,10 @@ public:
     void click(const QString& window, int x, int y, int button = 1) const;
     void doubleClick(int screenX, int screenY, int button = 1) const;
     void clickAt(int screenX, int screenY, int button = 1) const;
+    // Focuses `window` (when given), then presses the keys ("ctrl+v Return").
     void key(const QString& window, const QString& keys) const;
-    void type(const QString& window, const QString& text) const;
+    // Types ASCII text key by key; other text is pasted (ctrl+v).
+    void type(const QString& window, const QString& text);
 
     QString clipboard() const;
     void setClipboard(const QString& text);
