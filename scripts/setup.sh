@@ -11,6 +11,8 @@ packages=(
     xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick
     # desktop files checks and the Debian package
     desktop-file-utils appstream dpkg-dev file
+    # the launcher icons, rendered from the drawing at build time
+    librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,260 @@
+// An installed copy as a user meets it: `cmake --install` into a prefix whose
+// program folder the user cannot write, the program started the way its
+// launcher starts it, by an unprivileged user on a private X server; and the
+// Debian package built from the same install rules.
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString output;
+};
+
+Result runTool(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Result r;
+    if (!p.waitForStarted(10000)) {
+        r.output = program + QStringLiteral(": could not start");
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) p.kill();
+    r.output = QString::fromUtf8(p.readAll());
+    if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
+    return r;
+}
+
+QString buildFolder() {
+    return QFileInfo(QStringLiteral(PIRUM_BINARY)).absolutePath();
+}
+
+QString desktopValue(const QString& desktopFile, const QString& key) {
+    QFile f(desktopFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key.toUtf8() + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+    return {};
+}
+
+// The nobody user of Debian: no home, no groups, no rights on our files.
+constexpr uid_t kUser = 65534;
+
+} // namespace
+
+class InstallE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir root;
+    QString prefix, home, config, runtime;
+    bool asRoot = ::geteuid() == 0;
+
+    QString desktopFile() const {
+        return prefix + QStringLiteral("/share/applications/pirum.desktop");
+    }
+
+    // Starts what the launcher's Exec line names, found through the PATH as
+    // a desktop finds it, as the unprivileged user with a session of its own.
+    QProcess* startInstalled(XSession& x) {
+        QProcessEnvironment env = x.env();
+        env.insert(QStringLiteral("PATH"),
+                   prefix + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QStringList exec = desktopValue(desktopFile(), QStringLiteral("Exec")).split(u' ');
+        if (asRoot) {
+            return x.start(QStringLiteral("setpriv"),
+                           QStringList{QStringLiteral("--reuid=%1").arg(kUser),
+                                       QStringLiteral("--regid=%1").arg(kUser),
+                                       QStringLiteral("--clear-groups")} +
+                               exec,
+                           home, env);
+        }
+        // Not root: this user is unprivileged already.
+        return x.start(QStringLiteral("env"), exec, home, env);
+    }
+
+    // Why a start failed: whether the program still runs, and what it said.
+    static QByteArray describe(QProcess* p) {
+        QByteArray text = p->state() == QProcess::NotRunning
+                              ? "the program ended with " + QByteArray::number(p->exitCode())
+                              : QByteArray("the program runs");
+        return text + "; it wrote: " + p->readAllStandardError();
+    }
+
+    static QByteArray readAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+
+    static uint fileOwner(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uint(-1);
+    }
+    static uint fileMode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+    static uint processOwner(const QProcess* p) {
+        return fileOwner(QStringLiteral("/proc/%1").arg(p->processId()));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root.isValid());
+        QVERIFY(QFile::setPermissions(
+            root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        prefix = root.filePath(QStringLiteral("usr"));
+        const Result r =
+            runTool(QStringLiteral("cmake"), {QStringLiteral("--install"), buildFolder(),
+                                              QStringLiteral("--prefix"), prefix});
+        QVERIFY2(r.code == 0, qPrintable(r.output));
+        // A system-wide install: nobody but root writes the program's folder.
+        QVERIFY(QFile::setPermissions(prefix + QStringLiteral("/bin"),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+        // The user's own folders; no config folder yet, as on a first login.
+        home = root.filePath(QStringLiteral("home"));
+        runtime = root.filePath(QStringLiteral("run"));
+        config = home + QStringLiteral("/.config");
+        for (const QString& dir : {home, runtime}) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            if (asRoot) QCOMPARE(::chown(QFile::encodeName(dir).constData(), kUser, kUser), 0);
+        }
+    }
+
+    void cleanupTestCase() {
+        // Lets the temporary folder go also when the test does not run as root.
+        QFile::setPermissions(prefix + QStringLiteral("/bin"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void windowClassIsTheLaunchers() {
+        XSession x;
+        QVERIFY2(x.ok(), "no X server");
+        QProcess* p = startInstalled(x);
+        const QString window = x.waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(p));
+        if (asRoot) QCOMPARE(processOwner(p), uint(kUser));
+        // WM_CLASS(STRING) = "instance", "class": desktops match the class
+        // against the launcher's StartupWMClass.
+        const QString wmClass = x.run(QStringLiteral("xprop"),
+                                      {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
+        const QStringList quoted = wmClass.split(u'"');
+        QVERIFY2(quoted.size() >= 4, qPrintable(wmClass));
+        QCOMPARE(quoted.at(3), desktopValue(desktopFile(), QStringLiteral("StartupWMClass")));
+    }
+
+    void installedCopyKeepsItsDataInTheUsersConfigFolder() {
+        const QString value = QStringLiteral("Mihon Taro");
+        XSession x(XSession::Options{.windowManager = true});
+        QVERIFY2(x.ok(), "no X server");
+        // The window manager owns the close key only once it has announced
+        // itself; a window mapped before that is managed in mid-flight.
+        QVERIFY2(XSession::waitFor([&] {
+                     return x
+                         .run(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                         .contains(QLatin1String("window id #"));
+                 }),
+                 "the window manager did not start");
+        QProcess* first = startInstalled(x);
+        QString window = x.waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(first));
+        // Register a value in the first row, then close with the window
+        // manager's close key.
+        x.click(window, 157, 12);
+        x.type(window, value);
+        x.key(window, QStringLiteral("Return"));
+        x.key(window, QStringLiteral("alt+F4"));
+        QVERIFY2(first->waitForFinished(10000), "the window's close did not end the program");
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+
+        // Personal data: the user's own file, readable by nobody else, and
+        // nothing written beside the program.
+        const QString ini = config + QStringLiteral("/Pirum.ini");
+        QVERIFY2(QFile::exists(ini),
+                 qPrintable(QDir(config).entryList(QDir::AllEntries | QDir::Hidden).join(u' ')));
+        QCOMPARE(QString::number(fileMode(ini), 8), QStringLiteral("600"));
+        if (asRoot) QCOMPARE(fileOwner(ini), uint(kUser));
+        QCOMPARE(QDir(prefix + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("pirum")});
+
+        // The next start shows the value again: its label button copies it.
+        QProcess* second = startInstalled(x);
+        window = x.waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "no window at the second start: " + describe(second));
+        x.click(window, 28, 12);
+        QString copied;
+        XSession::waitFor([&] { return (copied = x.clipboard()) == value; }, 5000);
+        QVERIFY2(copied == value, "copied \"" + copied.toUtf8() + "\"; " + describe(second) +
+                                      "; the file holds: " + readAll(ini));
+    }
+
+    void debianPackage() {
+        QTemporaryDir out;
+        // ctest runs after the build: the package is made from what is built.
+        // With the makefile generator named, cpack would first build the whole
+        // tree (its "preinstall" target), tests included; Ninja has no such
+        // step and runs the same install script.
+        const Result r = runTool(
+            QStringLiteral("cpack"),
+            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+             buildFolder() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path(),
+             QStringLiteral("-D"), QStringLiteral("CPACK_CMAKE_GENERATOR=Ninja")});
+        QVERIFY2(r.code == 0, qPrintable(r.output));
+        const QStringList debs =
+            QDir(out.path()).entryList({QStringLiteral("pirum_*.deb")}, QDir::Files);
+        QCOMPARE(debs.size(), 1);
+        const QString deb = out.filePath(debs.first());
+
+        auto field = [&](const char* name) {
+            return runTool(QStringLiteral("dpkg-deb"),
+                           {QStringLiteral("-f"), deb, QLatin1String(name)})
+                .output.trimmed();
+        };
+        QCOMPARE(field("Package"), QStringLiteral("pirum"));
+        QCOMPARE(field("Version"), QStringLiteral(PIRUM_PRODUCT_VERSION));
+        QCOMPARE(field("Maintainer"), QStringLiteral("Pirum developers"));
+        QStringList depends;
+        for (const QString& d : field("Depends").split(u',', Qt::SkipEmptyParts))
+            depends << d.trimmed().section(u' ', 0, 0);
+        for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
+                                   "fonts-ipafont-gothic"})
+            QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(field("Depends")));
+
+        // Everything under /usr, owned by root, where the desktop looks.
+        const QString contents =
+            runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}).output;
+        for (const char* path :
+             {"./usr/bin/pirum", "./usr/share/applications/pirum.desktop",
+              "./usr/share/metainfo/io.github.pirum.pirum.metainfo.xml",
+              "./usr/share/icons/hicolor/scalable/apps/pirum.svg",
+              "./usr/share/icons/hicolor/48x48/apps/pirum.png", "./usr/share/doc/pirum/copyright"})
+            QVERIFY2(contents.contains(QLatin1String(path)), path);
+        for (const QString& line : contents.split(u'\n', Qt::SkipEmptyParts)) {
+            QVERIFY2(line.section(u' ', 1, 1, QString::SectionSkipEmpty) ==
+                         QLatin1String("root/root"),
+                     qPrintable(line));
+            QVERIFY2(line.section(u' ', -1).startsWith(QLatin1String("./usr/")), qPrintable(line));
+        }
+        QVERIFY(contents.contains(
+            QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* ./usr/bin/pirum\n"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(InstallE2E)
+#include "test_install_e2e.moc"
