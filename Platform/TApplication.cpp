@@ -35,7 +35,7 @@ void TApplication::Terminate() {
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 int TApplication::Run() {
-    if (mainForm_) mainForm_->show();
+    if (mainForm_ && ShowMainForm) mainForm_->show();
     return QApplication::exec();
 }
 

@@ -26,8 +26,10 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
-    // Shows the main window and runs the loop until Terminate.
+    // Shows the main window (unless ShowMainForm is false) and runs the loop
+    // until Terminate.
     int Run();
+    bool ShowMainForm = true;
 
     QWidget* MainForm() const { return mainForm_; }
     void SetMainForm(QWidget* form) { mainForm_ = form; }

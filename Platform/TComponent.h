@@ -1,8 +1,13 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <vector>
 
 enum class TOperation { opInsert, opRemove };
+
+class TComponent;
+// An event handler given the sending component alone.
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 // Owner-managed lifetime, a name, the designing state, the after-load hook and
 // removal notices between components.

@@ -29,6 +29,7 @@ TIconTray::~TIconTray() {
 void TIconTray::Loaded() {
     TComponent::Loaded();
     if (Designing()) return;
+    if (HideMainForm) Application->ShowMainForm = false; // the program lives in the tray
     UpdateIcon(true);
 }
 

@@ -27,7 +27,6 @@ enum TShiftStateFlag : unsigned {
 using TShiftState = QFlags<TShiftStateFlag>;
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 
-using TNotifyEvent = std::function<void(TComponent* Sender)>;
 using TMouseEvent =
     std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, int X, int Y)>;
@@ -60,9 +59,8 @@ public:
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool on);
 
-    // Meant to keep the main window and its task-bar entry from showing at
-    // start; stored only, as the application object cannot hold its main
-    // window back yet.
+    // Keeps the main window, and with it its task-bar entry, from showing at
+    // start: the program then lives in the tray.
     bool HideMainForm = false;
 
     TPopupMenu* RBtnPopupMenu() const { return FRBtnPopupMenu; }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 
-using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 enum TDupInstAction : std::uint8_t { diActivateFirst, diException, diTerminate };
 

@@ -572,6 +572,18 @@ private slots:
         t.SetIcon(QIcon());
         QVERIFY(!t.Visible());
     }
+
+    void hideMainFormKeepsTheWindowBack() {
+        Application->ShowMainForm = true;
+        TIconTray shown(nullptr);
+        shown.Loaded();
+        QVERIFY(Application->ShowMainForm);
+        TIconTray hidden(nullptr);
+        hidden.HideMainForm = true;
+        hidden.Loaded();
+        QVERIFY(!Application->ShowMainForm);
+        Application->ShowMainForm = true;
+    }
 };
 
 int main(int argc, char** argv) {
