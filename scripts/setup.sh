@@ -13,6 +13,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev file
     # the launcher icons, rendered from the drawing at build time
     librsvg2-bin
+    # the benchmarks (bench/run.sh)
+    libbenchmark-dev
 )
 missing=()
 for p in "${packages[@]}"; do

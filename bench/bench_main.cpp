@@ -1,0 +1,187 @@
+// The in-process benchmarks: the settings file at scale and the cost of a key
+// press on a long history. Runs them as Google Benchmark does, then prints the
+// medians side by side with their baselines (and, with --summary=FILE, writes
+// that table as Markdown).
+#include "bench/BenchSupport.h"
+
+#include "Platform/TApplication.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Keeps the median of every benchmark (or its one run, without repetitions),
+// in milliseconds, while printing as usual.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            if (run.error_occurred) {
+                errors[name] = run.error_message;
+                continue;
+            }
+            const double ms =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medianMs[name] = ms;
+            else if (run.run_type == Run::RT_Iteration)
+                firstMs.emplace(name, ms);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double ms(const std::string& name) const {
+        if (auto it = medianMs.find(name); it != medianMs.end()) return it->second;
+        if (auto it = firstMs.find(name); it != firstMs.end()) return it->second;
+        return NAN;
+    }
+
+    std::map<std::string, double> medianMs;
+    std::map<std::string, double> firstMs;
+    std::map<std::string, std::string> errors;
+};
+
+std::string fixed(double v, int digits) {
+    if (std::isnan(v)) return "—";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+std::string ratio(double a, double b) {
+    return fixed(a / b, 2) + "×";
+}
+
+std::string missedBy(double value, double goal, const char* what) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "**missed** %s by %.0f %%", what, (value / goal - 1) * 100);
+    return buf;
+}
+
+std::string settingsTable(const Collector& c) {
+    std::ostringstream md;
+    md << "### Settings file: 14 lists × 10 000 entries (Japanese and ASCII mixed)\n\n"
+       << "| operation | TIniGT | QSettings (INI) | floor | vs QSettings | vs floor | goal | "
+          "result |\n"
+       << "|---|---:|---:|---:|---:|---:|---|---|\n";
+    struct Line {
+        const char* label;
+        const char* ours;
+        const char* step;
+    };
+    const Line lines[] = {
+        {"load into TStringList", "settings/load/TIniGT", "load"},
+        {"load into the window's rows (`FormCreate`)", "settings/load/TForm1", "load"},
+        {"save from TStringList", "settings/save/TIniGT", "save"},
+        {"save from the window's rows (`FormClose`)", "settings/save/TForm1", "save"},
+    };
+    for (const Line& l : lines) {
+        const std::string step = l.step;
+        const double ours = c.ms(l.ours);
+        const double qs = c.ms("settings/" + step + "/QSettings");
+        const double floor = c.ms("settings/" + step + "/floor");
+        std::string result;
+        if (std::isnan(ours) || std::isnan(qs) || std::isnan(floor)) {
+            result = "no result";
+        } else {
+            if (ours >= qs) result += missedBy(ours, qs, "(vs QSettings)");
+            if (ours > 2 * floor)
+                result += (result.empty() ? "" : "; ") + missedBy(ours, 2 * floor, "(2× floor)");
+            if (result.empty()) result = "met";
+        }
+        md << "| " << l.label << " | " << fixed(ours, 1) << " ms | " << fixed(qs, 1) << " ms | "
+           << fixed(floor, 1) << " ms | " << ratio(ours, qs) << " | " << ratio(ours, floor)
+           << " | faster than QSettings, ≤ 2× floor | " << result << " |\n";
+    }
+    const double atomic = c.ms("settings/save/floor_atomic");
+    md << "\nFloor: load = `read()` of the file's bytes and a split into lines (string views); "
+          "save = `write()` of the same bytes and `fsync()`. The store's save is all-or-nothing "
+          "(a temporary file flushed, renamed over the old one, the folder flushed); the floor of "
+          "that is "
+       << fixed(atomic, 1) << " ms, against which the store's save from TStringList is "
+       << ratio(c.ms("settings/save/TIniGT"), atomic) << ". Every save changes one entry.\n";
+    return md.str();
+}
+
+std::string rowsTable(const Collector& c) {
+    std::ostringstream md;
+    md << "### A key press on row 1: history of 10 against 100 000 entries\n\n"
+       << "| per key press | 10 entries | 100 000 entries | ratio | goal | result |\n"
+       << "|---|---:|---:|---:|---|---|\n";
+    struct Line {
+        const char* label;
+        const char* name;
+    };
+    const Line lines[] = {
+        {"`EnterKey`, ordinary character", "rows/EnterKey_ordinary"},
+        {"`EnterKey`, CR on an existing text (other case)", "rows/EnterKey_CR_existing"},
+        {"`RegisterText`, existing text (other case)", "rows/RegisterText_existing"},
+        {"key event into the box (\"a\" / Backspace)", "rows/key_event_ordinary"},
+        {"Enter key event, existing text", "rows/key_event_Enter_existing"},
+    };
+    for (const Line& l : lines) {
+        const std::string name = l.name;
+        const double small = c.ms(name + "/10");
+        const double large = c.ms(name + "/100000");
+        std::string result;
+        if (std::isnan(small) || std::isnan(large)) {
+            result = "no result";
+        } else {
+            if (large / small > 1.5) result += missedBy(large / small, 1.5, "(flat)");
+            if (large >= 1.0)
+                result += (result.empty() ? "" : "; ") + missedBy(large, 1.0, "(1 ms)");
+            if (result.empty()) result = "met";
+        }
+        md << "| " << l.label << " | " << fixed(small * 1e3, 3) << " µs | " << fixed(large * 1e3, 3)
+           << " µs | " << ratio(large, small) << " | ≤ 1.5×, < 1 ms | " << result << " |\n";
+    }
+    md << "\nThe text in the box is the history's last entry in capitals: the rule finds it "
+          "(letter case ignored) and nothing is added, which each benchmark checks.\n";
+    return md.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string summaryFile;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--summary=", 0) == 0)
+            summaryFile = a.substr(10);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    TApplication application;
+    Bench::setUp();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    std::string md;
+    if (collector.medianMs.size() + collector.firstMs.size() + collector.errors.size() > 0)
+        md = settingsTable(collector) + "\n" + rowsTable(collector);
+    for (const auto& [name, message] : collector.errors)
+        md += "\nError in " + name + ": " + message + "\n";
+    std::printf("\n%s", md.c_str());
+    if (!summaryFile.empty()) std::ofstream(summaryFile) << md;
+    Bench::tearDown();
+    return collector.errors.empty() ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds in release mode into build-bench/, runs every benchmark, prints the
+# table and writes it to bench/RESULTS.md with the date and the CPU. Whatever
+# follows the notes line in RESULTS.md is kept.
+# Knobs: RUNS (start-up runs of each program, 20), COPY_RUNS (20),
+# REPETITIONS (of each in-process benchmark, 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# What the benchmarks need beyond the build: set-up installs it.
+if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
+    ! command -v xclip > /dev/null || ! ls /usr/lib/*/cmake/benchmark > /dev/null 2>&1; then
+    scripts/setup.sh
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build-bench -j"$(nproc)" --target pirum bare_window pirumbench pirumharness
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+
+build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+    --summary="$out/inproc.md" > "$out/inproc.log"
+build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
+    --runs "${RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --out "$out/whole.md" > /dev/null
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
+qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
+notes='<!-- Notes below this line are kept when bench/run.sh writes this file again. -->'
+{
+    echo "# Benchmark results"
+    echo
+    echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $cpu ($(nproc) cores), load average" \
+        "before the run $load; Qt $qt; release build (\`bench/run.sh\`)."
+    echo
+    cat "$out/whole.md"
+    echo
+    cat "$out/inproc.md"
+} > "$out/table.md"
+cat "$out/table.md"
+{
+    cat "$out/table.md"
+    echo
+    echo "$notes"
+    if [ -f bench/RESULTS.md ]; then
+        awk -v m="$notes" 'kept { print } $0 == m { kept = 1 }' bench/RESULTS.md
+    fi
+} > "$out/RESULTS.md"
+cp "$out/RESULTS.md" bench/RESULTS.md
+echo
+echo "Written to bench/RESULTS.md"
