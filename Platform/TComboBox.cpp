@@ -92,6 +92,9 @@ QVariant TComboItems::data(const QModelIndex& index, int role) const {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // The box would select an item equal to its text when editing ends (focus
+    // leaves it): only the user's own picks select.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     setMaxVisibleItems(8);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication qtApp(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("pirum"));
     QApplication::setApplicationVersion(QStringLiteral(PIRUM_PRODUCT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pirum")); // matches the launcher
     QApplication::setQuitOnLastWindowClosed(false); // the main window's close ends the program
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
 

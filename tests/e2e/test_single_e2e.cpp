@@ -11,7 +11,7 @@ class SingleE2E : public QObject {
     std::unique_ptr<XSession> x;
     std::unique_ptr<ProgramCopy> program;
 
-    QProcess* startPirum() { return x->start(program->exe(), {}, QDir::tempPath()); }
+    QProcess* startPirum() { return x->startProgram(*program); }
 
 private slots:
     void init() {

@@ -15,28 +15,14 @@ class TrayE2E : public QObject {
         x = std::make_unique<XSession>(options);
         QVERIFY2(x->ok(), "no X server");
         program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        x->start(program->exe(), {}, QDir::tempPath());
+        x->startProgram(*program);
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY2(!window.isEmpty(), "the window did not appear");
-    }
-    // The program's docked icon: a small viewable window of its own class.
-    QRect trayIcon() const {
-        const QStringList ids = x->run("xdotool", {"search", "--onlyvisible", "--class", "pirum"})
-                                    .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            const QRect g = x->geometry(id);
-            if (g.width() > 0 && g.width() <= 32 && g.height() <= 32) return g;
-        }
-        return {};
     }
     QString wmState(const QString& w) const {
         return x->run("xprop", {"-id", w, "WM_STATE"}).section(u'\n', 1, 1).trimmed();
     }
-    int popupCount() const {
-        return x->run("xdotool", {"search", "--onlyvisible", "--class", "pirum"})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .size();
-    }
+    int popupCount() const { return int(x->programWindows().size()); }
     void hideWithCtrlT() {
         x->click(window, 28, 12); // focus on a label button
         x->key(window, QStringLiteral("ctrl+t"));
@@ -51,7 +37,7 @@ private slots:
     void iconHidesAndBringsBackTheWindow() {
         startPirum({.windowManager = true, .tray = true});
         QRect icon;
-        QVERIFY2(XSession::waitFor([&] { return !(icon = trayIcon()).isEmpty(); }), "no tray icon");
+        QVERIFY2(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }), "no tray icon");
         const QString shot = QDir::temp().filePath("pirum-e2e-tray.png");
         QVERIFY(x->screenshot(shot));
         const QImage image = QImage(shot).copy(icon);
@@ -69,7 +55,7 @@ private slots:
     void rightClickOnIconOpensMenuAtCursor() {
         startPirum({.windowManager = true, .tray = true});
         QRect icon;
-        QVERIFY(XSession::waitFor([&] { return !(icon = trayIcon()).isEmpty(); }));
+        QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->click(window, 157, 12);
         x->type(window, QStringLiteral("Taro"));
         hideWithCtrlT();
@@ -92,7 +78,7 @@ private slots:
 
         // A tray host that comes later gets the icon, and hiding works then.
         x->startTrayHost();
-        QVERIFY2(XSession::waitFor([&] { return !trayIcon().isEmpty(); }, 10000),
+        QVERIFY2(XSession::waitFor([&] { return !x->trayIcon().isEmpty(); }, 10000),
                  "the icon did not appear when the tray host came");
         hideWithCtrlT();
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));

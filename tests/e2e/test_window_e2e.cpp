@@ -15,19 +15,14 @@ class WindowE2E : public QObject {
         x = std::make_unique<XSession>(options);
         QVERIFY2(x->ok(), "no X server");
         program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        x->start(program->exe(), {}, QDir::tempPath());
+        x->startProgram(*program);
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY2(!window.isEmpty(), "the window did not appear");
     }
     // A label button's centre, in the window's coordinates.
     static QPoint label(int row) { return {28, 24 * row + 12}; }
     static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
-    int popupCount() const {
-        // Pop-up menus are override-redirect windows without a title.
-        return x->run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "pirum"})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .size();
-    }
+    int popupCount() const { return int(x->programWindows().size()); }
 
 private slots:
     void cleanup() {
@@ -114,7 +109,7 @@ private slots:
         program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
         QProcessEnvironment env = x->env();
         env.insert("PATH", bin.path() + u':' + env.value("PATH"));
-        x->start(program->exe(), {}, QDir::tempPath(), env);
+        x->startProgram(*program, env);
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY(!window.isEmpty());
         const int before = popupCount();

@@ -27,6 +27,11 @@ private:
     std::unique_ptr<TInstanceMark> mark_;
 };
 
+// The settings file that a first close writes after one value in most rows
+// and two in the sex row (UTF-8; stored in Windows-932), and those values.
+extern const char* const SampleSettings;
+extern const char* const SampleValues[14][2];
+
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -38,8 +39,9 @@ XSession::XSession(Options options) {
     if (options.windowManager) {
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         waitFor([&] {
-            return !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                        .contains(QLatin1String("not found"));
+            // Ready once it has announced itself on the root window.
+            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id #"));
         });
     }
     if (options.tray) startTrayHost();
@@ -83,6 +85,24 @@ QProcess* XSession::start(const QString& program, const QStringList& args, const
     p->waitForStarted(10000);
     children_.push_back(std::move(p));
     return children_.back().get();
+}
+
+QProcess* XSession::startProgram(const ProgramCopy& program, const QProcessEnvironment& env) {
+    return start(program.exe(), {}, QDir::tempPath(), env);
+}
+
+QStringList XSession::programWindows() const {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--class"), QStringLiteral("pirum")})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect XSession::trayIcon() const {
+    for (const QString& id : programWindows()) {
+        const QRect g = geometry(id);
+        if (g.width() > 0 && g.width() <= 32 && g.height() <= 32) return g;
+    }
+    return {};
 }
 
 void XSession::startTrayHost() {

@@ -33,6 +33,12 @@ public:
     // Starts a program in the session (killed with it).
     QProcess* start(const QString& program, const QStringList& args = {},
                     const QString& workDir = {}, const QProcessEnvironment& env = {});
+    // Starts the program copy (from another working folder than its own).
+    QProcess* startProgram(const class ProgramCopy& program, const QProcessEnvironment& env = {});
+    // The program's viewable windows (its main window, menus, tray icon).
+    QStringList programWindows() const;
+    // The program's docked tray icon, or an empty rectangle.
+    QRect trayIcon() const;
     void startTrayHost();
     void stopTrayHost();
 

@@ -221,6 +221,19 @@ private slots:
         QCOMPARE(c->Text(), QStringLiteral("A"));
     }
 
+    void leavingTheBoxPicksNothing() {
+        TComboBox* c = combo(7);
+        setItems(c, {"男", "女"});
+        form->activateWindow();
+        c->setFocus();
+        c->SetText(QStringLiteral("女"));
+        form->row(8).combo->setFocus(); // editing ends with the focus
+        QTRY_VERIFY(form->row(8).combo->hasFocus());
+        QCOMPARE(itemsOf(c), (QStringList{"男", "女"}));
+        QCOMPARE(c->ItemIndex(), -1);
+        QCOMPARE(form->row(7).hint, QString());
+    }
+
     void arrowKeysSwapTheFirstTwo() {
         TComboBox* c = combo(5);
         setItems(c, {"A", "B", "C"});

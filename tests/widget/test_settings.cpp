@@ -14,21 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-// The file that a first close writes for the sample data below.
-const char* const SampleFile =
-    "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\nJPName.0=見本太郎\r\n"
-    "KNName.Count=1\r\nKNName.0=ミホンタロウ\r\nHRName.Count=1\r\nHRName.0=みほんたろう\r\n"
-    "[Address]\r\nPost.Count=1\r\nPost.0=000-0000\r\nAddress.Count=1\r\n"
-    "Address.0=見本県見本市見本町1-2-3\r\nLocal.Count=1\r\nLocal.0=見本市\r\n[Phone]\r\n"
-    "Phone.Count=1\r\nPhone.0=00-0000-0000\r\n[Sex]\r\nSex.Count=2\r\nSex.0=男\r\nSex.1=女\r\n"
-    "[Years]\r\nYears.Count=1\r\nYears.0=30\r\n[Job]\r\nJobName.Count=1\r\nJobName.0=会社員\r\n"
-    "JobAdd.Count=1\r\nJobAdd.0=見本商事\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\nURL.Count=0\r\n"
-    "[Etc]\r\nEtc.Count=0\r\n";
-
-const std::vector<std::vector<const char*>> SampleRows = {
-    {"見本太郎"}, {"ミホンタロウ"}, {"みほんたろう"}, {"000-0000"}, {"見本県見本市見本町1-2-3"},
-    {"見本市"}, {"00-0000-0000"}, {"男", "女"}, {"30"}, {"会社員"}, {"見本商事"}, {}, {}, {}};
-
 QStringList itemsOf(TComboBox* c) {
     QStringList out;
     for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
@@ -70,12 +55,11 @@ private slots:
         }
         QCOMPARE(form->FFullWidth, 393); // set without a file as well
         for (int i = 0; i < RowCount; ++i)
-            for (const char* v : SampleRows[size_t(i)]) registerValue(i, v);
+            for (const char* v : SampleValues[i])
+                if (v) registerValue(i, v);
         form->row(0).combo->SetText(QStringLiteral("typed, never registered"));
         QVERIFY(closeForm());
-        QCOMPARE(QString::fromUtf8(Cp932::decode(readFile(ini())).toUtf8()),
-                 QString::fromUtf8(SampleFile));
-        QCOMPARE(readFile(ini()), Cp932::encode(QString::fromUtf8(SampleFile)).value());
+        QCOMPARE(readFile(ini()), sjis(SampleSettings));
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(ini()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u); // personal data: owner only
