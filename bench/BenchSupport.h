@@ -23,6 +23,10 @@ TForm1& form();
 // Error boxes the program would have shown since the last call.
 QStringList takeErrors();
 
+// Writes the settings file of the settings benchmarks (fourteen lists of
+// 10 000 entries) to `path`.
+bool writeSettingsFile(const QString& path);
+
 // A history of `count` entries for list `list`: Japanese and ASCII values
 // mixed, all different, Windows-932 bytes.
 std::vector<AnsiString> history(int list, int count);

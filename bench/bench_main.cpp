@@ -1,7 +1,8 @@
 // The in-process benchmarks: the settings file at scale and the cost of a key
 // press on a long history. Runs them as Google Benchmark does, then prints the
 // medians side by side with their baselines (and, with --summary=FILE, writes
-// that table as Markdown).
+// that table as Markdown). --write-settings=FILE only writes the settings file
+// of the benchmarks there.
 #include "bench/BenchSupport.h"
 
 #include "Platform/TApplication.h"
@@ -102,13 +103,20 @@ std::string settingsTable(const Collector& c) {
            << fixed(floor, 1) << " ms | " << ratio(ours, qs) << " | " << ratio(ours, floor)
            << " | faster than QSettings, ≤ 2× floor | " << result << " |\n";
     }
+    const double owned = c.ms("settings/load/floor_owned");
     const double atomic = c.ms("settings/save/floor_atomic");
     md << "\nFloor: load = `read()` of the file's bytes and a split into lines (string views); "
-          "save = `write()` of the same bytes and `fsync()`. The store's save is all-or-nothing "
-          "(a temporary file flushed, renamed over the old one, the folder flushed); the floor of "
-          "that is "
-       << fixed(atomic, 1) << " ms, against which the store's save from TStringList is "
-       << ratio(c.ms("settings/save/TIniGT"), atomic) << ". Every save changes one entry.\n";
+          "save = `write()` of the same bytes and `fsync()`. Two more floors for context: "
+          "the load floor with every value also copied into a string of its own (what any "
+          "loader that hands out the texts does) takes "
+       << fixed(owned, 1)
+       << " ms (store's load from TStringList: " << ratio(c.ms("settings/load/TIniGT"), owned)
+       << " of it); the floor of an all-or-nothing save (a temporary file flushed, renamed over "
+          "the old one, the folder flushed, as the store saves) takes "
+       << fixed(atomic, 1)
+       << " ms (store's save from TStringList: " << ratio(c.ms("settings/save/TIniGT"), atomic)
+       << " of it). Every save changes one entry; QSettings keeps its own file of the same "
+          "data (UTF-8).\n";
     return md.str();
 }
 
@@ -152,12 +160,14 @@ std::string rowsTable(const Collector& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string summaryFile;
+    std::string summaryFile, settingsFile;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--summary=", 0) == 0)
             summaryFile = a.substr(10);
+        else if (a.rfind("--write-settings=", 0) == 0)
+            settingsFile = a.substr(17);
         else
             argv[kept++] = argv[i];
     }
@@ -168,6 +178,12 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     TApplication application;
     Bench::setUp();
+    if (!settingsFile.empty()) {
+        // Only the file, for the whole-program start-up with long histories.
+        const bool ok = Bench::writeSettingsFile(QString::fromStdString(settingsFile));
+        Bench::tearDown();
+        return ok ? 0 : 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

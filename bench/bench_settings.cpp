@@ -140,6 +140,16 @@ void checkErrors(benchmark::State& state) {
     if (!errors.isEmpty()) state.SkipWithError(errors.first().toUtf8().constData());
 }
 
+} // namespace
+
+bool Bench::writeSettingsFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           f.write(data().file) == data().file.size();
+}
+
+namespace {
+
 // ---- Load ----
 
 void settingsLoadTIniGT(benchmark::State& state) {
@@ -200,11 +210,20 @@ void settingsLoadQSettings(benchmark::State& state) {
     if (texts != data().texts) state.SkipWithError("QSettings read back other data");
 }
 
-void settingsLoadFloor(benchmark::State& state) {
+// The file's bytes read and split into lines; with Owned, also each value
+// (what follows the "=") copied into a string of its own, the least a loader
+// that hands out 140 000 texts does.
+template <bool Owned> void settingsLoadFloor(benchmark::State& state) {
     data();
     const AnsiString path = QFile::encodeName(Bench::file(QStringLiteral("Pirum.ini")));
     std::vector<std::string_view> lines;
+    std::vector<QByteArray> values;
     for (auto _ : state) {
+        if (Owned) {
+            state.PauseTiming(); // as the store's lists are emptied outside the figure
+            values.clear();
+            state.ResumeTiming();
+        }
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         struct stat st;
         ::fstat(fd, &st);
@@ -225,7 +244,15 @@ void settingsLoadFloor(benchmark::State& state) {
             lines.emplace_back(p, size_t(stop - p - (stop > p && stop[-1] == '\r')));
             p = stop + 1;
         }
+        if (Owned) {
+            for (std::string_view line : lines) {
+                const size_t eq = line.find('=');
+                if (eq != std::string_view::npos)
+                    values.emplace_back(line.data() + eq + 1, qsizetype(line.size() - eq - 1));
+            }
+        }
         benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(values.data());
         benchmark::ClobberMemory();
     }
     if (lines.size() != size_t(data().file.count('\n'))) state.SkipWithError("lines miscounted");
@@ -345,8 +372,12 @@ BENCHMARK(settingsLoadQSettings)
     ->Name("settings/load/QSettings")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(settingsLoadFloor)
+BENCHMARK(settingsLoadFloor<false>)
     ->Name("settings/load/floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(settingsLoadFloor<true>)
+    ->Name("settings/load/floor_owned")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(settingsSaveTIniGT)

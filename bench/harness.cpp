@@ -174,6 +174,19 @@ long procStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
+// CPU time the process has used so far, all its threads, in ms: far less
+// disturbed by other load on the machine than the wall-clock time.
+double cpuMs(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0;
+        if (in >> run) ns += run;
+    }
+    return ns / 1e6;
+}
+
 void copyProgram(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -190,8 +203,9 @@ public:
         Env env(":0", {}, {});
         // -noreset: a server that resets when its last client leaves kills a
         // program that connects during the reset.
+        // -br: a black root, so that a window's first paint shows as a change.
         xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                       "1280x800x24"},
+                       "1280x800x24", "-br"},
                       environ, Stdio{-1, -1, fds[1]});
         ::close(fds[1]);
         std::string out;
@@ -267,6 +281,33 @@ public:
         }
     }
 
+    // Waits for the first content in a mapped window: its pixels show the
+    // black root until the program draws (its windows have no background).
+    // The time of the first sample that is not black, or NaN.
+    double waitForPaint(uint32_t window, double timeoutMs) {
+        const double deadline = nowMs() + timeoutMs;
+        while (nowMs() < deadline) {
+            auto* geo = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
+            if (!geo) return NAN;
+            const int16_t x = int16_t(geo->width / 2), y = int16_t(geo->height / 2);
+            std::free(geo);
+            auto* img = xcb_get_image_reply(
+                conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 8, 8, ~0u),
+                nullptr);
+            const double at = nowMs();
+            if (!img) return NAN;
+            const uint8_t* p = xcb_get_image_data(img);
+            const int n = xcb_get_image_data_length(img);
+            bool drawn = false;
+            for (int i = 0; i < n; ++i)
+                drawn = drawn || (i % 4 != 3 && p[i] != 0);
+            std::free(img);
+            if (drawn) return at;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return NAN;
+    }
+
 private:
     uint32_t windowPid(uint32_t window) {
         auto* reply = xcb_get_property_reply(
@@ -293,16 +334,20 @@ private:
 };
 
 struct StartRun {
-    double startMs;
+    double startMs; // to the window mapped
+    double paintMs; // to its first content
+    double cpuMs;   // CPU time used until mapped
     double hwmKiB;
 };
 
-// One start of `program` from a fresh copy in a folder of its own (no
-// settings file), to its window mapped; peak RSS read after `settleMs`.
-std::optional<StartRun> startOnce(XServer& x, const fs::path& program, int settleMs) {
+// One start of `program` from a fresh copy in a folder of its own (with
+// `settings` as its settings file, or none), to its window mapped; peak RSS read after `settleMs`.
+std::optional<StartRun> startOnce(XServer& x, const fs::path& program, int settleMs,
+                                  const fs::path& settings = {}) {
     TempDir dir;
     const fs::path exe = dir.path() / program.filename();
     copyProgram(program, exe);
+    if (!settings.empty()) fs::copy_file(settings, dir.path() / "Pirum.ini");
     Env env(x.display(), dir.sub("home"), dir.sub("run"));
     x.drain();
     const double t0 = nowMs();
@@ -312,10 +357,12 @@ std::optional<StartRun> startOnce(XServer& x, const fs::path& program, int settl
         endChild(pid);
         return std::nullopt;
     }
+    const double cpu = cpuMs(pid);
+    const double painted = x.waitForPaint(mapped->window, 30000);
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long hwm = procStatusKiB(pid, "VmHWM");
     const long maxrss = endChild(pid);
-    return StartRun{mapped->atMs - t0, double(hwm > 0 ? hwm : maxrss)};
+    return StartRun{mapped->atMs - t0, painted - t0, cpu, double(hwm > 0 ? hwm : maxrss)};
 }
 
 // What another program sees on the clipboard.
@@ -374,6 +421,8 @@ struct Options {
     fs::path pirum;
     fs::path bare;
     int runs = 20;
+    fs::path largeSettings; // a settings file with long histories
+    int largeRuns = 10;
     int copyRuns = 20;
     int warmups = 2;
     int settleMs = 500;
@@ -392,6 +441,10 @@ Options parse(int argc, char** argv) {
             o.pirum = fs::absolute(value());
         else if (a == "--bare")
             o.bare = fs::absolute(value());
+        else if (a == "--large-settings")
+            o.largeSettings = fs::absolute(value());
+        else if (a == "--large-runs")
+            o.largeRuns = std::stoi(value());
         else if (a == "--runs")
             o.runs = std::stoi(value());
         else if (a == "--copy-runs")
@@ -404,7 +457,8 @@ Options parse(int argc, char** argv) {
             o.out = value();
         else
             fail("usage: harness --pirum PATH --bare PATH [--runs N] [--copy-runs N] "
-                 "[--warmups N] [--settle-ms MS] [--out FILE]");
+                 "[--warmups N] [--settle-ms MS] [--large-settings FILE [--large-runs N]] [--out "
+                 "FILE]");
     }
     if (o.pirum.empty() || o.bare.empty()) fail("--pirum and --bare are required");
     return o;
@@ -431,7 +485,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "harness: private X server on %s\n", x.display().c_str());
 
     // 1. Start-up and peak memory, alternating, the first runs of each unused.
-    std::vector<double> pirumMs, bareMs, pirumKiB, bareKiB;
+    std::vector<double> pirumMs, bareMs, pirumPaintMs, barePaintMs, pirumCpuMs, bareCpuMs, pirumKiB,
+        bareKiB;
     int failures = 0;
     for (int r = 0; r < o.warmups + o.runs; ++r) {
         for (int which = 0; which < 2; ++which) {
@@ -445,15 +500,38 @@ int main(int argc, char** argv) {
             }
             if (r < o.warmups) continue;
             (pirum ? pirumMs : bareMs).push_back(run->startMs);
+            (pirum ? pirumCpuMs : bareCpuMs).push_back(run->cpuMs);
+            if (!std::isnan(run->paintMs))
+                (pirum ? pirumPaintMs : barePaintMs).push_back(run->paintMs);
             (pirum ? pirumKiB : bareKiB).push_back(run->hwmKiB);
         }
         std::fprintf(stderr, "\rharness: start-up runs %d/%d", r + 1, o.warmups + o.runs);
     }
     std::fprintf(stderr, "\n");
 
+    // Start-up of the real program with long histories, against none.
+    std::vector<double> largeMs, emptyMs, largeKiB, emptyKiB;
+    for (int r = 0; !o.largeSettings.empty() && r < o.warmups + o.largeRuns; ++r) {
+        for (int which = 0; which < 2; ++which) {
+            const bool large = (which == 1) != (r % 2 == 1);
+            const auto run =
+                startOnce(x, o.pirum, o.settleMs, large ? o.largeSettings : fs::path());
+            if (!run) {
+                ++failures;
+                continue;
+            }
+            if (r < o.warmups) continue;
+            (large ? largeMs : emptyMs).push_back(run->paintMs);
+            (large ? largeKiB : emptyKiB).push_back(run->hwmKiB);
+        }
+        std::fprintf(stderr, "\rharness: start-up runs with long histories %d/%d", r + 1,
+                     o.warmups + o.largeRuns);
+    }
+    if (!o.largeSettings.empty()) std::fprintf(stderr, "\n");
+
     // 4. Copy: the real program with a value in its first row.
     std::vector<double> copyMs, xclipMs;
-    {
+    if (o.copyRuns > 0) {
         TempDir dir;
         const fs::path exe = dir.path() / "pirum";
         copyProgram(o.pirum, exe);
@@ -499,34 +577,60 @@ int main(int argc, char** argv) {
         endChild(pid);
     }
 
-    const double pStart = median(pirumMs), bStart = median(bareMs);
-    const double pMem = median(pirumKiB) / 1024, bMem = median(bareKiB) / 1024;
-    const double cCopy = median(copyMs), xCopy = median(xclipMs);
+    // A timing row: medians with their 10th and 90th percentiles.
+    auto timing = [](const std::vector<double>& a, const std::vector<double>& b) {
+        auto cell = [](const std::vector<double>& v) {
+            return fixed(median(v), 1) + " (" + fixed(quantile(v, 0.1), 1) + "–" +
+                   fixed(quantile(v, 0.9), 1) + ")";
+        };
+        return cell(a) + " | " + cell(b) + " | " + fixed(median(a) / median(b), 2) + "×";
+    };
+    const double startRatio = median(pirumMs) / median(bareMs);
+    const double memRatio = median(pirumKiB) / median(bareKiB);
     std::ostringstream md;
     md << "### Whole program (private Xvfb)\n\n"
-       << "| figure | pirum | baseline | ratio | goal | result |\n"
+       << "| figure, median ms (p10–p90) or MiB | pirum | baseline | ratio | goal | result |\n"
        << "|---|---:|---:|---:|---|---|\n"
-       << "| 1. start-up to the window mapped, median ms (p10–p90) | " << fixed(pStart, 1) << " ("
-       << fixed(quantile(pirumMs, 0.1), 1) << "–" << fixed(quantile(pirumMs, 0.9), 1) << ") | "
-       << fixed(bStart, 1) << " (" << fixed(quantile(bareMs, 0.1), 1) << "–"
-       << fixed(quantile(bareMs, 0.9), 1) << ") | " << fixed(pStart / bStart, 2) << "× | ≤ 1.15× | "
-       << verdict(pStart / bStart, 1.15) << " |\n"
-       << "| 1. peak resident memory (VmHWM), median MiB | " << fixed(pMem, 1) << " | "
-       << fixed(bMem, 1) << " | " << fixed(pMem / bMem, 2) << "× | ≤ 1.10× | "
-       << verdict(pMem / bMem, 1.10) << " |\n"
-       << "| 4. copy: label click → text seen by `xclip -o`, median ms | " << fixed(cCopy, 1)
-       << " | " << fixed(xCopy, 1) << " | " << fixed(cCopy / xCopy, 2) << "× | report | — |\n\n"
+       << "| 1. start-up to the window mapped | " << timing(pirumMs, bareMs) << " | ≤ 1.15× | "
+       << verdict(startRatio, 1.15) << " |\n"
+       << "| 1. start-up to the window's first content | " << timing(pirumPaintMs, barePaintMs)
+       << " | — | for reference |\n"
+       << "| 1. CPU time used until the window is mapped | " << timing(pirumCpuMs, bareCpuMs)
+       << " | — | for reference |\n"
+       << "| 1. peak resident memory (VmHWM) | " << fixed(median(pirumKiB) / 1024, 1) << " | "
+       << fixed(median(bareKiB) / 1024, 1) << " | " << fixed(memRatio, 2) << "× | ≤ 1.10× | "
+       << verdict(memRatio, 1.10) << " |\n";
+    if (!largeMs.empty())
+        md << "| 1. start-up to the first content with a 14 × 10 000-entry settings file "
+              "(baseline: "
+              "pirum with none) | "
+           << timing(largeMs, emptyMs) << " | — | for reference |\n"
+           << "| 1. peak resident memory with that file (baseline: pirum with none) | "
+           << fixed(median(largeKiB) / 1024, 1) << " | " << fixed(median(emptyKiB) / 1024, 1)
+           << " | " << fixed(median(largeKiB) / median(emptyKiB), 2) << "× | — | for reference |\n";
+    md << "| 4. copy: label click → text seen by `xclip -o` | " << timing(copyMs, xclipMs)
+       << " | report | — |\n\n"
        << "Baselines: 1. a bare Qt Widgets program showing one empty window of the same size "
-          "(`bench/bare_window.cpp`, same build); 4. `xclip -i` setting a text until `xclip -o` "
-          "reads it. "
-       << o.runs << " start-up runs of each program (after " << o.warmups
-       << " unused), alternating; " << o.copyRuns
-       << " copy runs of each, alternating. Start-up is timed from the spawn to the MapNotify of "
-          "the program's window; memory is read "
-       << o.settleMs << " ms later.";
+          "(`bench/bare_window.cpp`, same build and flags); 4. `xclip -i` setting a text until "
+          "`xclip -o` reads it back. "
+       << o.runs << " start-up runs of each program after " << o.warmups
+       << " unused ones, alternating (the order swapped every round), each from a fresh copy in "
+          "a folder of its own with no settings file; "
+       << o.copyRuns
+       << " copy runs of each, alternating, both timed from the spawn of the tool that acts "
+          "(`xdotool` click, `xclip -i`) to the `xclip -o` that returns the text. Start-up is "
+          "timed from the spawn to the MapNotify of the program's window (mapped and viewable), "
+          "and to the first non-black pixels at the window's centre (the root is black and Qt "
+          "windows have no background of their own); the CPU time is the sum over the program's "
+          "threads (`/proc/<pid>/task/*/schedstat`) when the window is mapped, which other load "
+          "on the machine disturbs far less than the wall-clock figures. VmHWM is read "
+       << o.settleMs << " ms after the first content.";
     if (failures) md << " Failed runs (left out): " << failures << ".";
     md << "\n";
     std::printf("%s", md.str().c_str());
     if (!o.out.empty()) std::ofstream(o.out) << md.str();
-    return pirumMs.empty() || bareMs.empty() || copyMs.empty() || xclipMs.empty() ? 1 : 0;
+    return pirumMs.empty() || bareMs.empty() ||
+                   (o.copyRuns > 0 && (copyMs.empty() || xclipMs.empty()))
+               ? 1
+               : 0;
 }

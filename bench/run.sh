@@ -2,8 +2,9 @@
 # Builds in release mode into build-bench/, runs every benchmark, prints the
 # table and writes it to bench/RESULTS.md with the date and the CPU. Whatever
 # follows the notes line in RESULTS.md is kept.
-# Knobs: RUNS (start-up runs of each program, 20), COPY_RUNS (20),
-# REPETITIONS (of each in-process benchmark, 5).
+# Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
+# with long histories, 10), COPY_RUNS (20), REPETITIONS (of each in-process
+# benchmark, 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +23,11 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 
 build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
     --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
-    --summary="$out/inproc.md" > "$out/inproc.log"
+    --summary="$out/inproc.md"
+build-bench/bench/pirumbench --write-settings="$out/large.ini"
 build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
-    --runs "${RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --out "$out/whole.md" > /dev/null
+    --runs "${RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
+    --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
