@@ -5,32 +5,14 @@
 #include "support/XSession.h"
 
 #include <QDir>
+#include "support/TestSupport.h"
+
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-struct Result {
-    int code = -1;
-    QString output;
-};
-
-Result runTool(const QString& program, const QStringList& args, int timeoutMs = 120000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Result r;
-    if (!p.waitForStarted(10000)) {
-        r.output = program + QStringLiteral(": could not start");
-        return r;
-    }
-    if (!p.waitForFinished(timeoutMs)) p.kill();
-    r.output = QString::fromUtf8(p.readAll());
-    if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
-    return r;
-}
 
 QString buildFolder() {
     return QFileInfo(QStringLiteral(PIRUM_BINARY)).absolutePath();
@@ -114,7 +96,7 @@ private slots:
             root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         prefix = root.filePath(QStringLiteral("usr"));
-        const Result r =
+        const ToolResult r =
             runTool(QStringLiteral("cmake"), {QStringLiteral("--install"), buildFolder(),
                                               QStringLiteral("--prefix"), prefix});
         QVERIFY2(r.code == 0, qPrintable(r.output));
@@ -210,7 +192,7 @@ private slots:
         // With the makefile generator named, cpack would first build the whole
         // tree (its "preinstall" target), tests included; Ninja has no such
         // step and runs the same install script.
-        const Result r = runTool(
+        const ToolResult r = runTool(
             QStringLiteral("cpack"),
             {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
              buildFolder() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path(),

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 
 namespace {
 // No other copy is ever running.
@@ -43,6 +44,21 @@ const char* const SampleSettings =
 const char* const SampleValues[14][2] = {
     {"見本太郎"}, {"ミホンタロウ"}, {"みほんたろう"}, {"000-0000"}, {"見本県見本市見本町1-2-3"},
     {"見本市"}, {"00-0000-0000"}, {"男", "女"}, {"30"}, {"会社員"}, {"見本商事"}, {}, {}, {}};
+
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    ToolResult r;
+    if (!p.waitForStarted(10000)) {
+        r.output = program + QStringLiteral(": could not start");
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) p.kill();
+    r.output = QString::fromUtf8(p.readAll());
+    if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
+    return r;
+}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);

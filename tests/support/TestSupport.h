@@ -32,6 +32,14 @@ private:
 extern const char* const SampleSettings;
 extern const char* const SampleValues[14][2];
 
+// Runs a tool to its end: its exit code (-1 when it did not end normally)
+// and its output, standard error included.
+struct ToolResult {
+    int code = -1;
+    QString output;
+};
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.

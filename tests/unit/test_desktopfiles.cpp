@@ -3,32 +3,14 @@
 // them, with the validators the desktops' own tools use.
 #include "Platform/TApplication.h"
 
+#include "support/TestSupport.h"
+
 #include <QtTest>
 
 #include <QImage>
 #include <QXmlStreamReader>
 
 namespace {
-
-struct Result {
-    int code = -1;
-    QString output;
-};
-
-Result runTool(const QString& program, const QStringList& args, int timeoutMs = 60000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Result r;
-    if (!p.waitForStarted(10000)) {
-        r.output = program + QStringLiteral(": could not start");
-        return r;
-    }
-    if (!p.waitForFinished(timeoutMs)) p.kill();
-    r.output = QString::fromUtf8(p.readAll());
-    if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
-    return r;
-}
 
 // The [Desktop Entry] group of a launcher, key by key.
 QMap<QString, QString> desktopEntry(const QString& path) {
@@ -90,20 +72,20 @@ private slots:
     void initTestCase() {
         QVERIFY(prefix.isValid());
         const QString build = QFileInfo(QStringLiteral(PIRUM_BINARY)).absolutePath();
-        const Result r =
+        const ToolResult r =
             runTool(QStringLiteral("cmake"), {QStringLiteral("--install"), build,
                                               QStringLiteral("--prefix"), prefix.path()});
         QVERIFY2(r.code == 0, qPrintable(r.output));
     }
 
     void launcherPassesItsValidator() {
-        const Result r = runTool(QStringLiteral("desktop-file-validate"), {installed(kDesktop)});
+        const ToolResult r = runTool(QStringLiteral("desktop-file-validate"), {installed(kDesktop)});
         QVERIFY2(r.code == 0, qPrintable(r.output));
         QVERIFY2(r.output.trimmed().isEmpty(), qPrintable(r.output)); // no warnings or hints
     }
 
     void metainfoPassesItsValidator() {
-        const Result r = runTool(QStringLiteral("appstreamcli"),
+        const ToolResult r = runTool(QStringLiteral("appstreamcli"),
                                  {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                   QStringLiteral("--pedantic"), installed(kMetainfo)});
         QVERIFY2(r.code == 0, qPrintable(r.output));
