@@ -30,8 +30,11 @@ public:
                 errors[name] = run.error_message;
                 continue;
             }
-            const double ms =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            // Wall-clock time where the benchmark asks for it (file I/O), else CPU time,
+            // which other load on the machine disturbs less.
+            const double t = run.run_name.time_type == "real_time" ? run.GetAdjustedRealTime()
+                                                                   : run.GetAdjustedCPUTime();
+            const double ms = t / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medianMs[name] = ms;
             else if (run.run_type == Run::RT_Iteration)
@@ -64,7 +67,11 @@ std::string ratio(double a, double b) {
 
 std::string missedBy(double value, double goal, const char* what) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "**missed** %s by %.0f %%", what, (value / goal - 1) * 100);
+    const double r = value / goal;
+    if (r >= 2)
+        std::snprintf(buf, sizeof buf, "**missed** %s: %.1f× the limit", what, r);
+    else
+        std::snprintf(buf, sizeof buf, "**missed** %s by %.0f %%", what, (r - 1) * 100);
     return buf;
 }
 
@@ -120,6 +127,12 @@ std::string settingsTable(const Collector& c) {
     return md.str();
 }
 
+// Nanoseconds below a microsecond, else microseconds.
+std::string perKey(double ms) {
+    if (std::isnan(ms)) return "—";
+    return ms < 1e-3 ? fixed(ms * 1e6, 1) + " ns" : fixed(ms * 1e3, 2) + " µs";
+}
+
 std::string rowsTable(const Collector& c) {
     std::ostringstream md;
     md << "### A key press on row 1: history of 10 against 100 000 entries\n\n"
@@ -149,11 +162,12 @@ std::string rowsTable(const Collector& c) {
                 result += (result.empty() ? "" : "; ") + missedBy(large, 1.0, "(1 ms)");
             if (result.empty()) result = "met";
         }
-        md << "| " << l.label << " | " << fixed(small * 1e3, 3) << " µs | " << fixed(large * 1e3, 3)
-           << " µs | " << ratio(large, small) << " | ≤ 1.5×, < 1 ms | " << result << " |\n";
+        md << "| " << l.label << " | " << perKey(small) << " | " << perKey(large) << " | "
+           << ratio(large, small) << " | ≤ 1.5×, < 1 ms | " << result << " |\n";
     }
-    md << "\nThe text in the box is the history's last entry in capitals: the rule finds it "
-          "(letter case ignored) and nothing is added, which each benchmark checks.\n";
+    md << "\nCPU time per key press. The text in the box is the history's last entry in "
+          "capitals: the rule finds it (letter case ignored) and nothing is added, which each "
+          "benchmark checks.\n";
     return md.str();
 }
 

@@ -118,28 +118,10 @@ void rowsKeyEventEnterExisting(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(rowsEnterKeyOrdinary)
-    ->Name("rows/EnterKey_ordinary")
-    ->Arg(10)
-    ->Arg(100000)
-    ->UseRealTime();
-BENCHMARK(rowsEnterKeyExisting)
-    ->Name("rows/EnterKey_CR_existing")
-    ->Arg(10)
-    ->Arg(100000)
-    ->UseRealTime();
-BENCHMARK(rowsRegisterExisting)
-    ->Name("rows/RegisterText_existing")
-    ->Arg(10)
-    ->Arg(100000)
-    ->UseRealTime();
-BENCHMARK(rowsKeyEventOrdinary)
-    ->Name("rows/key_event_ordinary")
-    ->Arg(10)
-    ->Arg(100000)
-    ->UseRealTime();
-BENCHMARK(rowsKeyEventEnterExisting)
-    ->Name("rows/key_event_Enter_existing")
-    ->Arg(10)
-    ->Arg(100000)
-    ->UseRealTime();
+// Nine repetitions: the cheapest of these take nanoseconds, where the median
+// needs more samples to settle.
+BENCHMARK(rowsEnterKeyOrdinary)->Name("rows/EnterKey_ordinary")->Arg(10)->Arg(100000);
+BENCHMARK(rowsEnterKeyExisting)->Name("rows/EnterKey_CR_existing")->Arg(10)->Arg(100000);
+BENCHMARK(rowsRegisterExisting)->Name("rows/RegisterText_existing")->Arg(10)->Arg(100000);
+BENCHMARK(rowsKeyEventOrdinary)->Name("rows/key_event_ordinary")->Arg(10)->Arg(100000);
+BENCHMARK(rowsKeyEventEnterExisting)->Name("rows/key_event_Enter_existing")->Arg(10)->Arg(100000);

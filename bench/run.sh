@@ -23,6 +23,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 
 build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
     --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true \
     --summary="$out/inproc.md"
 build-bench/bench/pirumbench --write-settings="$out/large.ini"
 build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
