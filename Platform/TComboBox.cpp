@@ -3,6 +3,7 @@
 #include "Platform/TApplication.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -91,18 +92,23 @@ QVariant TComboItems::data(const QModelIndex& index, int role) const {
 }
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
+    items_ = new TComboItems(this);
+    setModel(items_);
+    // Editable through a line edit that brings a completer of its own, so the
+    // box builds none over the items only for it to be dropped: start-up
+    // makes fourteen of these boxes.
+    auto* edit = new QLineEdit(this);
+    edit->setCompleter(new QCompleter(edit));
+    setLineEdit(edit);
+    setCompleter(nullptr); // no completion
     // The box would select an item equal to its text when editing ends (focus
     // leaves it): only the user's own picks select.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
     setMaxVisibleItems(8);
     setDuplicatesEnabled(true);
     // Sizing to the contents would measure every item of a long history.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    items_ = new TComboItems(this);
-    setModel(items_);
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, [this](int) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard.h"
 #include "Platform/Desktop.h"
+#include "Platform/Icons.h"
 #include "Platform/TApplication.h"
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
@@ -53,13 +54,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
-    QFont font;
-    font.setFamilies({u("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
-    font.setPixelSize(12);
-    setFont(font);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
+    setFont(WindowFont());
+    setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
     setFixedSize(393, 338);
 
@@ -70,6 +66,15 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     createComponents();
     for (TComponent* c : Components()) c->Loaded();
     Application->Guard([this] { FormCreate(); });
+}
+
+QFont TForm1::WindowFont() {
+    QFont font;
+    font.setFamilies({u("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    font.setPixelSize(12);
+    return font;
 }
 
 TForm1::~TForm1() {
@@ -158,7 +163,7 @@ void TForm1::createComponents() {
 
     IconTray1 = new TIconTray(this);
     IconTray1->SetName(QStringLiteral("IconTray1"));
-    IconTray1->Icon() = QIcon(QStringLiteral(":/icons/pirum-tray-16.xpm"));
+    IconTray1->Icon() = LoadXpmIcon(QStringLiteral(":/icons/pirum-tray-16.xpm"));
     IconTray1->SetHint("Pirum");
     IconTray1->SetRBtnPopupMenu(PopupMenu1);
     IconTray1->OnDblClick = [this](TComponent*) { Resize1Click(); };

@@ -3,6 +3,7 @@
 #include "Platform/TControl.h"
 #include "Unit1/RowTable.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -24,6 +25,9 @@ class TForm1 : public QWidget, public TComponent, public TControl {
 public:
     TForm1();
     ~TForm1() override;
+
+    // The 12-pixel window font every control uses.
+    static QFont WindowFont();
 
     // One personal-data row: four controls and the label's hint.
     struct Row {

@@ -13,12 +13,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(PIRUM_PRODUCT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("pirum")); // matches the launcher
     QApplication::setQuitOnLastWindowClosed(false); // the main window's close ends the program
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pirum-32.xpm")));
+    // Before the window is built, so that nothing is laid out twice.
+    QApplication::setFont(TForm1::WindowFont());
 
     TApplication application;
     SysCtrls::Initialize();
     auto* form = new TForm1;
-    QApplication::setFont(form->font());
+    QApplication::setWindowIcon(form->windowIcon());
     application.SetMainForm(form);
     const int code = application.Run();
     delete form;
