@@ -3,6 +3,7 @@
 #include "Platform/InstanceMark.h"
 #include "Platform/TApplication.h"
 #include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,17 +12,6 @@
 
 namespace Bench {
 namespace {
-
-// Every window built here is a first copy; no process-wide mark is taken.
-class FirstCopyMark : public TInstanceMark {
-public:
-    TTake Take(const AnsiString&) override { return TTake::tkTaken; }
-    void EnumWindows(const std::function<bool(HWND)>&) override {}
-    AnsiString ClassName(HWND) override { return {}; }
-    AnsiString WindowText(HWND) override { return {}; }
-    HWND ApplicationHandle() override { return 1; }
-    void SetForegroundWindow(HWND) override {}
-};
 
 std::unique_ptr<QTemporaryDir> dir;
 std::unique_ptr<FirstCopyMark> mark;

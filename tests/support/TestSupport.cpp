@@ -1,20 +1,10 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 #include <QProcess>
 
-namespace {
-// No other copy is ever running.
-class FirstCopyMark : public TInstanceMark {
-public:
-    TTake Take(const AnsiString&) override { return TTake::tkTaken; }
-    void EnumWindows(const std::function<bool(HWND)>&) override {}
-    AnsiString ClassName(HWND) override { return {}; }
-    AnsiString WindowText(HWND) override { return {}; }
-    HWND ApplicationHandle() override { return 1; }
-    void SetForegroundWindow(HWND) override {}
-};
-} // namespace
 
 ProgramFolder::ProgramFolder(const QString& programName) : mark_(std::make_unique<FirstCopyMark>()) {
     SetInstanceMark(mark_.get());
@@ -58,6 +48,26 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
     r.output = QString::fromUtf8(p.readAll());
     if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
     return r;
+}
+
+void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body) {
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit lim = old;
+    lim.rlim_cur = bytes;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &lim);
+    auto restore = [&] {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+    try {
+        body();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 QByteArray readFile(const QString& path) {

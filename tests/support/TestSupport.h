@@ -8,7 +8,20 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+// No other copy is ever running: every window built is a first copy and no
+// process-wide mark is taken.
+class FirstCopyMark : public TInstanceMark {
+public:
+    TTake Take(const AnsiString&) override { return TTake::tkTaken; }
+    void EnumWindows(const std::function<bool(HWND)>&) override {}
+    AnsiString ClassName(HWND) override { return {}; }
+    AnsiString WindowText(HWND) override { return {}; }
+    HWND ApplicationHandle() override { return 1; }
+    void SetForegroundWindow(HWND) override {}
+};
 
 // Places the program file in a fresh temporary folder for the test's
 // lifetime, records error boxes instead of showing them, and lets every
@@ -39,6 +52,10 @@ struct ToolResult {
     QString output;
 };
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// Runs `body` with writes beyond `bytes` failing (EFBIG), which holds for
+// root too.
+void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body);
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -19,26 +19,6 @@
 
 namespace {
 
-// Runs `body` with writes beyond `bytes` failing (EFBIG), which holds for
-// root too.
-template <typename F> void withFileSizeLimit(rlim_t bytes, F body) {
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit lim = old;
-    lim.rlim_cur = bytes;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &lim);
-    try {
-        body();
-    } catch (...) {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        throw;
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-}
-
 QString writeErrorFor(const QString& path) {
     return path + QStringLiteral(" に書き込めません");
 }

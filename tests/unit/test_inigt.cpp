@@ -31,18 +31,6 @@ private:
     int left_, top_;
 };
 
-template <typename F> void withFileSizeLimit(rlim_t bytes, F body) {
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit lim = old;
-    lim.rlim_cur = bytes;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &lim);
-    body();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-}
-
 QByteArrayList list(const TStrings& s) {
     QByteArrayList out;
     for (int i = 0; i < s.Count(); ++i)
