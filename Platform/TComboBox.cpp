@@ -16,7 +16,7 @@ AnsiString TComboItems::Get(int index) const {
     return items_[size_t(index)];
 }
 
-void TComboItems::count(const QString& key, int delta) {
+void TComboItems::count(const QString& key, int delta) const {
     auto it = keyCount_.find(key);
     if (it == keyCount_.end()) {
         if (delta > 0) keyCount_.insert(key, delta);
@@ -33,8 +33,10 @@ void TComboItems::Insert(int index, const AnsiString& text) {
     box_->keepingText(cur >= index ? cur + 1 : cur, [&] {
         beginInsertRows({}, index, index);
         items_.insert(items_.begin() + index, text);
-        keys_.insert(keys_.begin() + index, caseKey(text));
-        count(keys_[size_t(index)], 1);
+        if (keysBuilt_) {
+            keys_.insert(keys_.begin() + index, caseKey(text));
+            count(keys_[size_t(index)], 1);
+        }
         endInsertRows();
     });
 }
@@ -44,9 +46,11 @@ void TComboItems::Delete(int index) {
     const int cur = box_->currentIndex();
     box_->keepingText(cur == index ? -1 : cur > index ? cur - 1 : cur, [&] {
         beginRemoveRows({}, index, index);
-        count(keys_[size_t(index)], -1);
         items_.erase(items_.begin() + index);
-        keys_.erase(keys_.begin() + index);
+        if (keysBuilt_) {
+            count(keys_[size_t(index)], -1);
+            keys_.erase(keys_.begin() + index);
+        }
         endRemoveRows();
     });
 }
@@ -57,22 +61,30 @@ void TComboItems::Assign(const std::vector<AnsiString>& items) {
     box_->keepingText(-1, [&] {
         beginResetModel();
         items_ = items;
+        keysBuilt_ = false;
         keys_.clear();
-        keys_.reserve(items_.size());
         keyCount_.clear();
-        for (const AnsiString& s : items_) {
-            keys_.push_back(caseKey(s));
-            count(keys_.back(), 1);
-        }
         endResetModel();
     });
 }
 
+void TComboItems::ensureKeys() const {
+    if (keysBuilt_) return;
+    keys_.reserve(items_.size());
+    for (const AnsiString& s : items_) {
+        keys_.push_back(caseKey(s));
+        count(keys_.back(), 1);
+    }
+    keysBuilt_ = true;
+}
+
 bool TComboItems::ContainsIgnoringCase(const AnsiString& text) const {
+    ensureKeys();
     return keyCount_.contains(caseKey(text));
 }
 
 int TComboItems::IndexOf(const AnsiString& text) const {
+    ensureKeys();
     const QString key = caseKey(text);
     if (!keyCount_.contains(key)) return -1;
     for (size_t i = 0; i < keys_.size(); ++i)

@@ -30,12 +30,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void count(const QString& key, int delta);
+    void count(const QString& key, int delta) const;
+    // The case keys are built at the first test that needs them, not when a
+    // long history is loaded, and then kept up to date.
+    void ensureKeys() const;
 
     TComboBox* box_;
     std::vector<AnsiString> items_;
-    std::vector<QString> keys_;
-    QHash<QString, int> keyCount_;
+    mutable bool keysBuilt_ = false;
+    mutable std::vector<QString> keys_;
+    mutable QHash<QString, int> keyCount_;
 };
 
 // An editable drop-down as the rows need it: no completion, no insertion of
