@@ -46,12 +46,6 @@ void TComponent::FreeNotification(TComponent* component) {
         component->freeNotifies_.push_back(this);
 }
 
-void TComponent::RemoveFreeNotification(TComponent* component) {
-    if (!component) return;
-    erase(freeNotifies_, component);
-    erase(component->freeNotifies_, this);
-}
-
 void TComponent::DestroyComponents() {
     while (!components_.empty()) {
         TComponent* c = components_.back();

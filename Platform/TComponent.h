@@ -33,7 +33,6 @@ public:
 
     // Asks `component` to report its removal to this one.
     void FreeNotification(TComponent* component);
-    void RemoveFreeNotification(TComponent* component);
 
     // Frees owned components, last first.
     void DestroyComponents();

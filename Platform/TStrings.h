@@ -20,7 +20,6 @@ public:
 
     // The first index whose text equals `text` ignoring case (Text.h), or -1.
     virtual int IndexOf(const AnsiString& text) const;
-    bool Contains(const AnsiString& text) const { return IndexOf(text) >= 0; }
 
     // Replaces all items by copies of the other list's, in order.
     virtual void Assign(const TStrings& other);
@@ -42,7 +41,6 @@ public:
     void Clear() override { items_.clear(); }
     using TStrings::Assign;
     void Assign(const std::vector<AnsiString>& items) override { items_ = items; }
-    void Reserve(int n) { items_.reserve(size_t(n)); }
 
 private:
     std::vector<AnsiString> items_;
