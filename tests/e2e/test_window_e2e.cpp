@@ -116,8 +116,9 @@ private slots:
         x->click(window, label(5).x(), label(5).y(), 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         x->key(QString(), QStringLiteral("p b")); // 懸賞サイト集(&P) → Chance It!(&B)
-        QVERIFY(XSession::waitFor([&] { return QFile::exists(log); }));
+        // The shell creates the file before it writes the line: wait for the line.
         QFile f(log);
+        QVERIFY(XSession::waitFor([&] { return QFileInfo(log).size() > 0; }));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().trimmed(), QByteArray("https://www.chance.com/"));
     }
