@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     # build and run
-    cmake g++ make ccache qt6-base-dev libgl-dev fonts-ipafont-gothic
+    cmake g++ make ccache qt6-base-dev libgl-dev libicu-dev fonts-ipafont-gothic
     # tests: a private X server, a window manager, a tray host and the X tools
     xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick
     # desktop files checks and the Debian package
