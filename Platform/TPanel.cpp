@@ -15,7 +15,8 @@ void TPanel::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     event->accept();
-    PopupMenu->Popup(event->globalPos().x(), event->globalPos().y());
+    QWidget* under = childAt(event->pos());
+    PopupMenu->Popup(event->globalPos().x(), event->globalPos().y(), under ? under : this);
 }
 
 void TPanel::keyPressEvent(QKeyEvent* event) {

@@ -73,7 +73,8 @@ TPopupMenu::~TPopupMenu() = default;
 
 QMenu* TPopupMenu::menu() const { return root_.subMenu(); }
 
-void TPopupMenu::Popup(int x, int y) {
+void TPopupMenu::Popup(int x, int y, QWidget* component) {
+    PopupComponent = component;
     if (OnPopup) Application->Guard(OnPopup);
     menu()->popup(QPoint(x, y));
 }
@@ -92,6 +93,7 @@ bool TPopupMenu::IsShortCut(const QKeySequence& key) {
     };
     TMenuItem* item = find(&root_);
     if (!item) return false;
+    PopupComponent = nullptr;
     if (OnPopup) Application->Guard(OnPopup);
     item->Click();
     return true;

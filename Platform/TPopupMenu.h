@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QKeyEvent;
+class QWidget;
 
 // One menu item: caption ("&" marks the access key, "-" a separator),
 // enabled flag, check mark, shortcut shown beside it, click handler, sub-items.
@@ -59,12 +60,15 @@ public:
 
     bool AutoPopup = true;
     std::function<void()> OnPopup;
+    // The control the menu was last opened on by a right click; none when it
+    // was opened elsewhere (the notification-area icon, a shortcut).
+    QWidget* PopupComponent = nullptr;
 
     TMenuItem* Items() { return &root_; }
     TMenuItem* Find(const QString& name) { return root_.Find(name); }
 
     // Runs OnPopup, then shows the menu with its top-left corner at (x, y).
-    void Popup(int x, int y);
+    void Popup(int x, int y, QWidget* component = nullptr);
     // A key that is the shortcut of some item: runs OnPopup, then the item's
     // click when it is enabled, and returns true (the key is used up).
     bool IsShortCut(const QKeySequence& key);

@@ -10,6 +10,7 @@
 #include "IniGT/TIniGT.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
+#include "Unit1/FormatItems.h"
 #include "Unit1/SiteLinks.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 TForm1* Form1 = nullptr;
@@ -175,8 +177,13 @@ void TForm1::createPopupMenu() {
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
     PopupMenu1->menu()->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->OnPopup = [this] { PopupMenu1Popup(); };
+    PopupMenu1->OnPopup = [this] {
+        PopupMenu1Popup();
+        Formats1Popup();
+    };
     TMenuItem* root = PopupMenu1->Items();
+
+    createFormats1(root);
 
     TMenuItem* site = root->Add(QStringLiteral("Site"), u("懸賞サイト集(&P)"));
     for (int s = 0; s < int(std::size(SiteLinks)); ++s) {
@@ -213,7 +220,19 @@ void TForm1::createPopupMenu() {
 
 // ---- Row operations ----
 
-void TForm1::CopyText(int i) { SetClipboardText(rows_[size_t(i)].combo->Text()); }
+void TForm1::CopyText(int i) {
+    SetClipboardText(rows_[size_t(i)].combo->Text());
+    ShowCopied(i);
+}
+
+void TForm1::ShowCopied(int i) {
+    // A tooltip: it takes neither the focus nor a click. With the window
+    // hidden it shows at the pointer (the notification-area menu).
+    QPushButton* label = rows_[size_t(i)].label;
+    const QPoint at = label->isVisible() ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
+                                         : QCursor::pos();
+    QToolTip::showText(at, u("コピーしました"), label->isVisible() ? label : nullptr, {}, 1000);
+}
 
 void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
@@ -395,6 +414,45 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 // ---- Pop-up menu ----
+
+void TForm1::createFormats1(TMenuItem* root) {
+    Formats1 = root->Add(QStringLiteral("Formats1"), u("形式を選んでコピー(&F)"));
+    for (const FormatItem& f : FormatItems) {
+        const CopyFormats::Format format = f.format;
+        AddRowItem(
+            u(f.item), u(f.caption),
+            [this, format](int i) {
+                return CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate())
+                    .has_value();
+            },
+            [this, format](int i) { CopyFormatted(i, format); });
+    }
+}
+
+void TForm1::AddRowItem(const QString& name, const QString& caption, std::function<bool(int)> applies,
+                        std::function<void(int)> run) {
+    TMenuItem* item = Formats1->Add(name, caption);
+    item->OnClick = [this, run = std::move(run)] {
+        if (popupRow_ >= 0) run(popupRow_);
+    };
+    rowItems_.push_back({item, std::move(applies)});
+}
+
+void TForm1::Formats1Popup() {
+    popupRow_ = -1;
+    for (int i = 0; i < RowCount; ++i)
+        if (PopupMenu1->PopupComponent && PopupMenu1->PopupComponent == rows_[size_t(i)].label) popupRow_ = i;
+    const bool onText = popupRow_ >= 0 && !rows_[size_t(popupRow_)].combo->Text().isEmpty();
+    Formats1->SetEnabled(onText);
+    for (const RowItem& r : rowItems_) r.item->SetEnabled(onText && r.applies(popupRow_));
+}
+
+void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
+    const auto text = CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate());
+    if (!text) return;
+    SetClipboardText(*text);
+    ShowCopied(i);
+}
 
 void TForm1::PopupMenu1Popup() {
     Application->BringToFront();

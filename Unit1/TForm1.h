@@ -1,12 +1,15 @@
 #pragma once
 #include "Platform/TComponent.h"
 #include "Platform/TControl.h"
+#include "Unit1/CopyFormats.h"
 #include "Unit1/RowTable.h"
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <vector>
 
 class QPushButton;
 class QToolButton;
@@ -63,6 +66,18 @@ public:
 
     // Pop-up menu.
     void PopupMenu1Popup();
+    // The 形式を選んでコピー submenu: its items act on the row whose label
+    // button opened the menu. An item is enabled when `applies` holds for
+    // that row; `run` does its work.
+    void AddRowItem(const QString& name, const QString& caption, std::function<bool(int)> applies,
+                    std::function<void(int)> run);
+    void Formats1Popup();
+    // The row the menu was opened on, or -1.
+    int PopupRow() const { return popupRow_; }
+    // Copies the row's text converted (when the conversion applies).
+    void CopyFormatted(int i, CopyFormats::Format format);
+    // The brief sign at the row that a copy happened.
+    void ShowCopied(int i);
     void SiteLinkClick(int site);
     void About1Click();
     static QString SiteAddress(int site);
@@ -85,6 +100,7 @@ public:
     TIniGT* IniGT1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
     TIconTray* IconTray1 = nullptr;
+    TMenuItem* Formats1 = nullptr;
     TMenuItem* Slimbar1 = nullptr;
     TMenuItem* Listvw1 = nullptr;
     TMenuItem* TBin1 = nullptr;
@@ -100,9 +116,16 @@ private:
     void createControls();
     void createComponents();
     void createPopupMenu();
+    void createFormats1(TMenuItem* root);
     void hideIntoTray();
 
     std::array<Row, RowCount> rows_;
+    struct RowItem {
+        TMenuItem* item;
+        std::function<bool(int)> applies;
+    };
+    std::vector<RowItem> rowItems_;
+    int popupRow_ = -1;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
 };

@@ -1,0 +1,135 @@
+// The 形式を選んでコピー submenu on the real window, offscreen: which row it
+// acts on, which items apply, what they copy.
+#include "Platform/TComboBox.h"
+#include "Platform/TPanel.h"
+#include "Platform/TPopupMenu.h"
+#include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolTip>
+#include <QtTest>
+#include <memory>
+
+class FormatsMenuTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TForm1> form;
+
+    QMenu* openMenu() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) return m;
+        return nullptr;
+    }
+    void closeMenu() {
+        if (QMenu* m = openMenu()) m->close();
+    }
+    void rightClick(QWidget* w, QPoint at) {
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, w->mapTo(form.get(), at));
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+    }
+    void rightClickLabel(int row) { rightClick(form->row(row).label, form->row(row).label->rect().center()); }
+    // "1" for an enabled item, "0" for a disabled one, in menu order.
+    QString itemStates() {
+        QString s;
+        for (auto& item : form->Formats1->Items()) s += item->Enabled() ? u'1' : u'0';
+        return s;
+    }
+    void setRow(int row, const QString& text, const QStringList& history) {
+        std::vector<AnsiString> items;
+        for (const QString& h : history) items.push_back(*Cp932::encode(h));
+        form->row(row).combo->Items()->Assign(items);
+        form->row(row).combo->SetText(text);
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<ProgramFolder>();
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        closeMenu();
+        form.reset();
+        folder.reset();
+    }
+
+    void itemsApplyToTheRightClickedRow() {
+        // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 1 2 3 満年齢 西暦 和暦
+        const struct {
+            int row;
+            const char* text;
+            const char* states;
+        } cases[] = {
+            {3, "100-0001", "010001110000"},
+            {6, "09012345678", "010000111000"},
+            {1, "ヤマダ　タロウ", "100111110000"},
+            {2, "やまだ", "001010000000"},
+            {8, "２０００／４／１", "100000000111"},
+            {13, "", "000000000000"},
+        };
+        for (const auto& c : cases) {
+            form->row(c.row).combo->SetText(QString::fromUtf8(c.text));
+            rightClickLabel(c.row);
+            QCOMPARE(form->PopupRow(), c.row);
+            QCOMPARE(form->Formats1->Enabled(), *c.text != 0);
+            QCOMPARE(itemStates(), QString::fromLatin1(c.states));
+            closeMenu();
+        }
+    }
+
+    void itemCopiesConvertedAndLeavesTheRow() {
+        setRow(3, QStringLiteral("１００ー０００１"), {QStringLiteral("１００ー０００１"), QStringLiteral("1")});
+        form->row(3).combo->setCurrentIndex(1);
+        form->row(3).combo->SetText(QStringLiteral("１００ー０００１"));
+        const int index = form->row(3).combo->ItemIndex();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        rightClickLabel(3);
+        form->PopupMenu1->Find(QStringLiteral("Halfwidth1"))->action()->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100-0001"));
+        closeMenu();
+        rightClickLabel(3);
+        form->PopupMenu1->Find(QStringLiteral("Part2"))->action()->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("０００１"));
+        TComboBox* c = form->row(3).combo;
+        QCOMPARE(c->Text(), QStringLiteral("１００ー０００１"));
+        QCOMPARE(c->Items()->Count(), 2);
+        QCOMPARE(Cp932::decode(c->Items()->Get(0)), QStringLiteral("１００ー０００１"));
+        QCOMPARE(c->ItemIndex(), index);
+        QCOMPARE(form->row(3).hint, QString());
+    }
+
+    void disabledOffTheLabels() {
+        form->row(13).combo->SetText(QStringLiteral("abc"));
+        rightClickLabel(13);
+        QVERIFY(form->Formats1->Enabled());
+        closeMenu();
+        // The strip below the last label, and the notification-area icon's
+        // opening (no control), act on no row.
+        rightClick(form->Panel2, QPoint(20, form->Panel2->height() - 1));
+        QCOMPARE(form->PopupRow(), -1);
+        QVERIFY(!form->Formats1->Enabled());
+        QCOMPARE(itemStates(), QStringLiteral("000000000000"));
+        closeMenu();
+        rightClickLabel(13);
+        closeMenu();
+        form->PopupMenu1->Popup(10, 10);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+        QVERIFY(!form->Formats1->Enabled());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        form->PopupMenu1->Find(QStringLiteral("Fullwidth1"))->Click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TApplication application;
+    FormatsMenuTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_formatsmenu.moc"
