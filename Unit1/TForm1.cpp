@@ -239,7 +239,9 @@ void TForm1::RegisterText(int i) {
     const QString text = c->Text();
     if (text.isEmpty()) return;
     const AnsiString bytes = storable(text);
-    if (!c->Items()->ContainsIgnoringCase(bytes)) c->Items()->Add(bytes);
+    if (c->Items()->ContainsIgnoringCase(bytes)) return;
+    c->Items()->Add(bytes);
+    FillReading(i, text);
 }
 
 void TForm1::EnterKey(int i, QChar& key) {
@@ -252,6 +254,18 @@ void TForm1::EnterKey(int i, QChar& key) {
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     key = QChar(0);
     c->Items()->Add(bytes);
+    FillReading(i, text);
+}
+
+void TForm1::FillReading(int i, const QString& text) {
+    // The two kana rows hold one reading: a value registered in one is
+    // offered in the other, where Enter keeps it.
+    constexpr int NKana = 1, NHira = 2;
+    if (i != NKana && i != NHira) return;
+    TComboBox* other = rows_[size_t(i == NKana ? NHira : NKana)].combo;
+    if (!other->Text().isEmpty()) return;
+    const auto format = i == NKana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
+    other->SetText(CopyFormats::Convert(format, text, {}).value_or(text));
 }
 
 void TForm1::PickItem(int i) {

@@ -50,6 +50,9 @@ public:
     void DeleteSelected(int i);
     void ShowCurrentValue(int i);
     void SetHint(int i, const QString& hint);
+    // After a value is registered in one kana row: the other's empty text
+    // becomes its reading.
+    void FillReading(int i, const QString& text);
 
     // Window operations.
     void FormCreate();

@@ -85,6 +85,7 @@ const Case Cases[] = {
     {"2000-02-29", Format::Age, "24"},
     {"2000-02-29", Format::Age, "25", QDate(2025, 3, 1)},
     {"2000-02-29", Format::Age, "24", QDate(2024, 2, 29)},
+    {"2000-03-01", Format::Age, "25", QDate(2025, 3, 1)},
     {"2025-02-28", Format::Age, "0"},
     {"2025-03-01", Format::Age, Disabled},
     {"2000-02-30", Format::Age, Disabled},

@@ -1,5 +1,6 @@
-// The 形式を選んでコピー submenu on the real window, offscreen: which row it
-// acts on, which items apply, what they copy.
+// Copying in other forms on the real window, offscreen: the 形式を選んでコピー
+// submenu (which row it acts on, which items apply, what they copy), the
+// kana rows filling each other, the sign after a copy.
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
@@ -10,11 +11,12 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
 
-class FormatsMenuTest : public QObject {
+class CopyFormatsWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TForm1> form;
@@ -124,12 +126,69 @@ private slots:
         form->PopupMenu1->Find(QStringLiteral("Fullwidth1"))->Click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     }
+
+    void kanaRowsFillEachOther() {
+        const struct {
+            int row;
+            const char* text;
+            bool enter; // Enter, else the register button
+            const char* before; // the other kana row's text and history
+            const char* kana;   // ナマエ's text afterwards
+            const char* hira;   // なまえ's text afterwards
+        } cases[] = {
+            {1, "ヤマダ　タロウ", true, "", "ヤマダ　タロウ", "やまだ　たろう"},
+            {2, "やまだ", false, "", "ヤマダ", "やまだ"},
+            {1, "ｳﾞｨﾄﾝ", false, "", "ｳﾞｨﾄﾝ", "ヴぃとん"},
+            {1, "ヤマダ", true, "やまだはなこ", "ヤマダ", "やまだはなこ"},
+            {1, "old", true, "", "old", ""}, // already registered: nothing new
+            {0, "山田", true, "", "", ""},
+        };
+        for (const auto& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            const int other = c.row == 2 ? 1 : 2;
+            setRow(1, QString(), {});
+            setRow(2, QString(), {});
+            setRow(c.row, QString(), {QStringLiteral("OLD")});
+            setRow(other, QString::fromUtf8(c.before), {});
+            TComboBox* combo = form->row(c.row).combo;
+            combo->setFocus();
+            for (QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            if (c.enter)
+                QTest::keyClick(combo, Qt::Key_Return);
+            else
+                QTest::mouseClick(form->row(c.row).registerButton, Qt::LeftButton);
+            QCOMPARE(form->row(1).combo->Text(), QString::fromUtf8(c.kana));
+            QCOMPARE(form->row(2).combo->Text(), QString::fromUtf8(c.hira));
+            QCOMPARE(form->row(other).combo->Items()->Count(), 0); // offered, not registered
+        }
+    }
+
+    void copyShowsABriefSignWithoutTakingTheFocus() {
+        form->row(6).combo->SetText(QStringLiteral("03-1234-5678"));
+        form->activateWindow();
+        QVERIFY(!QToolTip::isVisible());
+        rightClickLabel(6);
+        closeMenu(); // the menu closes before its item runs
+        form->row(9).combo->setFocus();
+        form->PopupMenu1->Find(QStringLiteral("Part3"))->action()->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("5678"));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("コピーしました"));
+        QCOMPARE(QApplication::focusWidget(), form->row(9).combo);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 10000); // it goes by itself
+        QTest::mouseClick(form->row(6).label, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("03-1234-5678"));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("コピーしました"));
+    }
 };
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TApplication application;
-    FormatsMenuTest t;
+    CopyFormatsWindowTest t;
     return QTest::qExec(&t, argc, argv);
 }
-#include "test_formatsmenu.moc"
+#include "test_copyformats.moc"
