@@ -1,0 +1,68 @@
+// The real program on a private X server: copying a row in another form
+// through the 形式を選んでコピー submenu, chosen by its access keys.
+#include "support/XSession.h"
+
+#include <QtTest>
+
+class CopyFormatsE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramCopy> program;
+    QString window;
+
+    static QPoint label(int row) { return {28, 24 * row + 12}; }
+    static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
+    int programWindowCount() const { return int(x->programWindows().size()); }
+
+private slots:
+    void init() {
+        x = std::make_unique<XSession>();
+        QVERIFY2(x->ok(), "no X server");
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x->startProgram(*program);
+        window = x->waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+    }
+    void cleanup() {
+        x.reset();
+        program.reset();
+    }
+
+    void menuItemsCopyTheConvertedRow() {
+        const struct {
+            int row;
+            const char* text;
+            const char* keys;
+            const char* expected;
+        } cases[] = {
+            {6, "03-1234-5678", "f 3", "5678"},
+            {3, "100-0001", "f d", "1000001"},
+            {1, "ヤマダ　タロウ", "f r", "やまだ　たろう"},
+            {8, "2019/5/1", "f w", "令和元年5月1日"},
+        };
+        for (const auto& c : cases) {
+            x->click(window, combo(c.row).x(), combo(c.row).y());
+            x->type(window, QString::fromUtf8(c.text));
+            x->setClipboard(QStringLiteral("before"));
+            const int before = programWindowCount();
+            x->click(window, label(c.row).x(), label(c.row).y(), 3);
+            QVERIFY(XSession::waitFor([&] { return programWindowCount() > before; }));
+            x->key(QString(), QString::fromLatin1(c.keys));
+            QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
+        }
+    }
+
+    void copyShowsATooltipThatGoesAway() {
+        x->click(window, combo(0).x(), combo(0).y());
+        x->type(window, QStringLiteral("yamada"));
+        x->setClipboard(QStringLiteral("before"));
+        const int before = programWindowCount();
+        x->click(window, label(0).x(), label(0).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
+        QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }), "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return programWindowCount() == before; }), "the sign stays");
+    }
+};
+
+QTEST_GUILESS_MAIN(CopyFormatsE2E)
+#include "test_copyformats_e2e.moc"
