@@ -32,16 +32,18 @@ std::unique_ptr<icu::Transliterator> makeTransliterator(const char* id) {
     return t;
 }
 
-// A leading "[:Any:];" keeps the first element's filter its own rather
-// than the whole chain's.
+// Each chain starts with a filter of the characters it changes, so the rest
+// of the text is skipped at once; a step's own filter keeps it to its part.
 const char* const HalfwidthId = "[[\\uFF01-\\uFF5E][\\u3000][\\uFFE0-\\uFFE6]] Fullwidth-Halfwidth";
-const char* const FullwidthId = "Halfwidth-Fullwidth";
-const char* const KatakanaId = "[:Any:]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; Hiragana-Katakana";
+const char* const FullwidthId = "[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
+const char* const KatakanaId = "[\\u3041-\\u309F\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
+                               "[\\u3041-\\u309F] Hiragana-Katakana";
 // Katakana without a hiragana in everyday use stay katakana.
-const char* const HiraganaId =
-    "[:Any:]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; [[:Katakana:]-[ヴヵヶヷ-ヺ]] Katakana-Hiragana";
-const char* const HalfwidthKanaId = "[:Any:]; Hiragana-Katakana; "
-                                    "[[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC]] "
+const char* const HiraganaId = "[\\u30A1-\\u30FE\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
+                               "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺ]] Katakana-Hiragana";
+const char* const HalfwidthKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u3041-\\u30FC]; "
+                                    "[\\u3041-\\u309F] Hiragana-Katakana; "
+                                    "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
                                     "Fullwidth-Halfwidth";
 
 QString transliterate(const char* id, const QString& text) {

@@ -171,6 +171,25 @@ std::string rowsTable(const Collector& c) {
     return md.str();
 }
 
+std::string formatsTable(const Collector& c) {
+    std::ostringstream md;
+    md << "### Copy formats: one conversion of a 1 000-character text\n\n"
+       << "| format | time | goal | result |\n"
+       << "|---|---:|---|---|\n";
+    const char* names[] = {"半角", "全角", "カタカナ", "ひらがな", "半角カナ", "区切りなし",
+                           "1番目", "2番目", "3番目", "満年齢", "西暦", "和暦"};
+    for (int f = 0; f < int(std::size(names)); ++f) {
+        const double ms = c.ms("formats/convert/" + std::to_string(f));
+        const std::string result =
+            std::isnan(ms) ? "no result" : ms < 0.1 ? "met" : missedBy(ms, 0.1, "(0.1 ms)");
+        md << "| " << names[f] << " | " << perKey(ms) << " | < 0.1 ms | " << result << " |\n";
+    }
+    md << "\nCPU time. The text mixes widths, kana and separators and ends in a date; the "
+          "transliterators and the calendar are built before the timing (once per run, on the "
+          "first use).\n";
+    return md.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +226,7 @@ int main(int argc, char** argv) {
 
     std::string md;
     if (collector.medianMs.size() + collector.firstMs.size() + collector.errors.size() > 0)
-        md = settingsTable(collector) + "\n" + rowsTable(collector);
+        md = settingsTable(collector) + "\n" + rowsTable(collector) + "\n" + formatsTable(collector);
     for (const auto& [name, message] : collector.errors)
         md += "\nError in " + name + ": " + message + "\n";
     std::printf("\n%s", md.c_str());
