@@ -1,6 +1,7 @@
 #include "IniGT/TIniGT.h"
 
 #include "Platform/TApplication.h"
+#include "Platform/TUpdateGroup.h"
 
 #include <charconv>
 #include <cstring>
@@ -57,6 +58,15 @@ TIniGT::TIniGT(TComponent* owner) : TComponent(owner), FIniFile(std::make_unique
 
 TIniGT::~TIniGT() = default;
 
+bool TIniGT::PrivateFolder(const AnsiString& folder) {
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    // A sticky folder is a shared one, such as /tmp.
+    if (st.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) return false;
+    return ::access(folder.constData(), W_OK | X_OK) == 0;
+}
+
 AnsiString TIniGT::ConfigFolder() {
     const AnsiString xdg = qgetenv("XDG_CONFIG_HOME");
     if (xdg.startsWith('/')) return xdg.size() > 1 ? withoutTrailingSlashes(xdg) : xdg;
@@ -89,9 +99,9 @@ void TIniGT::resolvePath(const AnsiString& name) {
     } else if (FDefaultDir == ddApplication) {
         const AnsiString exe = Application ? Application->ExeName() : AnsiString();
         const AnsiString folder = exe.left(exe.lastIndexOf('/') + 1);
-        // An installed copy cannot write beside itself: the user's config
-        // folder takes the file instead.
-        if (::access(folder.isEmpty() ? "." : folder.constData(), W_OK | X_OK) == 0) {
+        // An installed copy cannot write beside itself, and a copy in a shared
+        // folder must not: the user's config folder takes the file instead.
+        if (PrivateFolder(folder.isEmpty() ? AnsiString(".") : folder)) {
             full = folder + name;
         } else {
             FCreateFolder = ConfigFolder();
@@ -186,20 +196,14 @@ void TIniGT::WriteInteger(const AnsiString& Section, const AnsiString& Ident, in
 
 void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings) {
     std::vector<AnsiString> items;
-    FIniFile->BeginUpdate(); // one look at the disk for the whole list
-    try {
-        const int count = Strings.Count();
-        const int n =
-            std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
-        if (n > 0) items.reserve(size_t(n));
-        ItemKey key(Name);
-        for (int i = 0; i < n; ++i)
-            items.push_back(ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString()));
-    } catch (...) {
-        FIniFile->EndUpdate(); // reads hold nothing to save
-        throw;
-    }
-    FIniFile->EndUpdate();
+    TUpdateGroup group(*this); // one look at the disk for the whole list
+    const int count = Strings.Count();
+    const int n = std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
+    if (n > 0) items.reserve(size_t(n));
+    ItemKey key(Name);
+    for (int i = 0; i < n; ++i)
+        items.push_back(ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString()));
+    group.Commit();
     Strings.Assign(items); // last, so that a failure leaves the list as it was
 }
 
@@ -214,28 +218,22 @@ void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,
     for (size_t i = 0; i < items.size(); ++i)
         if (hasLineBreak(items[i])) TIniFile::CheckEntry(Section, key(int(i)), items[i]);
     prepareFolder();
-    FIniFile->BeginUpdate();
-    try {
-        FIniFile->WriteInteger(Section, countKey, int(items.size()));
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (FFence == fnNone)
-                FIniFile->WriteString(Section, key(int(i)), items[i]);
-            else
-                FIniFile->WriteString(Section, key(int(i)), fenced(items[i]));
-        }
-    } catch (...) {
-        FIniFile->CancelUpdate();
-        FUpdateDepth = 0;
-        throw;
+    TUpdateGroup group(*this);
+    FIniFile->WriteInteger(Section, countKey, int(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (FFence == fnNone)
+            FIniFile->WriteString(Section, key(int(i)), items[i]);
+        else
+            FIniFile->WriteString(Section, key(int(i)), fenced(items[i]));
     }
-    FIniFile->EndUpdate();
+    group.Commit();
 }
 
 void TIniGT::ReadPosition(const AnsiString& Section, const AnsiString& Name, TControl& Control) {
-    FIniFile->BeginUpdate();
+    TUpdateGroup group(*this);
     const int left = FIniFile->ReadInteger(Section, Name + ".X", Control.Left());
     const int top = FIniFile->ReadInteger(Section, Name + ".Y", Control.Top());
-    FIniFile->EndUpdate();
+    group.Commit();
     Control.SetLeft(left);
     Control.SetTop(top);
 }
@@ -246,17 +244,16 @@ void TIniGT::WritePosition(const AnsiString& Section, const AnsiString& Name,
     const AnsiString y = Name + ".Y";
     TIniFile::CheckEntry(Section, x, AnsiString());
     TIniFile::CheckEntry(Section, y, AnsiString());
-    const int left = Control.Left();
-    const int top = Control.Top();
     prepareFolder();
-    FIniFile->BeginUpdate();
-    FIniFile->WriteInteger(Section, x, left);
-    FIniFile->WriteInteger(Section, y, top);
-    FIniFile->EndUpdate();
+    TUpdateGroup group(*this);
+    FIniFile->WriteInteger(Section, x, Control.Left());
+    FIniFile->WriteInteger(Section, y, Control.Top());
+    group.Commit();
 }
 
 void TIniGT::BeginUpdate() {
-    if (FUpdateDepth++ == 0) FIniFile->BeginUpdate();
+    if (FUpdateDepth == 0) FIniFile->BeginUpdate();
+    ++FUpdateDepth;
 }
 
 void TIniGT::EndUpdate() {

@@ -59,6 +59,15 @@ public:
     void EndUpdate();
     void CancelUpdate();
 
+    // Why the settings file could not be read, or empty (TIniFile).
+    QString ReadProblem() { return FIniFile->ReadProblem(); }
+    // The user agreed that a settings file that could not be read may be
+    // replaced by the next save.
+    void AllowOverwrite() { FIniFile->AllowOverwrite(); }
+
+    // Whether settings may live in `folder`: the user can write it and nobody
+    // else can (owned by the user or root, not writable by group or others).
+    static bool PrivateFolder(const AnsiString& folder);
     // The per-user folder that stands in for the Windows folder:
     // $XDG_CONFIG_HOME, else $HOME/.config (file system bytes, no final "/").
     static AnsiString ConfigFolder();

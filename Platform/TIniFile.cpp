@@ -28,8 +28,10 @@ constexpr qsizetype eolSize(uint8_t e) {
     return e == eolCRLF ? 2 : e == eolNone ? 0 : 1;
 }
 
+// The blanks trimmed around names and values: space and tab, and the control
+// bytes that old editors leave (vertical tab, form feed, the end-of-file mark).
 constexpr bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 constexpr unsigned char foldAscii(unsigned char c) {
@@ -124,65 +126,145 @@ FileId statPath(const AnsiString& path) {
     return FileId::of(st);
 }
 
-bool writeAll(int fd, const char* p, qsizetype n) {
+// Why the file could not be read or written: an errno value, or one of these.
+enum Problem : int {
+    prNone = 0,
+    prUnread = -1,      // a save over a file that could not be read at start
+    prTooLarge = -2,
+    prOthers = -3,      // a file or link of another user
+    prLinkFolder = -4,  // a link to a file whose folder does not exist
+    prNotFile = -5,
+};
+
+// Only the user's own files and links, and root's, are followed, read and
+// written.
+bool trustedOwner(uid_t uid) {
+    return uid == ::geteuid() || uid == 0;
+}
+
+QString problemText(int why, bool reading) {
+    switch (why) {
+    case prUnread:
+        return QStringLiteral("起動時に読み込めなかったファイルです");
+    case prTooLarge:
+        return QStringLiteral("ファイルが大きすぎます (%1 MiB まで)")
+            .arg(TIniFile::MaxFileSize >> 20);
+    case prOthers:
+        return QStringLiteral("他のユーザーのファイルかリンクです");
+    case prLinkFolder:
+        return QStringLiteral("リンク先のフォルダーがありません");
+    case prNotFile:
+        return QStringLiteral("普通のファイルではありません");
+    case EACCES:
+    case EPERM:
+        return reading ? QStringLiteral("読み取り権限がありません")
+                       : QStringLiteral("書き込み権限がありません");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きがありません");
+    case ENOENT:
+        return QStringLiteral("フォルダーがありません");
+    case ENOTDIR:
+        return QStringLiteral("パスの途中にフォルダーでないものがあります");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダーがあります");
+    case EROFS:
+        return QStringLiteral("読み取り専用の場所です");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎます");
+    case ENAMETOOLONG:
+        return QStringLiteral("名前が長すぎます");
+    case ELOOP:
+        return QStringLiteral("リンクが循環しています");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きに失敗しました");
+    default:
+        return QString::fromLocal8Bit(std::strerror(why));
+    }
+}
+
+// errno of a failed write, or 0.
+int writeAll(int fd, const char* p, qsizetype n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, size_t(std::min<qsizetype>(n, 1 << 30)));
         if (w < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         p += w;
         n -= w;
     }
-    return true;
+    return 0;
 }
 
-// Replaces the file at `path` by `bytes` all at once: a temporary file in the
-// same folder, flushed to disk, renamed over the old one. A read-only file is
-// refused rather than replaced, as an in-place write would be.
-template <typename Writer> bool replaceFile(const AnsiString& path, Writer writeTo) {
-    if (path.isEmpty() || path.contains('\0') || path.endsWith('/')) return false;
+AnsiString folderOf(const AnsiString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/") : path.left(slash);
+}
 
-    // Write through a symbolic link to the file it names, keeping the link.
+// Another user's link at `path`, or another user's file where it leads.
+bool othersFile(const AnsiString& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return false;
+    if (!trustedOwner(st.st_uid)) return true;
+    return S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) == 0 && !trustedOwner(st.st_uid);
+}
+
+// Replaces the file at `path` all at once: a temporary file in the same
+// folder, flushed to disk, renamed over the old one. A read-only file is
+// refused rather than replaced, as an in-place write would be. Returns 0 or
+// the Problem.
+template <typename Writer> int replaceFile(const AnsiString& path, Writer writeTo) {
+    if (path.isEmpty() || path.contains('\0')) return ENOENT;
+    if (path.endsWith('/')) return EISDIR;
+
+    // Write through symbolic links to the file they name, keeping them; a link
+    // to a file that does not exist yet creates it.
     AnsiString target = path;
     struct stat st;
-    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.constData(), nullptr);
-        if (!real) return false;
-        target = AnsiString(real);
-        std::free(real);
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target.constData(), &st) != 0) {
+            if (errno == ENOENT) break;
+            return errno;
+        }
+        if (!trustedOwner(st.st_uid)) return prOthers;
+        if (!S_ISLNK(st.st_mode)) break;
+        if (hops == 40) return ELOOP;
+        char next[PATH_MAX];
+        const ssize_t n = ::readlink(target.constData(), next, sizeof next);
+        if (n < 0) return errno;
+        target = next[0] == '/' ? AnsiString(next, n)
+                                : folderOf(target) + '/' + AnsiString(next, n);
     }
 
     bool existed = false;
     if (::stat(target.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0) return false;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return prNotFile;
+        if (::access(target.constData(), W_OK) != 0) return errno;
         existed = true;
     } else if (errno != ENOENT) {
-        return false;
+        return errno;
     }
 
-    const qsizetype slash = target.lastIndexOf('/');
-    const AnsiString folder = slash < 0    ? AnsiString(".")
-                              : slash == 0 ? AnsiString("/")
-                                           : target.left(slash);
+    const AnsiString folder = folderOf(target);
     // Keep the temporary name within the file system's name limit.
-    const AnsiString base = target.mid(slash + 1).left(200);
+    const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
     AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0) return false;
-    bool ok = true;
-    if (existed) {
-        ::fchmod(fd, st.st_mode & 07777);
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-            (void)!::fchown(fd, st.st_uid, st.st_gid);
-    }
-    ok = writeTo(fd) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
+    if (fd < 0) return errno == ENOENT && target != path ? prLinkFolder : errno;
+    int why = writeTo(fd);
+    if (!why && ::fsync(fd) != 0) why = errno;
+    // The data is in: now the old file's mode, never wider than it was, when
+    // it was the user's own.
+    if (!why && existed && st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 0777) != 0)
+        why = errno;
+    if (::close(fd) != 0 && !why) why = errno;
+    if (!why && ::rename(temp.constData(), target.constData()) != 0) why = errno;
+    if (why) {
         ::unlink(temp.constData());
-        return false;
+        return why;
     }
     // Make the rename itself durable.
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -190,15 +272,29 @@ template <typename Writer> bool replaceFile(const AnsiString& path, Writer write
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return 0;
 }
 
-// The file's bytes, or nullopt when it cannot be read.
-std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id) {
+// The file's bytes, or nullopt when it cannot be read (errno in *why).
+std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id, int* why) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        *why = errno;
+        return std::nullopt;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = prNotFile;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!trustedOwner(st.st_uid)) {
+        *why = prOthers;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (st.st_size > TIniFile::MaxFileSize) {
+        *why = prTooLarge;
         ::close(fd);
         return std::nullopt;
     }
@@ -211,12 +307,18 @@ std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id) {
                                : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (r < 0) {
             if (errno == EINTR) continue;
+            *why = errno;
             ::close(fd);
             return std::nullopt;
         }
         if (r == 0) break;
         if (full) bytes.append(more, r);
         got += r;
+        if (got > TIniFile::MaxFileSize) {
+            *why = prTooLarge;
+            ::close(fd);
+            return std::nullopt;
+        }
     }
     bytes.truncate(got);
     ::fstat(fd, &st);
@@ -225,8 +327,17 @@ std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id) {
     return bytes;
 }
 
-Exception writeError(const AnsiString& path) {
-    return Exception(QStringLiteral("%1 に書き込めません").arg(QFile::decodeName(path)));
+EIniWriteError writeError(const AnsiString& path, int why) {
+    return EIniWriteError(path, problemText(why, false), why == prUnread);
+}
+
+// One matching pair of double or single quotes comes off.
+AnsiString unquoted(const char* p, qsizetype n) {
+    if (n >= 2 && (p[0] == '"' || p[0] == '\'') && p[n - 1] == p[0]) {
+        ++p;
+        n -= 2;
+    }
+    return AnsiString(p, n);
 }
 
 QString shownName(const AnsiString& name) {
@@ -326,6 +437,8 @@ struct TIniFile::Impl {
 
     AnsiString path;
     State state = State::Unknown;
+    int problem = prNone;           // why an Unreadable file could not be read
+    bool overwriteAllowed = false; // the user said an unreadable file may be replaced
     FileId id;
     QByteArray base;
     QByteArray arena;
@@ -366,15 +479,22 @@ struct TIniFile::Impl {
         clear();
         dirty = false;
         id = now;
+        problem = prNone;
+        if (othersFile(path)) {
+            state = State::Unreadable;
+            problem = prOthers;
+            return;
+        }
         if (!now.exists || !S_ISREG(now.mode)) {
             state = State::Absent;
             return;
         }
         FileId readId;
-        std::optional<QByteArray> bytes =
-            now.size <= maxBytes ? readWhole(path, &readId) : std::nullopt;
-        if (!bytes || bytes->size() > maxBytes) {
+        int why = prNone;
+        std::optional<QByteArray> bytes = readWhole(path, &readId, &why);
+        if (!bytes) {
             state = State::Unreadable; // never replaced by what little we know of it
+            problem = why;
             return;
         }
         id = readId;
@@ -428,7 +548,9 @@ struct TIniFile::Impl {
             l.next = int32_t(lines.size() + 1);
             lines.push_back(l);
             const int index = int(lines.size()) - 1;
-            if (classify(index, section) && section >= 0) {
+            // A UTF-8 byte-order mark before the first line is no part of it.
+            const int32_t from = pos == 0 && n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+            if (classify(index, section, from) && section >= 0) {
                 const Line& k = lines[size_t(index)];
                 const uint32_t h = nameHash(d + k.off + k.keyOff, k.keyLen, section);
                 __builtin_prefetch(&keys.cells[h & (keys.size - 1)]);
@@ -451,13 +573,13 @@ struct TIniFile::Impl {
 
     // Marks a line as a section header or a key line; true for a key line.
     // A header is "[" after any blanks and a "]" later in the line: the name
-    // lies between the "[" and the last "]". A key line holds a "=": the key
+    // lies between the "[" and the last "]", blanks trimmed. A key line holds a "=": the key
     // is what precedes the first "=", blanks trimmed. Anything else is kept
     // but means nothing.
-    bool classify(int index, int& section) {
+    bool classify(int index, int& section, int32_t from) {
         Line& l = lines[size_t(index)];
         const char* p = text(l);
-        int32_t s = 0;
+        int32_t s = from;
         const auto len = int32_t(l.len);
         while (s < len && isBlank(p[s]))
             ++s;
@@ -470,7 +592,10 @@ struct TIniFile::Impl {
                     close = i;
             }
             if (close >= 0) {
-                section = addSection(index, p + s + 1, close - s - 1);
+                const char* name = p + s + 1;
+                qsizetype n = close - s - 1;
+                trimBlanks(name, n);
+                section = addSection(index, name, n);
                 return false;
             }
         }
@@ -584,18 +709,17 @@ struct TIniFile::Impl {
         const Line& l = lines[size_t(index)];
         const char* p = text(l) + l.valOff;
         qsizetype n = qsizetype(l.len) - l.valOff;
+        // A NUL ends the value, as it ends the text the profile API hands back.
+        if (const void* nul = std::memchr(p, '\0', size_t(n)))
+            n = static_cast<const char*>(nul) - p;
         trimBlanks(p, n);
-        if (n >= 2 && (p[0] == '"' || p[0] == '\'') && p[n - 1] == p[0]) {
-            ++p;
-            n -= 2;
-        }
-        return AnsiString(p, n);
+        return unquoted(p, n);
     }
 
     // Room for n more bytes in the arena, so that texts inside it stay put
     // while they are appended to it.
     void arenaRoom(qsizetype n) {
-        if (arena.size() + n > maxBytes) throw writeError(path);
+        if (arena.size() + n > maxBytes) throw writeError(path, prTooLarge);
         if (arena.capacity() - arena.size() < n)
             arena.reserve(std::min(maxBytes, std::max(arena.size() + n, 2 * arena.capacity())));
     }
@@ -629,17 +753,22 @@ struct TIniFile::Impl {
         const char* k = ident.constData();
         qsizetype kn = ident.size();
         trimBlanks(k, kn);
-        dirty = true; // the file is written even when nothing in it changes
 
         int sec = findSection(section, s, sn);
         if (sec >= 0) {
             const int at = findKey(sec, k, kn);
             if (at >= 0) {
                 Line& l = lines[size_t(at)];
-                const qsizetype oldLen = qsizetype(l.len) - l.valOff;
-                if (l.keyOff == 0 && oldLen == val.size() &&
-                    std::memcmp(text(l) + l.valOff, val.constData(), size_t(oldLen)) == 0)
-                    return; // the line holds exactly this already
+                // The value the line has already leaves it (and the file) as
+                // it is; the blanks around either are layout.
+                const char* was = text(l) + l.valOff;
+                qsizetype wasLen = qsizetype(l.len) - l.valOff;
+                trimBlanks(was, wasLen);
+                const char* now = val.constData();
+                qsizetype nowLen = val.size();
+                trimBlanks(now, nowLen);
+                if (wasLen == nowLen && std::memcmp(was, now, size_t(nowLen)) == 0) return;
+                dirty = true;
                 // Same line, same key spelling, new value.
                 const int32_t keyLen = l.keyLen;
                 arenaRoom(keyLen + 1 + val.size());
@@ -653,11 +782,13 @@ struct TIniFile::Impl {
                 return;
             }
         } else {
+            dirty = true;
             const int header = appendLine("[", 1, s, sn, "]", 1);
             linkAfter(tail, header);
             sec = addSection(header, s, sn);
             cacheValid = false;
         }
+        dirty = true;
         const int index = appendLine(k, kn, "=", 1, val.constData(), val.size());
         Line& l = lines[size_t(index)];
         l.keyLen = int32_t(kn);
@@ -688,7 +819,7 @@ struct TIniFile::Impl {
     }
 
     // Writes the lines through one reused buffer; returns the byte count, or
-    // -1 on failure.
+    // -1 on failure (errno tells why).
     qsizetype writeLines(int fd) {
         constexpr qsizetype room = 256 * 1024;
         if (!writeBuffer) writeBuffer.reset(new char[room]);
@@ -698,12 +829,12 @@ struct TIniFile::Impl {
             const Line& l = lines[size_t(i)];
             const qsizetype need = l.len + eolSize(l.eol);
             if (used + need > room) {
-                if (!writeAll(fd, buf, used)) return -1;
+                if (writeAll(fd, buf, used)) return -1;
                 total += used;
                 used = 0;
             }
             if (need > room) { // a line longer than the buffer goes on its own
-                if (!writeAll(fd, text(l), l.len) || !writeAll(fd, eolText(l.eol), eolSize(l.eol)))
+                if (writeAll(fd, text(l), l.len) || writeAll(fd, eolText(l.eol), eolSize(l.eol)))
                     return -1;
                 total += need;
                 continue;
@@ -712,19 +843,27 @@ struct TIniFile::Impl {
             std::memcpy(buf + used + l.len, eolText(l.eol), size_t(eolSize(l.eol)));
             used += need;
         }
-        if (!writeAll(fd, buf, used)) return -1;
+        if (writeAll(fd, buf, used)) return -1;
         return total + used;
     }
 
     void save() {
         if (state == State::Unreadable) {
-            dropPending();
-            throw writeError(path);
+            // A file that could not be read is replaced only when the user
+            // said so, and never one that is too large or another user's.
+            const bool mayReplace = overwriteAllowed && problem != prTooLarge && problem != prOthers;
+            if (!mayReplace) {
+                const int why = problem == prTooLarge || problem == prOthers ? problem : prUnread;
+                dropPending();
+                throw writeError(path, why);
+            }
         }
         qsizetype written = 0;
-        if (!replaceFile(path, [&](int fd) { return (written = writeLines(fd)) >= 0; })) {
+        const int why =
+            replaceFile(path, [&](int fd) { return (written = writeLines(fd)) >= 0 ? 0 : errno; });
+        if (why) {
             dropPending();
-            throw writeError(path);
+            throw writeError(path, why);
         }
         dirty = false;
         id = statPath(path);
@@ -739,6 +878,10 @@ struct TIniFile::Impl {
         }
     }
 };
+
+EIniWriteError::EIniWriteError(const AnsiString& path, const QString& reason, bool unreadFile)
+    : Exception(QStringLiteral("%1 に書き込めません: %2").arg(QFile::decodeName(path), reason)),
+      path_(path), reason_(reason), unreadFile_(unreadFile) {}
 
 TIniFile::TIniFile(const AnsiString& fileName) : d(std::make_unique<Impl>()) {
     d->path = fileName;
@@ -756,12 +899,10 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
     if (d->depth == 0) d->sync();
     const int at = d->lookup(Section, Ident);
     if (at >= 0) return d->value(at);
-    AnsiString r = Default;
-    qsizetype n = r.size();
-    while (n > 0 && isBlank(r[n - 1]))
+    qsizetype n = Default.size();
+    while (n > 0 && isBlank(Default[n - 1]))
         --n;
-    r.truncate(n);
-    return r;
+    return unquoted(Default.constData(), n);
 }
 
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
@@ -773,7 +914,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
     }
     d->sync();
     d->put(Section, Ident, Value);
-    d->save();
+    if (d->dirty) d->save();
 }
 
 int TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
@@ -801,6 +942,17 @@ void TIniFile::CancelUpdate() {
 
 bool TIniFile::Updating() const {
     return d->depth > 0;
+}
+
+QString TIniFile::ReadProblem() {
+    if (d->depth == 0) d->sync();
+    if (d->state != Impl::State::Unreadable) return {};
+    return QStringLiteral("%1 を読み込めません: %2")
+        .arg(QFile::decodeName(d->path), problemText(d->problem, true));
+}
+
+void TIniFile::AllowOverwrite() {
+    d->overwriteAllowed = true;
 }
 
 void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,

@@ -1,4 +1,5 @@
 #pragma once
+#include "Platform/Exception.h"
 #include "Platform/Text.h"
 
 #include <memory>
@@ -9,23 +10,56 @@
 //
 // Reading: sections and keys match ignoring ASCII letter case only (the second
 // byte of a double-byte character is never folded); the first of duplicate
-// sections or keys wins; a value is everything after the first "=", blanks
-// (space, tab) on both sides removed, then one matching pair of double or
-// single quotes removed. A missing file, section or key gives the default with
-// its trailing blanks removed. Values are returned whole, whatever their length.
+// sections or keys wins; blanks (space, tab, 0x0B, 0x0C and the end-of-file
+// mark 0x1A) around section names, keys and values do not count; a UTF-8
+// byte-order mark at the start of the file is skipped. A value is everything
+// after the first "=" up to a NUL or the line's end, blanks on both sides
+// removed, then one matching pair of double or single quotes removed. A
+// missing file, section or key gives the default with its trailing blanks and
+// then one matching pair of quotes removed. Values are returned whole,
+// whatever their length.
 //
-// Writing: an existing key gets its value replaced in its own line; every other
-// line stays byte for byte; a new key goes after the last key of its section,
+// Writing: an existing key gets its value replaced in its own line, unless it
+// holds that value already (blanks around either aside): then neither the
+// line nor the file is touched. Every other line stays byte for byte; a new
+// key goes after the last key of its section,
 // a new section at the end of the file; new lines take the file's line end
 // (CR LF for a new file). Every save is all-or-nothing: a temporary file in the
-// same folder, flushed to disk and renamed over the old one (whose mode is
-// kept; a new file is created 0600). A failed save raises Exception
-// "<path> に書き込めません" and leaves the file on disk as it was.
+// same folder, flushed to disk and renamed over the old one. The temporary
+// file stays 0600 until its data is in; then it takes the old file's mode
+// when that was the user's own (a new file stays 0600). Symbolic links are
+// followed and kept; a link to a file that does not exist yet creates it. A
+// failed save raises EIniWriteError and leaves the file on disk as it was.
+//
+// Files and links of other users (root aside) are never followed, read or
+// written. A file that could not be read, or is larger than MaxFileSize,
+// reads as empty and is never replaced, unless the user allowed it
+// (AllowOverwrite; never for a file too large or another user's).
 //
 // The file is kept parsed. Outside an update, each call checks the file once
 // (one stat) and reads it again when someone else changed it.
+// A failed save: "<path> に書き込めません: <reason>", the reason in the user's words.
+class EIniWriteError : public Exception {
+public:
+    EIniWriteError(const AnsiString& path, const QString& reason, bool unreadFile);
+    const AnsiString& Path() const { return path_; }
+    const QString& Reason() const { return reason_; }
+    // The save was refused because the file could not be read: it goes ahead
+    // once the user allows it (TIniFile::AllowOverwrite).
+    bool UnreadFile() const { return unreadFile_; }
+
+private:
+    AnsiString path_;
+    QString reason_;
+    bool unreadFile_;
+};
+
 class TIniFile {
 public:
+    // Larger settings files are refused: a parsed file takes about ten times
+    // its size in memory.
+    static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
+
     explicit TIniFile(const AnsiString& fileName);
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
@@ -43,7 +77,7 @@ public:
 
     // Groups writes into one save. Between the outermost BeginUpdate and its
     // EndUpdate, writes stay in memory (reads see them) and the file on disk
-    // is not looked at again; EndUpdate saves once when anything was written.
+    // is not looked at again; EndUpdate saves once when anything changed.
     // When that save fails, the pending changes are dropped (the next call
     // reads the file again) and the write error is raised. Updates nest.
     void BeginUpdate();
@@ -51,6 +85,12 @@ public:
     // Drops every change since the outermost BeginUpdate and ends the update.
     void CancelUpdate();
     bool Updating() const;
+
+    // Why the file on disk could not be read ("<path> を読み込めません: <reason>"),
+    // or empty when it was read or is not there.
+    QString ReadProblem();
+    // The user agreed that a file that could not be read may be replaced.
+    void AllowOverwrite();
 
     // Raises Exception, before anything is written, for an entry the file
     // could not hold: a CR or LF in any of the three, a key with "=" or one

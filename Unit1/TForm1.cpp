@@ -3,10 +3,12 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Desktop.h"
 #include "Platform/Icons.h"
+#include "Platform/SaveFailureBox.h"
 #include "Platform/TApplication.h"
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
+#include "Platform/TUpdateGroup.h"
 #include "IniGT/TIniGT.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
@@ -21,6 +23,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -307,33 +310,30 @@ void TForm1::FormCreate() {
     FSlimWidth = 62;
 
     // The settings: position and the fourteen histories, when the file is there.
-    if (!QFileInfo(QFile::decodeName(IniGT1->FullPath())).isFile()) return;
-    IniGT1->BeginUpdate(); // one look at the file for all the reads
-    try {
-        IniGT1->ReadPosition("Form", "Position", *this);
-        for (int i = 0; i < RowCount; ++i)
-            IniGT1->ReadStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
-    } catch (...) {
-        IniGT1->CancelUpdate();
-        throw;
-    }
-    IniGT1->EndUpdate();
+    struct stat st;
+    if (::stat(IniGT1->FullPath().constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    TUpdateGroup group(*IniGT1); // one look at the file for all the reads
+    IniGT1->ReadPosition("Form", "Position", *this);
+    for (int i = 0; i < RowCount; ++i)
+        IniGT1->ReadStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+    group.Commit();
     for (int i = 0; i < RowCount; ++i) ShowCurrentValue(i);
+    // Said once: the rows start empty and the file is kept as it is.
+    const QString problem = IniGT1->ReadProblem();
+    if (!problem.isEmpty())
+        Application->ShowWarning(
+            Application->Title(),
+            problem + QStringLiteral("\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
 }
 
 void TForm1::FormClose() {
     // One all-or-nothing save: a failure leaves the file as it was and the
     // histories in memory, and the next close tries the whole save again.
-    IniGT1->BeginUpdate();
-    try {
-        IniGT1->WritePosition("Form", "Position", *this);
-        for (int i = 0; i < RowCount; ++i)
-            IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
-        IniGT1->EndUpdate();
-    } catch (...) {
-        IniGT1->CancelUpdate();
-        throw;
-    }
+    TUpdateGroup group(*IniGT1);
+    IniGT1->WritePosition("Form", "Position", *this);
+    for (int i = 0; i < RowCount; ++i)
+        IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+    group.Commit();
 }
 
 void TForm1::SetWidth(int w) { setFixedWidth(w); }
@@ -396,10 +396,25 @@ void TForm1::WMSysCommand(unsigned command) {
 void TForm1::X1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A failed save abandons the close; the data stays in memory.
-    if (!Application->Guard([this] { FormClose(); })) {
-        event->ignore();
-        return;
+    // A failed save asks: try again, back to the window with the data in
+    // memory (the default), or quit without saving.
+    for (;;) {
+        try {
+            FormClose();
+            break;
+        } catch (const Exception& e) {
+            const auto choice = SaveFailureBox::Ask(this, Application->Title(), e.Message());
+            if (choice == SaveFailureBox::QuitWithoutSaving) break;
+            if (choice == SaveFailureBox::Cancel) {
+                event->ignore();
+                return;
+            }
+            const auto* unread = dynamic_cast<const EIniWriteError*>(&e);
+            if (unread && unread->UnreadFile() &&
+                SaveFailureBox::ConfirmOverwrite(this, Application->Title(),
+                                                 QFile::decodeName(unread->Path())))
+                IniGT1->AllowOverwrite();
+        }
     }
     event->accept();
     Application->Terminate();

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "Platform/SaveFailureBox.h"
+
 #include <QFile>
 #include <csignal>
 #include <sys/resource.h>
@@ -13,11 +15,18 @@ ProgramFolder::ProgramFolder(const QString& programName) : mark_(std::make_uniqu
     Application->SetErrorBox([this](const QString& caption, const QString& text) {
         errors << caption + u'|' + text;
     });
+    SaveFailureBox::SetAnswer(
+        [this](const QString& caption, const QString& text, const QStringList& shown) {
+            errors << caption + u'|' + text;
+            buttons << shown.join(u'/');
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        });
 }
 
 ProgramFolder::~ProgramFolder() {
     Application->SetExeName(oldExe_);
     Application->SetErrorBox({});
+    SaveFailureBox::SetAnswer({});
     SetInstanceMark(nullptr);
 }
 

@@ -32,7 +32,11 @@ public:
     ~ProgramFolder();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
-    QStringList errors; // "caption|text" of each error box
+    QStringList errors; // "caption|text" of each error box and save-failure box
+    // The buttons pressed in the save-failure boxes, in turn; when none is
+    // left, each box's default (back to the window, or no).
+    QList<int> answers;
+    QStringList buttons; // the buttons of each save-failure box, joined by "/"
 
 private:
     QTemporaryDir dir_;

@@ -11,6 +11,9 @@
 
 #include <climits>
 #include <csignal>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,8 +22,45 @@
 
 namespace {
 
-QString writeErrorFor(const QString& path) {
-    return path + QStringLiteral(" に書き込めません");
+QString writeErrorFor(const QString& path, const QString& reason) {
+    return path + QStringLiteral(" に書き込めません: ") + reason;
+}
+
+const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
+
+// Runs `body` in a child process as the unprivileged user 65534 (root
+// ignores file modes) and gives back the text it returns.
+QString asNobody(const std::function<QString()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return QStringLiteral("<no pipe>");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        QByteArray text = "<no user>";
+        if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+            setresuid(65534, 65534, 65534) == 0)
+            text = body().toUtf8();
+        (void)!::write(out[1], text.constData(), size_t(text.size()));
+        _exit(0);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, n);
+    ::close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return QString::fromUtf8(text);
+}
+
+// The message of the write error that `write` raises, or "<none>".
+QString writeErrorOf(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<none>");
 }
 
 mode_t modeOf(const QString& path) {
@@ -31,6 +71,17 @@ mode_t modeOf(const QString& path) {
 
 QByteArray repeated(char c, int n) {
     return QByteArray(n, c);
+}
+
+// A literal with every byte, NULs included.
+template <size_t N> QByteArray bytes(const char (&s)[N]) {
+    return QByteArray(s, qsizetype(N - 1));
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    stat(QFile::encodeName(path).constData(), &st);
+    return st;
 }
 
 } // namespace
@@ -103,6 +154,27 @@ private slots:
             repeated('x', 1500));
         row("very long line", "[A]\r\nk=" + repeated('y', 1 << 20), "A", "k", "d",
             repeated('y', 1 << 20));
+        row("blanks inside the brackets", "[ A\t]\r\nk=v\r\n", "A", "k", "d", "v");
+        row("looked up with blanks too", "[ Form ]\r\nk=v\r\n", " form", "k", "d", "v");
+        row("control blanks around a value", "[A]\r\nk=\x0B v \x0C\x1A\r\n", "A", "k", "d", "v");
+        row("control blanks around a key", "[A]\r\n\x1A k\x0C=v\r\n", "A", "k", "d", "v");
+        row("control blanks inside the brackets", "[\x0C" "A\x1A]\r\nk=v\r\n", "A", "k", "d", "v");
+        row("end-of-file mark after the last value", "[A]\r\nk=v\x1A", "A", "k", "d", "v");
+        row("control blanks inside a value stay", "[A]\r\nk=a\x0B" "b\r\n", "A", "k", "d", "a\x0B" "b");
+        row("NUL ends a value", bytes("[A]\r\nk=ab\0cd\r\n"), "A", "k", "d", "ab");
+        row("NUL after blanks", bytes("[A]\r\nk= a \0 b\r\n"), "A", "k", "d", "a");
+        row("NUL after a quoted value", bytes("[A]\r\nk=\"v\"\0x\"\r\n"), "A", "k", "d", "v");
+        row("NUL first", bytes("[A]\r\nk=\0v\r\nj=w\r\n"), "A", "k", "d", "");
+        row("quoted default", "[A]\r\n", "A", "k", "\"d e\"", "d e");
+        row("single-quoted default", none, "A", "k", "'d'", "d");
+        row("quoted default with trailing blanks", none, "A", "k", "\" d \" \t", " d ");
+        row("default: one pair only", none, "A", "k", "''d''", "'d'");
+        row("default: mismatched quotes", none, "A", "k", "\"d'", "\"d'");
+        row("default: a lone quote", none, "A", "k", "\"", "\"");
+        row("UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "d", "v");
+        row("byte-order mark, blanks, header", "\xEF\xBB\xBF [A]\r\nk=v\r\n", "A", "k", "d", "v");
+        row("byte-order mark only at the start", "[B]\r\n\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "d",
+            "d");
     }
     void read() {
         QFETCH(QByteArray, file);
@@ -159,6 +231,39 @@ private slots:
             "[A]\r\nx=1\r\ny=2\r\n[B]\r\n[A]\r\ny=1\r\n");
         row("same value written again", "[A]\r\nk=1\r\n", {"A", "k", "1", "A", "k", "1"},
             "[A]\r\nk=1\r\n");
+        row("the value a line has leaves it", "[A]\r\n K =\tv w \r\nj=1\r\n",
+            {"A", "k", "v w", "A", "j", "2"}, "[A]\r\n K =\tv w \r\nj=2\r\n");
+        row("the same value with other blanks", "[A]\r\nk= v\r\nj=1\r\n",
+            {"A", "k", "v  ", "A", "j", "2"}, "[A]\r\nk= v\r\nj=2\r\n");
+        row("quotes are part of what is written", "[A]\r\nk=\"v\"\r\n", {"A", "k", "v"},
+            "[A]\r\nk=v\r\n");
+        row("a value cut by a NUL is rewritten", bytes("[A]\r\nk=v\0x\r\n"), {"A", "k", "v"},
+            "[A]\r\nk=v\r\n");
+        row("section with blanks in its brackets", "[ A ]\r\nk=1\r\n", {"a", "k", "2", "A", "n", "3"},
+            "[ A ]\r\nk=2\r\nn=3\r\n");
+        row("byte-order mark kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", {"A", "k", "2"},
+            "\xEF\xBB\xBF[A]\r\nk=2\r\n");
+    }
+
+    // Writing back what a hand-edited file holds does not save at all: the
+    // file keeps its bytes and its inode, single writes and a group alike.
+    void sameValuesLeaveTheFileAlone() {
+        const QByteArray edited = "; mine\n[ Form ]\n Position.X = 12 \r\n\tPosition.Y=\x0B-3\n"
+                                  "\n[Name]\nJPName.Count =1\nJPName.0= 山田\x1A\n";
+        writeFile(path_, edited);
+        const struct stat before = statOf(path_);
+        TIniFile ini(pathBytes());
+        ini.WriteInteger("Form", "Position.X", 12);
+        ini.BeginUpdate();
+        ini.WriteInteger("Form", "Position.Y", -3);
+        ini.WriteInteger("Name", "JPName.Count", 1);
+        ini.WriteString("Name", "JPName.0", "山田");
+        ini.EndUpdate();
+        QCOMPARE(readFile(path_), edited);
+        const struct stat after = statOf(path_);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     }
     void write() {
         QFETCH(QByteArray, before);
@@ -261,7 +366,7 @@ private slots:
                 message = e.Message();
             }
         });
-        QCOMPARE(message, writeErrorFor(path_));
+        QCOMPARE(message, writeErrorFor(path_, fileTooLarge));
         QCOMPARE(readFile(path_), old);
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
         QVERIFY(!ini.Updating());
@@ -279,7 +384,7 @@ private slots:
             try {
                 ini.WriteString("A", "k", repeated('z', 100));
             } catch (const Exception& e) {
-                thrown = e.Message() == writeErrorFor(path_);
+                thrown = e.Message() == writeErrorFor(path_, fileTooLarge);
             }
         });
         QVERIFY(thrown);
@@ -289,13 +394,15 @@ private slots:
 
     void unwritablePaths_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a folder where the file should be") << "folder";
-        QTest::newRow("a missing folder") << "missing";
-        QTest::newRow("the folder itself") << "trailing slash";
-        QTest::newRow("an empty path") << "empty";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder where the file should be") << "folder" << "同じ名前のフォルダーがあります";
+        QTest::newRow("a missing folder") << "missing" << "フォルダーがありません";
+        QTest::newRow("the folder itself") << "trailing slash" << "同じ名前のフォルダーがあります";
+        QTest::newRow("an empty path") << "empty" << "フォルダーがありません";
     }
     void unwritablePaths() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QTemporaryDir here;
         QString path = here.filePath(QStringLiteral("設定.ini"));
         if (kind == "folder") QDir().mkdir(path);
@@ -309,7 +416,7 @@ private slots:
             ini.WriteString("A", "k", "v");
             QFAIL("no write error");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(), writeErrorFor(path));
+            QCOMPARE(e.Message(), writeErrorFor(path, reason));
         }
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
         QCOMPARE(ini.ReadString("A", "k", "d"), QByteArray("d"));
@@ -335,7 +442,7 @@ private slots:
                 a.WriteString("A", "k", "9");
                 return 3;
             } catch (const Exception& e) {
-                if (e.Message() != writeErrorFor(ro)) return 4;
+                if (e.Message() != writeErrorFor(ro, "書き込み権限がありません")) return 4;
             }
             TIniFile b(QFile::encodeName(hidden));
             if (b.ReadString("A", "k", "d") != "d") return 5;
@@ -343,7 +450,8 @@ private slots:
                 b.WriteString("A", "j", "9");
                 return 6;
             } catch (const Exception& e) {
-                if (e.Message() != writeErrorFor(hidden)) return 7;
+                if (e.Message() != writeErrorFor(hidden, "起動時に読み込めなかったファイルです"))
+                    return 7;
             }
             return 0;
         };
@@ -370,6 +478,157 @@ private slots:
         chmod(QFile::encodeName(hidden).constData(), 0600);
         QCOMPARE(readFile(hidden), QByteArray("[A]\r\nk=2\r\n"));
         QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Every save failure names the file and why, in the user's words; the
+    // file stays as it was and no temporary file is left. Files that could not
+    // be read say why as well.
+    void saveFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("readProblem"); // empty: the file reads
+        auto row = [](const char* kind, const char* reason, const char* readProblem = "") {
+            QTest::newRow(kind) << kind << QString::fromUtf8(reason) << QString::fromUtf8(readProblem);
+        };
+        row("folder in the way", "同じ名前のフォルダーがあります");
+        row("missing folder", "フォルダーがありません");
+        row("read-only file", "書き込み権限がありません");
+        row("read-only folder", "書き込み権限がありません");
+        row("unreadable file", "起動時に読み込めなかったファイルです", "読み取り権限がありません");
+        row("file over the size limit", "ファイルが大きすぎます (64 MiB まで)",
+            "ファイルが大きすぎます (64 MiB まで)");
+        row("write over the size limit", "ファイルが大きすぎます");
+        row("disk full", "ディスクの空きがありません");
+        row("read-only file system", "読み取り専用の場所です");
+        row("link into a missing folder", "リンク先のフォルダーがありません");
+        row("another user's file", "他のユーザーのファイルかリンクです",
+            "他のユーザーのファイルかリンクです");
+        row("another user's link", "他のユーザーのファイルかリンクです",
+            "他のユーザーのファイルかリンクです");
+    }
+    void saveFailures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, readProblem);
+        QTemporaryDir here;
+        const QByteArray folder = QFile::encodeName(here.path());
+        chmod(folder.constData(), 0777);
+        QString path = here.filePath(QStringLiteral("Pirum.ini"));
+        const QByteArray old = "; mine\r\n[A]\r\nk = 1\r\n";
+        bool asUser = false;
+        bool mounted = false;
+        std::function<void()> write = [&] {
+            TIniFile ini(QFile::encodeName(path));
+            ini.WriteString("A", "k", "2");
+        };
+        if (kind == "folder in the way") {
+            QDir().mkdir(path);
+        } else if (kind == "missing folder") {
+            path = here.filePath("gone/Pirum.ini");
+        } else if (kind == "read-only file") {
+            writeFile(path, old);
+            chmod(QFile::encodeName(path).constData(), 0444);
+            asUser = true;
+        } else if (kind == "read-only folder") {
+            path = here.filePath("ro/Pirum.ini");
+            QDir().mkdir(here.filePath("ro"));
+            chmod(QFile::encodeName(here.filePath("ro")).constData(), 0555);
+            asUser = true;
+        } else if (kind == "unreadable file") {
+            writeFile(path, old);
+            chmod(QFile::encodeName(path).constData(), 0222);
+            asUser = true;
+        } else if (kind == "file over the size limit") {
+            writeFile(path, old);
+            QVERIFY(truncate(QFile::encodeName(path).constData(), TIniFile::MaxFileSize + 1) == 0);
+        } else if (kind == "write over the size limit") {
+            writeFile(path, old);
+            write = [&] {
+                TIniFile ini(QFile::encodeName(path));
+                ini.ReadString("A", "k", "");
+                withFileSizeLimit(16, [&] { ini.WriteString("A", "k", "2"); });
+            };
+        } else if (kind == "disk full" || kind == "read-only file system") {
+            // A small file system of its own, in a child with its own mounts.
+            mounted = true;
+            QDir().mkdir(here.filePath("fs"));
+            path = here.filePath("fs/Pirum.ini");
+        } else if (kind == "link into a missing folder") {
+            QVERIFY(QFile::link(here.filePath("gone/real.ini"), path));
+        } else if (kind == "another user's file") {
+            writeFile(path, old);
+            QVERIFY(lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        } else if (kind == "another user's link") {
+            writeFile(here.filePath("real.ini"), old);
+            QVERIFY(QFile::link(here.filePath("real.ini"), path));
+            QVERIFY(lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            path = here.filePath("real.ini"); // what must stay as it was
+            write = [&] {
+                TIniFile ini(QFile::encodeName(here.filePath("Pirum.ini")));
+                ini.WriteString("A", "k", "2");
+            };
+        }
+        const QByteArray before = readFile(path);
+        const QStringList entries = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QString shownPath = kind == "another user's link" ? here.filePath("Pirum.ini") : path;
+
+        QString message, problem;
+        auto run = [&] {
+            TIniFile reader(QFile::encodeName(shownPath));
+            problem = reader.ReadProblem();
+            message = writeErrorOf(write);
+        };
+        if (mounted) {
+            if (geteuid() != 0) QSKIP("mounting a file system needs root");
+            const QString options = kind == "disk full" ? "size=64k" : "ro,size=64k";
+            const QString fs = here.filePath("fs");
+            message = QString();
+            int out[2];
+            QVERIFY(pipe(out) == 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                QByteArray text = "<no mount>";
+                if (unshare(CLONE_NEWNS) == 0 &&
+                    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    mount("tmpfs", QFile::encodeName(fs).constData(), "tmpfs", 0,
+                          options.toLatin1().constData()) == 0) {
+                    if (kind == "disk full") writeFile(fs + "/filler", QByteArray(60 * 1024, 'x'));
+                    write = [&] {
+                        TIniFile ini(QFile::encodeName(path));
+                        ini.WriteString("A", "k", QByteArray(16 * 1024, 'v'));
+                    };
+                    run();
+                    text = (problem + u'|' + message).toUtf8();
+                }
+                (void)!::write(out[1], text.constData(), size_t(text.size()));
+                _exit(0);
+            }
+            ::close(out[1]);
+            QByteArray text;
+            char buf[4096];
+            for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+                text.append(buf, n);
+            ::close(out[0]);
+            waitpid(pid, nullptr, 0);
+            if (text == "<no mount>") QSKIP("no private mounts here");
+            problem = QString::fromUtf8(text).section(u'|', 0, 0);
+            message = QString::fromUtf8(text).section(u'|', 1);
+        } else if (asUser && geteuid() == 0) {
+            const QString both = asNobody([&] {
+                run();
+                return problem + u'|' + message;
+            });
+            problem = both.section(u'|', 0, 0);
+            message = both.section(u'|', 1);
+        } else {
+            run();
+        }
+        QCOMPARE(message, writeErrorFor(shownPath, reason));
+        QCOMPARE(problem, readProblem.isEmpty() ? QString()
+                                                : shownPath + QStringLiteral(" を読み込めません: ") +
+                                                      readProblem);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }
 
     void newFileIsOwnerOnlyAndModesAreKept() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TIniGTDefaultDir)
 Q_DECLARE_METATYPE(TIniGTFence)
@@ -561,14 +562,14 @@ private slots:
             ini->WriteStrings("Name", "JPName", strings({"a"}));
             QFAIL("no write error");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(),
-                     program_->file("Pirum.ini") + QStringLiteral(" に書き込めません"));
+            QCOMPARE(e.Message(), program_->file("Pirum.ini") +
+                                      QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります"));
         }
         // Also through the application's error box, with its added dot.
         Application->Guard([&] { ini->WriteString("A", "k", "v"); });
         QCOMPARE(program_->errors,
                  QStringList(Application->Title() + u'|' + program_->file("Pirum.ini") +
-                             QStringLiteral(" に書き込めません.")));
+                             QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります.")));
     }
 
     void emptyNameReadsDefaultsAndFailsWrites() {
@@ -672,6 +673,132 @@ private slots:
         ini->EndUpdate();
         QVERIFY(!QFile::exists(program_->file("Pirum.ini")));
         QCOMPARE(readFile(program_->file("other.ini")), QByteArray("[A]\r\nk=new file\r\n"));
+    }
+
+    // Folders that other users can write never hold the settings, and files
+    // or links of other users are never followed, read or written. Another
+    // user (65534) plants what it can; what it cannot, root hands it.
+    void hostileFolders_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("besideProgram"); // else in the config folder
+        QTest::addColumn<QString>("readProblem");
+        auto row = [](const char* kind, bool beside, const char* problem = "") {
+            QTest::newRow(kind) << kind << beside << QString::fromUtf8(problem);
+        };
+        row("own private folder", true);
+        row("shared sticky folder, a planted file", false);
+        row("shared sticky folder, a planted link", false);
+        row("group-writable folder", false);
+        row("another user's folder, a planted file", false);
+        row("another user's file in an own folder", true, "他のユーザーのファイルかリンクです");
+        row("another user's link in an own folder", true, "他のユーザーのファイルかリンクです");
+        row("own link to another user's file", true, "他のユーザーのファイルかリンクです");
+    }
+    void hostileFolders() {
+        QFETCH(QString, kind);
+        QFETCH(bool, besideProgram);
+        QFETCH(QString, readProblem);
+        if (geteuid() != 0) QSKIP("planting as another user needs root");
+        QFile::remove(configPath("Pirum.ini"));
+        QTemporaryDir top;
+        chmod(QFile::encodeName(top.path()).constData(), 0755);
+        const QString folder = top.filePath("prog");
+        const QString victim = top.filePath("victim.txt"); // a private file of the user's
+        const QByteArray secret = "private\r\n";
+        writeFile(victim, secret);
+        const QString planted = folder + "/Pirum.ini";
+        const QByteArray bait = "[Name]\r\nJPName.Count=1\r\nJPName.0=planted\r\n";
+        auto asNobody = [](const QString& script) {
+            return runTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+                                       "-c", script})
+                .code;
+        };
+        QDir().mkdir(folder);
+        const QByteArray f = QFile::encodeName(folder);
+        if (kind.startsWith("shared sticky")) {
+            chmod(f.constData(), 01777);
+            const QString plant = kind.endsWith("file")
+                                      ? QStringLiteral("printf '%1' > %2 && chmod 666 %2")
+                                            .arg(QString::fromLatin1(bait).replace("\r\n", "\\r\\n"), planted)
+                                      : QStringLiteral("ln -s %1 %2").arg(victim, planted);
+            QCOMPARE(asNobody(plant), 0);
+        } else if (kind == "group-writable folder") {
+            chmod(f.constData(), 0775);
+        } else if (kind.startsWith("another user's folder")) {
+            chmod(f.constData(), 0755);
+            QVERIFY(chown(f.constData(), 65534, 65534) == 0);
+            QCOMPARE(asNobody(QStringLiteral("printf 'x=1' > %1").arg(planted)), 0);
+        } else {
+            chmod(f.constData(), 0700);
+            if (kind == "another user's file in an own folder") {
+                writeFile(planted, bait);
+                QVERIFY(lchown(QFile::encodeName(planted).constData(), 65534, 65534) == 0);
+            } else if (kind == "another user's link in an own folder") {
+                QVERIFY(QFile::link(victim, planted));
+                QVERIFY(lchown(QFile::encodeName(planted).constData(), 65534, 65534) == 0);
+            } else if (kind == "own link to another user's file") {
+                const QString theirs = top.filePath("theirs.ini");
+                writeFile(theirs, bait);
+                QVERIFY(chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+                QVERIFY(QFile::link(theirs, planted));
+            }
+        }
+        struct stat plantedBefore {};
+        const bool hasPlant = lstat(QFile::encodeName(planted).constData(), &plantedBefore) == 0;
+        const QByteArray plantedBytes = readFile(planted);
+
+        Application->SetExeName(QFile::encodeName(folder + "/pirum"));
+        auto ini = loadedStore();
+        const QString expected = besideProgram ? planted : configPath("Pirum.ini");
+        QCOMPARE(QFile::decodeName(ini->FullPath()), expected);
+        QCOMPARE(ini->ReadProblem(), readProblem.isEmpty() ? QString()
+                                                           : expected + " を読み込めません: " + readProblem);
+        TStringList names;
+        ini->ReadStrings("Name", "JPName", names);
+        QCOMPARE(list(names), QByteArrayList()); // nothing planted is read
+        const QString error = [&] {
+            try {
+                ini->WriteStrings("Name", "JPName", strings({"mine"}));
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return QString();
+        }();
+        if (readProblem.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY(readFile(expected).contains("JPName.0=mine\r\n"));
+            QCOMPARE(modeOf(expected), mode_t(0600));
+        } else {
+            QCOMPARE(error, expected + " に書き込めません: " + readProblem);
+        }
+        QCOMPARE(readFile(victim), secret);
+        if (hasPlant) {
+            struct stat after {};
+            QCOMPARE(lstat(QFile::encodeName(planted).constData(), &after), 0);
+            QCOMPARE(after.st_ino, plantedBefore.st_ino);
+            QCOMPARE(readFile(planted), plantedBytes);
+        }
+    }
+
+    // A throw in the middle of a grouped write closes the group: the writes
+    // after it reach the file at once, as outside any group.
+    void throwInsideAGroupClosesIt() {
+        class Failing : public Control {
+        public:
+            Failing() : Control(1, 2) {}
+            int Top() const override { throw Exception("no top"); }
+        };
+        auto ini = loadedStore();
+        QVERIFY_THROWS_EXCEPTION(Exception, ini->WritePosition("Form", "Position", Failing()));
+        ini->WriteString("A", "k", "v");
+        QCOMPARE(readFile(program_->file("Pirum.ini")), QByteArray("[A]\r\nk=v\r\n"));
+
+        // Inside the caller's own group, the throw drops the whole group.
+        ini->BeginUpdate();
+        ini->WriteString("A", "held", "1");
+        QVERIFY_THROWS_EXCEPTION(Exception, ini->WritePosition("Form", "Position", Failing()));
+        ini->WriteString("A", "k", "w");
+        QCOMPARE(readFile(program_->file("Pirum.ini")), QByteArray("[A]\r\nk=w\r\n"));
     }
 
     void integersAreNeverFenced() {

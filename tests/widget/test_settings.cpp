@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QStringList itemsOf(TComboBox* c) {
@@ -137,7 +138,10 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(folder->errors.size(), 1);
         QCOMPARE(folder->errors[0],
-                 QStringLiteral("pirum|%1 に書き込めません.").arg(QDir(folder->path()).filePath("Pirum.ini")));
+                 QStringLiteral("pirum|%1 に書き込めません: 同じ名前のフォルダーがあります\n\n"
+                                "登録した内容はウィンドウに残っています。")
+                     .arg(QDir(folder->path()).filePath("Pirum.ini")));
+        QCOMPARE(folder->buttons[0], QStringLiteral("再試行(&R)/キャンセル/保存せずに終了(&Q)"));
         QCOMPARE(itemsOf(form->row(4).combo), QStringList{"見本県"});
 
         // Once the file can be written, the next close saves everything.
@@ -161,6 +165,57 @@ private slots:
         QCOMPARE(folder->errors.size(), 1);
         QVERIFY(closeForm());
         QVERIFY(readFile(ini()).contains("JPName.1=new\r\n"));
+    }
+
+    // Another user's file where the settings belong: said once at start, the
+    // rows start empty, and no choice after the failed save ever writes it;
+    // quitting without saving takes a confirmation.
+    void saveFailureChoices_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("cancel: back to the window") << QList<int>{1} << false << 1;
+        QTest::newRow("retry, then cancel") << QList<int>{0, 1} << false << 2;
+        QTest::newRow("quit, then not sure") << QList<int>{2, 1} << false << 2;
+        QTest::newRow("quit, confirmed") << QList<int>{2, 0} << true << 2;
+    }
+    void saveFailureChoices() {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, closed);
+        QFETCH(int, boxes);
+        if (geteuid() != 0) QSKIP("handing a file to another user needs root");
+        const QByteArray edited = sjis("; hand-edited\n[ Name ]\n  JPName.Count = 1\n"
+                                       "JPName.0=山田\n\n");
+        writeFile(ini(), edited);
+        QVERIFY(lchown(QFile::encodeName(ini()).constData(), 65534, 65534) == 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(ini()).constData(), &before), 0);
+        QStringList warnings;
+        Application->SetWarningBox([&](const QString& caption, const QString& text) {
+            warnings << caption + u'|' + text;
+        });
+        open();
+        Application->SetWarningBox({});
+        QCOMPARE(warnings,
+                 QStringList(QStringLiteral("pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
+                                            "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
+                                 .arg(ini())));
+        QVERIFY(itemsOf(form->row(0).combo).isEmpty());
+        registerValue(0, "見本");
+        folder->answers = answers;
+        QCOMPARE(closeForm(), closed);
+        QCOMPARE(folder->errors.size(), boxes);
+        QVERIFY(folder->errors[0].startsWith(
+            QStringLiteral("pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです").arg(ini())));
+        if (answers.first() == 2)
+            QCOMPARE(folder->buttons[1], QStringLiteral("終了する(&Y)/戻る(&N)"));
+        QCOMPARE(form->isVisible(), !closed);
+        if (!closed) QCOMPARE(itemsOf(form->row(0).combo), QStringList{"見本"});
+        QCOMPARE(readFile(ini()), edited);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(ini()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 };
 

@@ -1,0 +1,55 @@
+#include "Platform/SaveFailureBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace SaveFailureBox {
+namespace {
+
+Answer answer_;
+
+// A modal box; `defaultButton` is also the one Esc presses.
+int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
+            const QStringList& buttons, int defaultButton) {
+    if (answer_) return answer_(caption, text, buttons);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
+    QList<QPushButton*> pressed;
+    for (const QString& b : buttons) pressed << box.addButton(b, QMessageBox::ActionRole);
+    box.setDefaultButton(pressed[defaultButton]);
+    box.setEscapeButton(pressed[defaultButton]);
+    box.exec();
+    const int i = int(pressed.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+    return i < 0 ? defaultButton : i;
+}
+
+} // namespace
+
+Choice Ask(QWidget* owner, const QString& caption, const QString& message) {
+    const QString text =
+        message + QStringLiteral("\n\n登録した内容はウィンドウに残っています。");
+    const int choice = askUser(owner, QMessageBox::Critical, caption, text,
+                               {QStringLiteral("再試行(&R)"), QStringLiteral("キャンセル"),
+                                QStringLiteral("保存せずに終了(&Q)")},
+                               1);
+    if (choice == 0) return Retry;
+    if (choice != 2) return Cancel;
+    const int sure = askUser(
+        owner, QMessageBox::Warning, caption,
+        QStringLiteral("保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
+        {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
+    return sure == 0 ? QuitWithoutSaving : Cancel;
+}
+
+bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& path) {
+    return askUser(owner, QMessageBox::Question, caption,
+                   QStringLiteral("%1 は起動時に読み込めなかったファイルです。\n"
+                                  "今のデータで置き換えますか？ 元の内容は失われます。")
+                       .arg(path),
+                   {QStringLiteral("置き換える(&O)"), QStringLiteral("キャンセル")}, 1) == 0;
+}
+
+void SetAnswer(Answer answer) {
+    answer_ = std::move(answer);
+}
+
+} // namespace SaveFailureBox
