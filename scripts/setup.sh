@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), configures and builds into build/.
 # Safe to run again: it installs and rebuilds only what is needed.
+#   scripts/setup.sh        everything: the program, the tests, the benchmarks
+#   scripts/setup.sh run    only what building and running the program needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-test}
 
 packages=(
-    # build and run
-    cmake g++ make ccache qt6-base-dev libgl-dev libicu-dev fonts-ipafont-gothic
-    # tests: a private X server, a window manager, a tray host and the X tools
-    xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick
-    # desktop files checks and the Debian package
-    desktop-file-utils appstream dpkg-dev file
-    # the launcher icons, rendered from the drawing at build time
-    librsvg2-bin
-    # the benchmarks (bench/run.sh)
-    libbenchmark-dev
+    # build and run; Qt's own Japanese texts (the text fields' context menu)
+    cmake g++ make ccache qt6-base-dev libgl-dev libicu-dev fonts-ipafont-gothic qt6-translations-l10n
 )
+if [ "$mode" = run ]; then
+    # without a display the program starts on a private one, with a screenshot
+    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || packages+=(xvfb xauth xdotool imagemagick)
+else
+    packages+=(
+        # tests: a private X server, a window manager, a tray host and the X tools
+        xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick
+        # desktop files checks and the Debian package
+        desktop-file-utils appstream dpkg-dev file
+        # the launcher icons, rendered from the drawing at build time
+        librsvg2-bin
+        # the benchmarks (bench/run.sh)
+        libbenchmark-dev
+    )
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -28,5 +38,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" > /dev/null
-cmake --build build -j"$(nproc)"
+if [ "$mode" = run ]; then
+    # A first build leaves the tests out; a build folder that has them keeps them.
+    options=()
+    [ -f build/CMakeCache.txt ] || options=(-DPIRUM_BUILD_TESTS=OFF)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" > /dev/null
+    cmake --build build -j"$(nproc)" --target pirum
+else
+    cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DPIRUM_BUILD_TESTS=ON > /dev/null
+    cmake --build build -j"$(nproc)"
+fi
