@@ -1,3 +1,4 @@
+#include "Platform/QtTranslation.h"
 #include "Platform/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 #include "Unit1/TForm1.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(PIRUM_PRODUCT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("pirum")); // matches the launcher
     QApplication::setQuitOnLastWindowClosed(false); // the main window's close ends the program
+    InstallQtTranslation();
     // Before the window is built, so that nothing is laid out twice.
     QApplication::setFont(TForm1::WindowFont());
 

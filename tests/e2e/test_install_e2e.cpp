@@ -215,7 +215,7 @@ private slots:
         for (const QString& d : field("Depends").split(u',', Qt::SkipEmptyParts))
             depends << d.trimmed().section(u' ', 0, 0);
         for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                                   "libicu72", "fonts-ipafont-gothic"})
+                                   "libicu72", "fonts-ipafont-gothic", "qt6-translations-l10n"})
             QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(field("Depends")));
 
         // Everything under /usr, owned by root, where the desktop looks.
