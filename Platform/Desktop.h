@@ -16,6 +16,8 @@ void SetUrlOpener(std::function<void(const QString&)> opener);
 // the user closes it. `notice` holds its lines ended by CR LF.
 void ShowAbout(QWidget* owner, const QString& application, const QString& notice,
                const QIcon& icon);
+// Room beside the About box's title for the frame's icon, buttons and margins.
+constexpr int AboutTitleRoom = 120;
 void SetAboutBox(
     std::function<void(QWidget*, const QString&, const QString&, const QIcon&)> box);
 

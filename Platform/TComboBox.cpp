@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
+#include <QStyle>
 
 TComboItems::TComboItems(TComboBox* box) : QAbstractListModel(box), box_(box) {}
 
@@ -39,6 +40,7 @@ void TComboItems::Insert(int index, const AnsiString& text) {
         }
         endInsertRows();
     });
+    box_->fitOpenList(index);
 }
 
 void TComboItems::Delete(int index) {
@@ -100,6 +102,13 @@ QVariant TComboItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return Cp932::decode(items_[size_t(index.row())]);
+    if (role == Qt::ToolTipRole) {
+        // The whole value, for one too long for the list's width.
+        const QString text = Cp932::decode(items_[size_t(index.row())]);
+        const QAbstractItemView* list = box_->view();
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        if (list->fontMetrics().horizontalAdvance(text) + margins > list->viewport()->width()) return text;
+    }
     return {};
 }
 
@@ -163,6 +172,13 @@ void TComboBox::showPopup() {
     // Ahead of the list's own filter, which would take Enter as a pick.
     view()->removeEventFilter(this);
     view()->installEventFilter(this);
+}
+
+void TComboBox::fitOpenList(int row) {
+    if (!view()->isVisible()) return;
+    // The open list takes its new height, up to its eight lines, and shows the row.
+    QComboBox::showPopup();
+    view()->scrollTo(items_->index(row));
 }
 
 bool TComboBox::eventFilter(QObject* watched, QEvent* event) {

@@ -74,6 +74,8 @@ private:
     // selection the way the list's own change implies.
     void keepingText(int selectionAfter, const std::function<void()>& change);
     bool handleKey(QKeyEvent* event, bool popupOpen);
+    // After an item is added: an open list grows to show it.
+    void fitOpenList(int row);
 
     TComboItems* items_;
     bool swallowEnter_ = false;

@@ -3,6 +3,7 @@
 #include "Platform/TApplication.h"
 #include "Platform/TPopupMenu.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +21,17 @@ void TPanel::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TPanel::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 is the Menu key's twin: a keyboard context menu for the
+    // focused control, which reaches this panel's menu when it takes none.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || (target != this && !isAncestorOf(target))) target = this;
+        const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), event->modifiers());
+        QApplication::sendEvent(target, &menu);
+        event->accept();
+        return;
+    }
     if (PopupMenu && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
         PopupMenu->IsShortCut(TPopupMenu::KeyOf(event))) {
         event->accept();

@@ -7,7 +7,7 @@ class TPopupMenu;
 // A panel: an optional pop-up menu (opened by the right button over the panel
 // or any control on it that does not take the click itself, and reached by
 // its shortcuts while the focus is inside) and an OnClick for a left click on
-// a free spot of the panel.
+// a free spot of the panel. Shift+F10 inside it acts as the Menu key.
 class TPanel : public QFrame {
     Q_OBJECT
 public:

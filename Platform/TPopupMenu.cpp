@@ -7,9 +7,13 @@
 #include <QMenu>
 
 TMenuItem::TMenuItem(const QString& name, const QString& caption)
-    : name_(name), caption_(caption), action_(new QAction(caption)) {
+    : name_(name), caption_(caption), action_(new QAction) {
     action_->setObjectName(name);
-    action_->setSeparator(IsSeparator());
+    // A separator is a plain line: a text on it would be drawn beside it.
+    if (IsSeparator())
+        action_->setSeparator(true);
+    else
+        action_->setText(caption);
     QObject::connect(action_, &QAction::triggered, [this] { Click(); });
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/Icons.h"
 #include "Platform/SaveFailureBox.h"
+#include "Platform/TButton.h"
 #include "Platform/TApplication.h"
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
@@ -31,12 +32,16 @@ namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The first character of `text` that Windows-932 cannot hold.
+// The first character of `text` that Windows-932 cannot hold, as
+// 「𠮷」(U+20BB7): the code point tells it where the font has no glyph.
 QString firstUnstorable(const QString& text) {
     for (int i = 0; i < text.size();) {
         const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, n);
-        if (!Cp932::encode(ch)) return ch;
+        if (!Cp932::encode(ch)) {
+            const QString code = QString::number(ch.toUcs4().value(0), 16).toUpper();
+            return QStringLiteral("「%1」(U+%2)").arg(ch, code.rightJustified(4, u'0'));
+        }
         i += n;
     }
     return {};
@@ -46,7 +51,7 @@ QString firstUnstorable(const QString& text) {
 // turned into "?".
 AnsiString storable(const QString& text) {
     if (auto bytes = Cp932::encode(text)) return *bytes;
-    throw Exception(QStringLiteral("「%1」は保存できない文字です").arg(firstUnstorable(text)));
+    throw Exception(firstUnstorable(text) + QStringLiteral(" は保存できない文字です"));
 }
 
 } // namespace
@@ -97,10 +102,9 @@ void TForm1::createControls() {
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 0, 57, height());
     for (int i = 0; i < RowCount; ++i) {
-        auto* b = new QPushButton(u(Rows[i].caption), Panel2);
+        auto* b = new TButton(u(Rows[i].caption), Panel2);
         b->setObjectName(QStringLiteral("Button%1_%2").arg(i + 1).arg(u(Rows[i].id)));
         b->setGeometry(0, 24 * i, 57, 25);
-        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, i] { Application->Guard([&] { CopyText(i); }); });
         rows_[size_t(i)].label = b;
     }
@@ -111,18 +115,26 @@ void TForm1::createControls() {
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel3->setLineWidth(2);
     Panel3->setAutoFillBackground(true);
+    // A fixed background takes a fixed text colour, or a dark colour scheme
+    // draws light text on the aqua panel.
     QPalette aqua = Panel3->palette();
     aqua.setColor(QPalette::Window, QColor(0x00, 0xFF, 0xFF));
+    aqua.setColor(QPalette::WindowText, Qt::black);
     Panel3->setPalette(aqua);
+    QPalette onAqua = aqua;
+    for (auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight})
+        onAqua.setColor(role, QColor(0x00, 0xFF, 0xFF));
+    onAqua.setColor(QPalette::ButtonText, Qt::black);
     Panel3->OnClick = [this] { PopupMenu1Popup(); };
 
-    auto speedButton = [this](int number, const char* caption, int left, int top) {
+    auto speedButton = [this, &onAqua](int number, const char* caption, int left, int top) {
         auto* b = new QToolButton(Panel3);
         b->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
         b->setText(u(caption));
         b->setAutoRaise(true); // flat
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(left, top, 30, 20);
+        b->setPalette(onAqua);
         return b;
     };
     for (int i = 0; i < RowCount; ++i) {
@@ -243,8 +255,7 @@ void TForm1::RegisterText(int i) {
     if (text.isEmpty()) return;
     const AnsiString bytes = storable(text);
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
-    c->Items()->Add(bytes);
-    FillReading(i, text);
+    addToHistory(i, bytes);
 }
 
 void TForm1::EnterKey(int i, QChar& key) {
@@ -256,8 +267,17 @@ void TForm1::EnterKey(int i, QChar& key) {
     const AnsiString bytes = storable(text);
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     key = QChar(0);
+    addToHistory(i, bytes);
+}
+
+void TForm1::addToHistory(int i, const AnsiString& bytes) {
+    TComboBox* c = rows_[size_t(i)].combo;
     c->Items()->Add(bytes);
-    FillReading(i, text);
+    // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
+    // once what is kept, and what a copy gives.
+    const QString kept = Cp932::decode(bytes);
+    if (c->Text() != kept) c->SetText(kept);
+    FillReading(i, kept);
 }
 
 void TForm1::FillReading(int i, const QString& text) {
@@ -307,7 +327,9 @@ void TForm1::SetHint(int i, const QString& hint) {
 
 void TForm1::FormCreate() {
     FFullWidth = Width();
-    FSlimWidth = 62;
+    // The label-button column alone; the frame is the window manager's, and
+    // any part of it in the client width would show a strip of the list.
+    FSlimWidth = Panel2->width();
 
     // The settings: position and the fourteen histories, when the file is there.
     struct stat st;

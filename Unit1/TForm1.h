@@ -1,6 +1,7 @@
 #pragma once
 #include "Platform/TComponent.h"
 #include "Platform/TControl.h"
+#include "Platform/Text.h"
 #include "Unit1/CopyFormats.h"
 #include "Unit1/RowTable.h"
 
@@ -121,6 +122,7 @@ private:
     void createPopupMenu();
     void createFormats1(TMenuItem* root);
     void hideIntoTray();
+    void addToHistory(int i, const AnsiString& bytes);
 
     std::array<Row, RowCount> rows_;
     struct RowItem {

@@ -90,9 +90,62 @@ private slots:
         // Ctrl+B with the focus on a label button narrows, Ctrl+L widens.
         x->click(window, label(1).x(), label(1).y());
         x->key(window, QStringLiteral("ctrl+b"));
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 62; }));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
         x->key(window, QStringLiteral("ctrl+l"));
         QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 393; }));
+    }
+
+    void buttonsOnlyShowsTheLabelColumnAlone() {
+        // On a real window manager, whose frame is outside the client area.
+        startPirum({.windowManager = true});
+        auto aquaPixels = [&] {
+            const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-narrow.png"));
+            if (!x->screenshot(shot, window)) return -1;
+            const QImage image(shot);
+            int n = 0;
+            for (int yy = 0; yy < image.height(); ++yy)
+                for (int xx = 0; xx < image.width(); ++xx) n += image.pixelColor(xx, yy) == QColor(0, 255, 255);
+            return n;
+        };
+        QCOMPARE(x->geometry(window).width(), 393);
+        QVERIFY(aquaPixels() > 1000);
+        x->click(window, label(1).x(), label(1).y());
+        x->key(window, QStringLiteral("ctrl+b"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
+        QVERIFY(XSession::waitFor([&] { return aquaPixels() == 0; }));
+        x->key(window, QStringLiteral("ctrl+l"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 393; }));
+        QVERIFY(XSession::waitFor([&] { return aquaPixels() > 1000; }));
+    }
+
+    void keysOnAFocusedLabelButton() {
+        startPirum();
+        x->click(window, combo(6).x(), combo(6).y());
+        x->type(window, QStringLiteral("03-1234-5678"));
+        x->click(window, label(6).x(), label(6).y()); // the button takes the focus
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
+        for (const QString& key : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
+            x->setClipboard(QStringLiteral("before"));
+            x->key(window, key);
+            QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
+        }
+        for (const QString& key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+            const int before = popupCount();
+            x->key(window, key);
+            QVERIFY2(XSession::waitFor([&] { return popupCount() > before; }), qPrintable(key));
+            x->key(QString(), QStringLiteral("Escape"));
+            QVERIFY(XSession::waitFor([&] { return popupCount() == before; }));
+        }
+    }
+
+    void registrationShowsAndCopiesWhatIsKept() {
+        startPirum();
+        x->click(window, combo(9).x(), combo(9).y());
+        x->type(window, QStringLiteral("1〜3−5")); // pasted
+        x->key(window, QStringLiteral("Return"));
+        x->setClipboard(QStringLiteral("before"));
+        x->click(window, label(9).x(), label(9).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("1～3－5"), 5000);
     }
 
     void siteLinkReachesTheUrlOpener() {

@@ -182,6 +182,92 @@ private slots:
         c->hidePopup();
     }
 
+    void enterWithOpenListGrowsItToShowTheNewItem_data() {
+        QTest::addColumn<int>("before");
+        QTest::newRow("one item") << 1;
+        QTest::newRow("six items") << 6;
+        QTest::newRow("eight items: the list scrolls") << 8;
+    }
+    void enterWithOpenListGrowsItToShowTheNewItem() {
+        QFETCH(int, before);
+        TComboBox* c = combo(2);
+        QStringList items;
+        for (int i = 0; i < before; ++i) items << QStringLiteral("item %1").arg(i);
+        setItems(c, items);
+        form->activateWindow();
+        c->setFocus();
+        c->SetText(QStringLiteral("new"));
+        c->showPopup();
+        QTRY_VERIFY(c->view()->isVisible());
+        QTest::keyClick(c->view(), Qt::Key_Return);
+        QCOMPARE(c->Items()->Count(), before + 1);
+        QVERIFY(c->view()->isVisible());
+        // The new last item is shown whole, and the list has at most eight lines.
+        const QRect shown = c->view()->visualRect(c->view()->model()->index(before, 0));
+        QVERIFY2(c->view()->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("item at %1..%2, list %3 high")
+                                .arg(shown.top()).arg(shown.bottom()).arg(c->view()->viewport()->height())));
+        QVERIFY(c->view()->viewport()->height() < 9 * shown.height());
+        c->hidePopup();
+    }
+
+    void longItemsHaveTheirWholeValueAsTooltip() {
+        TComboBox* c = combo(4);
+        const QString longValue = QStringLiteral("東京都千代田区見本町一丁目二番三号 見本ビルディング四階 見本株式会社 総務部");
+        setItems(c, {QStringLiteral("短い"), longValue});
+        c->showPopup();
+        QTRY_VERIFY(c->view()->isVisible());
+        const QAbstractItemModel* m = c->view()->model();
+        QCOMPARE(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), longValue);
+        QCOMPARE(m->data(m->index(0, 0), Qt::ToolTipRole), QVariant());
+        c->hidePopup();
+    }
+
+    void registrationShowsWhatIsKept_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("wave dash") << QStringLiteral("1〜3") << QStringLiteral("1～3");
+        QTest::newRow("minus sign") << QStringLiteral("03−1234") << QStringLiteral("03－1234");
+        QTest::newRow("yen sign") << QStringLiteral("¥500") << QStringLiteral("\\500");
+        QTest::newRow("double vertical line") << QStringLiteral("a‖b") << QStringLiteral("a∥b");
+        QTest::newRow("kept as typed") << QStringLiteral("見本～－") << QStringLiteral("見本～－");
+    }
+    void registrationShowsWhatIsKept() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        // By the register button and by Enter, on a row of its own each.
+        combo(5)->SetText(typed);
+        QTest::mouseClick(form->row(5).registerButton, Qt::LeftButton);
+        combo(6)->setFocus();
+        combo(6)->SetText(typed);
+        QTest::keyClick(combo(6), Qt::Key_Return);
+        for (int row : {5, 6}) {
+            QCOMPARE(itemsOf(combo(row)), QStringList{kept});
+            QCOMPARE(combo(row)->Text(), kept);
+            QTest::mouseClick(form->row(row).label, Qt::LeftButton);
+            QCOMPARE(QApplication::clipboard()->text(), kept);
+        }
+    }
+
+    void refusedCharacterIsNamedWithItsCodePoint_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("outside the BMP") << QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7")
+                                         << QString::fromUcs4(U"「\U00020BB7」(U+20BB7) は保存できない文字です");
+        QTest::newRow("accented letter") << QStringLiteral("cafée") << QStringLiteral("「é」(U+00E9) は保存できない文字です");
+        QTest::newRow("emoji") << QString::fromUcs4(U"ok\U0001F600")
+                               << QString::fromUcs4(U"「\U0001F600」(U+1F600) は保存できない文字です");
+    }
+    void refusedCharacterIsNamedWithItsCodePoint() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        combo(9)->SetText(typed);
+        QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
+        QCOMPARE(folder->errors, QStringList{QStringLiteral("pirum|") + message + u'.'});
+        QCOMPARE(combo(9)->Items()->Count(), 0);
+        QCOMPARE(combo(9)->Text(), typed);
+    }
+
     void unstorableTextIsRefusedAndReported() {
         TComboBox* c = combo(0);
         setItems(c, {"A"});

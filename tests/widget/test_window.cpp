@@ -9,8 +9,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -56,13 +60,13 @@ private slots:
 
     void widthModes() {
         QCOMPARE(form->FFullWidth, 393);
-        QCOMPARE(form->FSlimWidth, 62);
+        QCOMPARE(form->FSlimWidth, 57); // the label-button column
         QCOMPARE(itemStates(), QStringLiteral("10101"));
         form->Slimbar1->Click();
-        QCOMPARE(form->width(), 62);
+        QCOMPARE(form->width(), 57);
         QCOMPARE(itemStates(), QStringLiteral("01101"));
         form->Slimbar1->Click(); // disabled: no second narrowing
-        QCOMPARE(form->width(), 62);
+        QCOMPARE(form->width(), 57);
         form->Listvw1->Click();
         QCOMPARE(form->width(), 393);
         QCOMPARE(itemStates(), QStringLiteral("10101"));
@@ -77,7 +81,7 @@ private slots:
         QCOMPARE(itemStates(), QStringLiteral("01011"));
         form->Resize1->Click();
         QVERIFY(form->isVisible());
-        QCOMPARE(form->width(), 62); // comes back narrow
+        QCOMPARE(form->width(), 57); // comes back narrow
         QCOMPARE(itemStates(), QStringLiteral("01101"));
         // Bringing back a visible window only sets the items.
         form->Resize1Click();
@@ -152,7 +156,11 @@ private slots:
             "N13 - ", "TBin1 タスクトレイに入れる Ctrl+T", "Resize1 元のサイズに戻す(&R)  (disabled)",
             "N15 - ", "X1 Pirumの終了(&X) "};
         QCOMPARE(lines, expected);
-        QVERIFY(form->PopupMenu1->Find("N14")->action()->isSeparator());
+        // Plain separator lines, no text drawn beside them.
+        for (const char* name : {"N13", "N14", "N15"}) {
+            QVERIFY(form->PopupMenu1->Find(name)->action()->isSeparator());
+            QCOMPARE(form->PopupMenu1->Find(name)->action()->text(), QString());
+        }
     }
 
     void copyItemsCopyTheirRow() {
@@ -194,9 +202,9 @@ private slots:
         QTest::keyClick(form->row(2).label, Qt::Key_L, Qt::ControlModifier); // disabled: nothing
         QCOMPARE(form->width(), 393);
         QTest::keyClick(form->row(2).label, Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(form->width(), 62);
+        QCOMPARE(form->width(), 57);
         QTest::keyClick(form->row(2).label, Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(form->width(), 62);
+        QCOMPARE(form->width(), 57);
         QTest::keyClick(form->row(2).label, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(form->width(), 393);
         // In a drop-down the keys have no menu effect.
@@ -206,6 +214,99 @@ private slots:
         QCOMPARE(form->width(), 393);
         QVERIFY(form->isVisible());
         QCOMPARE(itemStates(), QStringLiteral("10101"));
+    }
+
+    void labelButtonKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("copies");
+        QTest::addColumn<bool>("opensMenu");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << true << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+        QTest::newRow("space") << int(Qt::Key_Space) << 0 << true << false;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << true;
+        QTest::newRow("F10 alone") << int(Qt::Key_F10) << 0 << false << false;
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    }
+    void labelButtonKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, copies);
+        QFETCH(bool, opensMenu);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        form->row(3).combo->SetText(QStringLiteral("123-4567"));
+        form->activateWindow();
+        QPushButton* label = form->row(3).label;
+        label->setFocus();
+        QTRY_VERIFY(label->hasFocus());
+        QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 copies ? QStringLiteral("123-4567") : QStringLiteral("before"));
+        if (opensMenu) {
+            QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+            // Where the Menu key opens it: on the focused button.
+            QVERIFY(label->rect().contains(label->mapFromGlobal(openMenu()->pos())));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!openMenu());
+        }
+    }
+
+    void fixedBackgroundHasFixedTextColour() {
+        // A dark colour scheme: light text on dark buttons.
+        const QPalette old = QApplication::palette();
+        QPalette dark = old;
+        for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::Light,
+                          QPalette::Midlight})
+            dark.setColor(role, QColor(0x30, 0x30, 0x30));
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(0xF0, 0xF0, 0xF0));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+        form.reset();
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (QToolButton* b : {form->row(0).registerButton, form->row(0).deleteButton}) {
+            const QImage image = b->grab().toImage();
+            int dark = 0, light = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int l = image.pixelColor(x, y).lightness();
+                    dark += l < 80;
+                    light += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
+                }
+            QVERIFY2(dark > 20, qPrintable(b->objectName()));   // the caption, in black
+            QVERIFY2(light == 0, qPrintable(b->objectName()));  // no light text on the aqua
+        }
+    }
+
+    void aboutBoxFitsItsTitleAndLines() {
+        QString title;
+        QSize size;
+        int titleWidth = 0, noticeLines = 0;
+        bool linesWhole = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box) return;
+            title = box->windowTitle();
+            size = box->size();
+            titleWidth = box->fontMetrics().horizontalAdvance(title);
+            auto* notice = box->findChild<QLabel*>(QStringLiteral("Notice"));
+            const QFontMetrics fm(notice->font());
+            const QStringList lines = notice->text().split(u'\n');
+            noticeLines = int(lines.size());
+            for (const QString& line : lines) linesWhole = linesWhole && fm.horizontalAdvance(line) <= notice->width();
+            linesWhole = linesWhole && notice->height() < (noticeLines + 1) * fm.lineSpacing();
+            box->accept();
+        });
+        form->About1Click();
+        QCOMPARE(title, QStringLiteral("Pirum Ver 0.71のバージョン情報"));
+        // Room for the whole title beside the frame's icon and buttons.
+        QVERIFY2(size.width() >= titleWidth + Desktop::AboutTitleRoom,
+                 qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(titleWidth)));
+        QCOMPARE(noticeLines, 2);
+        QVERIFY(linesWhole);
     }
 
     void siteLinksOpenAndCheck() {
