@@ -293,12 +293,13 @@ private slots:
             size = box->size();
             titleWidth = box->fontMetrics().horizontalAdvance(title);
             auto* notice = box->findChild<QLabel*>(QStringLiteral("Notice"));
+            box->accept();
+            if (!notice) return;
             const QFontMetrics fm(notice->font());
             const QStringList lines = notice->text().split(u'\n');
             noticeLines = int(lines.size());
             for (const QString& line : lines) linesWhole = linesWhole && fm.horizontalAdvance(line) <= notice->width();
             linesWhole = linesWhole && notice->height() < (noticeLines + 1) * fm.lineSpacing();
-            box->accept();
         });
         form->About1Click();
         QCOMPARE(title, QStringLiteral("Pirum Ver 0.71のバージョン情報"));
