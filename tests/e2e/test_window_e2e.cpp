@@ -23,6 +23,13 @@ class WindowE2E : public QObject {
     static QPoint label(int row) { return {28, 24 * row + 12}; }
     static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
     int popupCount() const { return int(x->programWindows().size()); }
+    // Whether the pop-up menu is open: a tall window of the program's besides
+    // the main one (a copy's brief tooltip is a low one).
+    bool menuOpen() const {
+        for (const QString& id : x->programWindows())
+            if (id != window && x->geometry(id).height() > 100) return true;
+        return false;
+    }
 
 private slots:
     void cleanup() {
@@ -130,11 +137,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
         }
         for (const QString& key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
-            const int before = popupCount();
+            QVERIFY(!menuOpen());
             x->key(window, key);
-            QVERIFY2(XSession::waitFor([&] { return popupCount() > before; }), qPrintable(key));
+            QVERIFY2(XSession::waitFor([&] { return menuOpen(); }), qPrintable(key));
             x->key(QString(), QStringLiteral("Escape"));
-            QVERIFY(XSession::waitFor([&] { return popupCount() == before; }));
+            QVERIFY(XSession::waitFor([&] { return !menuOpen(); }));
         }
     }
 
