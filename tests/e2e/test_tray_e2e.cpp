@@ -68,6 +68,33 @@ private slots:
         QVERIFY(!x->isViewable(window)); // still hidden
     }
 
+    void formatsSubmenuActsOnNoRowFromTheIcon() {
+        startPirum({.windowManager = true, .tray = true});
+        QRect icon;
+        QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
+        x->click(window, 157, 12);
+        x->type(window, QStringLiteral("たろう"));
+        // Opened on the first row's label once, the submenu knows that row there.
+        int before = popupCount();
+        x->click(window, 28, 12, 3);
+        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        x->key(QString(), QStringLiteral("Escape"));
+        QVERIFY(XSession::waitFor([&] { return popupCount() == before; }));
+        hideWithCtrlT();
+        QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        x->setClipboard(QStringLiteral("before"));
+        before = popupCount();
+        x->clickAt(icon.center().x(), icon.center().y(), 3);
+        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        // 形式を選んでコピー(&F) is disabled here: F does nothing, and I K is
+        // 個人情報 → 名前, not カタカナ(&K) of the submenu.
+        x->key(QString(), QStringLiteral("f i k"));
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("たろう"), 5000);
+        // The menu is gone; the sign of the copy comes and goes.
+        QVERIFY2(XSession::waitFor([&] { return popupCount() > before; }), "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return popupCount() == before; }), "the sign stays");
+    }
+
     void withoutTrayHostTheWindowIsNeverLost() {
         startPirum({.windowManager = true, .tray = false});
         hideWithCtrlT();
