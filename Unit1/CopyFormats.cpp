@@ -36,11 +36,13 @@ std::unique_ptr<icu::Transliterator> makeTransliterator(const char* id) {
 // of the text is skipped at once; a step's own filter keeps it to its part.
 const char* const HalfwidthId = "[[\\uFF01-\\uFF5E][\\u3000][\\uFFE0-\\uFFE6]] Fullwidth-Halfwidth";
 const char* const FullwidthId = "[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
-const char* const KatakanaId = "[\\u3041-\\u309F\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
-                               "[\\u3041-\\u309F] Hiragana-Katakana";
+const char* const KatakanaId =
+    "[\\u3041-\\u309F\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
+    "[\\u3041-\\u309F] Hiragana-Katakana";
 // Katakana without a hiragana in everyday use stay katakana.
-const char* const HiraganaId = "[\\u30A1-\\u30FE\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
-                               "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺ]] Katakana-Hiragana";
+const char* const HiraganaId =
+    "[\\u30A1-\\u30FE\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
+    "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺ]] Katakana-Hiragana";
 const char* const HalfwidthKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u3041-\\u30FC]; "
                                     "[\\u3041-\\u309F] Hiragana-Katakana; "
                                     "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
@@ -51,8 +53,11 @@ QString transliterate(const char* id, const QString& text) {
         const char* id;
         std::unique_ptr<icu::Transliterator> t;
     };
-    static Cache cache[] = {{HalfwidthId, {}}, {FullwidthId, {}}, {KatakanaId, {}},
-                            {HiraganaId, {}},  {HalfwidthKanaId, {}}};
+    static Cache cache[] = {{HalfwidthId, {}},
+                            {FullwidthId, {}},
+                            {KatakanaId, {}},
+                            {HiraganaId, {}},
+                            {HalfwidthKanaId, {}}};
     for (Cache& c : cache) {
         if (c.id != id) continue;
         if (!c.t) c.t = makeTransliterator(id);
@@ -67,14 +72,19 @@ QString transliterate(const char* id, const QString& text) {
 // Characters that people and input methods type for the hyphen in numbers.
 constexpr std::u16string_view Dashes = u"-‐‑‒–—―−ーｰ－";
 
-bool isDash(QChar c) { return Dashes.find(char16_t(c.unicode())) != std::u16string_view::npos; }
-bool isDigit(QChar c) { return c.isDigit(); }
+bool isDash(QChar c) {
+    return Dashes.find(char16_t(c.unicode())) != std::u16string_view::npos;
+}
+bool isDigit(QChar c) {
+    return c.isDigit();
+}
 
 // 半角: the width change, and a dash next to a digit becomes "-".
 QString halfwidth(const QString& text) {
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i)
-        if (isDash(out[i]) && ((i > 0 && isDigit(text[i - 1])) || (i + 1 < text.size() && isDigit(text[i + 1]))))
+        if (isDash(out[i]) &&
+            ((i > 0 && isDigit(text[i - 1])) || (i + 1 < text.size() && isDigit(text[i + 1]))))
             out[i] = u'-';
     return transliterate(HalfwidthId, out);
 }
@@ -150,9 +160,9 @@ std::optional<QStringList> phoneGroups(const QString& text) {
 // ICU's Japanese calendar: the eras and their first days.
 struct Eras {
     std::unique_ptr<icu::Calendar> calendar;
-    int meiji = 0;        // ICU's number of the first era we name
-    QStringList names;    // 明治, 大正, … from `meiji` on
-    QStringList letters;  // M, T, S, H, R
+    int meiji = 0;       // ICU's number of the first era we name
+    QStringList names;   // 明治, 大正, … from `meiji` on
+    QStringList letters; // M, T, S, H, R
     QRegularExpression japanese;
 };
 
@@ -161,7 +171,8 @@ Eras& eras() {
         Eras e;
         UErrorCode error = U_ZERO_ERROR;
         const icu::Locale locale("ja_JP@calendar=japanese");
-        e.calendar.reset(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, error));
+        e.calendar.reset(
+            icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, error));
         if (U_FAILURE(error)) return e;
         e.calendar->setLenient(false);
         e.calendar->setTime(icu::Calendar::getNow(), error);
@@ -175,23 +186,30 @@ Eras& eras() {
         int32_t count = 0, narrowCount = 0;
         const icu::UnicodeString* names = symbols.getEraNames(count);
         const icu::UnicodeString* letters = symbols.getNarrowEras(narrowCount);
-        for (int era = e.meiji; era < count && era < narrowCount && era <= std::max(now, e.meiji); ++era) {
+        for (int era = e.meiji; era < count && era < narrowCount && era <= std::max(now, e.meiji);
+             ++era) {
             e.names << fromIcu(names[era]);
             e.letters << fromIcu(letters[era]);
         }
         QStringList alternatives;
         for (const QString& name : e.names)
-            alternatives << QRegularExpression::escape(name) << QRegularExpression::escape(name.left(1));
-        for (const QString& letter : e.letters) alternatives << QRegularExpression::escape(letter);
-        e.japanese.setPattern(QStringLiteral(R"((%1)\s*(\d{1,2}|元)\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))")
-                                  .arg(alternatives.join(u'|')));
+            alternatives << QRegularExpression::escape(name)
+                         << QRegularExpression::escape(name.left(1));
+        for (const QString& letter : e.letters)
+            alternatives << QRegularExpression::escape(letter);
+        e.japanese.setPattern(
+            QStringLiteral(
+                R"((%1)\s*(\d{1,2}|元)\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))")
+                .arg(alternatives.join(u'|')));
         e.japanese.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
         return e;
     }();
     return e;
 }
 
-UDate toUDate(QDate date) { return UDate(date.startOfDay(Qt::UTC).toMSecsSinceEpoch()); }
+UDate toUDate(QDate date) {
+    return UDate(date.startOfDay(Qt::UTC).toMSecsSinceEpoch());
+}
 
 // The era (index into Eras::names) and year of a date, or nothing before the first era.
 std::optional<std::pair<int, int>> eraOf(QDate date) {
@@ -239,7 +257,8 @@ std::optional<QDate> FindDate(const QString& text) {
                     era = i;
             const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
             if (era >= 0)
-                if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt())) return date;
+                if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt()))
+                    return date;
         }
     }
     static const QRegularExpression western(
@@ -265,7 +284,8 @@ QStringList splitAtSeparators(const QString& text) {
         // stands between digits; otherwise it belongs to the text (ラーメン).
         qsizetype end = i;
         bool space = false;
-        while (end < text.size() && (text[end].isSpace() || isDash(text[end]))) space |= text[end++].isSpace();
+        while (end < text.size() && (text[end].isSpace() || isDash(text[end])))
+            space |= text[end++].isSpace();
         if (space || (i > 0 && end < text.size() && isDigit(text[i - 1]) && isDigit(text[end]))) {
             if (!part.isEmpty()) parts << part;
             part.clear();
@@ -290,12 +310,24 @@ QStringList Parts(const QString& text) {
 std::optional<QString> Convert(Format format, const QString& text, QDate today) {
     QString out;
     switch (format) {
-    case Format::Halfwidth: out = halfwidth(text); break;
-    case Format::Fullwidth: out = transliterate(FullwidthId, text); break;
-    case Format::Katakana: out = transliterate(KatakanaId, text); break;
-    case Format::Hiragana: out = transliterate(HiraganaId, text); break;
-    case Format::HalfwidthKana: out = transliterate(HalfwidthKanaId, text); break;
-    case Format::NoSeparators: out = splitAtSeparators(text).join(QString()); break;
+    case Format::Halfwidth:
+        out = halfwidth(text);
+        break;
+    case Format::Fullwidth:
+        out = transliterate(FullwidthId, text);
+        break;
+    case Format::Katakana:
+        out = transliterate(KatakanaId, text);
+        break;
+    case Format::Hiragana:
+        out = transliterate(HiraganaId, text);
+        break;
+    case Format::HalfwidthKana:
+        out = transliterate(HalfwidthKanaId, text);
+        break;
+    case Format::NoSeparators:
+        out = splitAtSeparators(text).join(QString());
+        break;
     case Format::Part1:
     case Format::Part2:
     case Format::Part3: {
@@ -325,7 +357,10 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
         const auto era = date ? eraOf(*date) : std::nullopt;
         if (!era) return std::nullopt;
         const QString year = era->second == 1 ? QStringLiteral("元") : QString::number(era->second);
-        out = QStringLiteral("%1%2年%3月%4日").arg(eras().names[era->first], year).arg(date->month()).arg(date->day());
+        out = QStringLiteral("%1%2年%3月%4日")
+                  .arg(eras().names[era->first], year)
+                  .arg(date->month())
+                  .arg(date->day());
         break;
     }
     }

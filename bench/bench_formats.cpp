@@ -8,9 +8,11 @@
 namespace {
 
 QString thousandCharacters() {
-    const QString piece = QStringLiteral("ヤマダ　タロウ やまだ ｶﾞｯｺｳ ＡＢＣ１２３ー４５６ abc 03-1234-5678 ");
+    const QString piece =
+        QStringLiteral("ヤマダ　タロウ やまだ ｶﾞｯｺｳ ＡＢＣ１２３ー４５６ abc 03-1234-5678 ");
     QString text;
-    while (text.size() < 1000) text += piece;
+    while (text.size() < 1000)
+        text += piece;
     const QString date = QStringLiteral("平成12年4月1日");
     text.truncate(1000 - date.size());
     return text + date;
@@ -24,9 +26,12 @@ void formatsConvert(benchmark::State& state) {
         state.SkipWithError("the conversion does not apply to the text");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(CopyFormats::Convert(format, text, today));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CopyFormats::Convert(format, text, today));
 }
 
 } // namespace
 
-BENCHMARK(formatsConvert)->Name("formats/convert")->DenseRange(0, int(CopyFormats::Format::Japanese));
+BENCHMARK(formatsConvert)
+    ->Name("formats/convert")
+    ->DenseRange(0, int(CopyFormats::Format::Japanese));

@@ -59,8 +59,10 @@ private slots:
         const int before = programWindowCount();
         x->click(window, label(0).x(), label(0).y());
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }), "no sign of the copy");
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() == before; }), "the sign stays");
+        QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }),
+                 "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return programWindowCount() == before; }),
+                 "the sign stays");
     }
 };
 

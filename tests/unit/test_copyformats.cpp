@@ -119,7 +119,8 @@ private slots:
         QTest::addColumn<QDate>("today");
         for (const Case& c : Cases)
             QTest::addRow("%s %d", c.text, int(c.format))
-                << QString::fromUtf8(c.text) << c.format << QString::fromUtf8(c.expected) << c.today;
+                << QString::fromUtf8(c.text) << c.format << QString::fromUtf8(c.expected)
+                << c.today;
     }
     void convert() {
         QFETCH(QString, text);

@@ -33,16 +33,20 @@ class CopyFormatsWindowTest : public QObject {
         QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, w->mapTo(form.get(), at));
         QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
     }
-    void rightClickLabel(int row) { rightClick(form->row(row).label, form->row(row).label->rect().center()); }
+    void rightClickLabel(int row) {
+        rightClick(form->row(row).label, form->row(row).label->rect().center());
+    }
     // "1" for an enabled item, "0" for a disabled one, in menu order.
     QString itemStates() {
         QString s;
-        for (auto& item : form->Formats1->Items()) s += item->Enabled() ? u'1' : u'0';
+        for (auto& item : form->Formats1->Items())
+            s += item->Enabled() ? u'1' : u'0';
         return s;
     }
     void setRow(int row, const QString& text, const QStringList& history) {
         std::vector<AnsiString> items;
-        for (const QString& h : history) items.push_back(*Cp932::encode(h));
+        for (const QString& h : history)
+            items.push_back(*Cp932::encode(h));
         form->row(row).combo->Items()->Assign(items);
         form->row(row).combo->SetText(text);
     }
@@ -67,12 +71,9 @@ private slots:
             const char* text;
             const char* states;
         } cases[] = {
-            {3, "100-0001", "010001110000"},
-            {6, "09012345678", "010000111000"},
-            {1, "ヤマダ　タロウ", "100111110000"},
-            {2, "やまだ", "001010000000"},
-            {8, "２０００／４／１", "100000000111"},
-            {13, "", "000000000000"},
+            {3, "100-0001", "010001110000"},         {6, "09012345678", "010000111000"},
+            {1, "ヤマダ　タロウ", "100111110000"},   {2, "やまだ", "001010000000"},
+            {8, "２０００／４／１", "100000000111"}, {13, "", "000000000000"},
         };
         for (const auto& c : cases) {
             form->row(c.row).combo->SetText(QString::fromUtf8(c.text));
@@ -85,7 +86,8 @@ private slots:
     }
 
     void itemCopiesConvertedAndLeavesTheRow() {
-        setRow(3, QStringLiteral("１００ー０００１"), {QStringLiteral("１００ー０００１"), QStringLiteral("1")});
+        setRow(3, QStringLiteral("１００ー０００１"),
+               {QStringLiteral("１００ー０００１"), QStringLiteral("1")});
         form->row(3).combo->setCurrentIndex(1);
         form->row(3).combo->SetText(QStringLiteral("１００ー０００１"));
         const int index = form->row(3).combo->ItemIndex();
@@ -131,7 +133,7 @@ private slots:
         const struct {
             int row;
             const char* text;
-            bool enter; // Enter, else the register button
+            bool enter;         // Enter, else the register button
             const char* before; // the other kana row's text and history
             const char* kana;   // ナマエ's text afterwards
             const char* hira;   // なまえ's text afterwards
@@ -153,7 +155,8 @@ private slots:
             TComboBox* combo = form->row(c.row).combo;
             combo->setFocus();
             for (QChar ch : text)
-                QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
             if (c.enter)
                 QTest::keyClick(combo, Qt::Key_Return);
             else
