@@ -1,5 +1,6 @@
 #include "Platform/InstanceMark.h"
 
+#include "Platform/DesktopSession.h"
 #include "Platform/TApplication.h"
 
 #include <QCoreApplication>
@@ -24,22 +25,21 @@
 
 // The mark is an exclusive flock on "<folder>/<name>.lock"; the copy that holds
 // it answers on "<folder>/<name>.sock": "query\n" gets "TApplication\0<title>\0",
-// "activate\n" brings the copy forward. Both sides bound what they read and how
+// "activate\n" or "activate <token>\n" brings the copy forward, the token
+// being the later start's activation token. Both sides bound what they read and how
 // long they wait, so a stuck peer holds up nobody for more than a second.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto Timeout = std::chrono::milliseconds(1000);
-constexpr qsizetype MaxRequest = 16;
+constexpr qsizetype MaxRequest = 300; // "activate", a blank, a token of up to 255 bytes
 constexpr qsizetype MaxAnswer = 1024; // a class name and a file name fit easily
 const QByteArray QueryRequest = "query\n";
-const QByteArray ActivateRequest = "activate\n";
+const QByteArray ActivateRequest = "activate";
 const QByteArray ApplicationClass = "TApplication";
 
-std::function<void()> activateRequestHandler = [] {
-    if (Application) Application->BringToFront();
-};
+std::function<void(const QByteArray&)> activateRequestHandler = DesktopSession::BringForward;
 
 QByteArray withoutTrailingSlashes(QByteArray path) {
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
@@ -193,9 +193,13 @@ void serve(QLocalSocket* socket) {
             answer += '\0';
             socket->write(answer);
             socket->disconnectFromServer();
-        } else if (request == ActivateRequest) {
+        } else if (request == ActivateRequest + '\n' ||
+                   (request.startsWith(ActivateRequest + ' ') && request.endsWith('\n'))) {
+            // A token that cannot be one is dropped, the request still honoured.
+            QByteArray token = request.chopped(1).mid(ActivateRequest.size() + 1);
+            if (!DesktopSession::IsActivationToken(token)) token.clear();
             socket->disconnectFromServer();
-            if (activateRequestHandler) activateRequestHandler();
+            if (activateRequestHandler) activateRequestHandler(token);
         } else {
             drop();
         }
@@ -278,7 +282,10 @@ public:
         Connection c(it->second.socketPath, Clock::now() + Timeout);
         // A copy that has ended since, or another one in its place, is left alone.
         if (!c.connected() || c.peerPid() != window) return;
-        c.send(ActivateRequest);
+        // The token lets a Wayland compositor accept the request as the user's.
+        const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+        const bool withToken = DesktopSession::IsActivationToken(token);
+        c.send(ActivateRequest + (withToken ? ' ' + token : QByteArray()) + '\n');
     }
 
 private:
@@ -339,7 +346,7 @@ QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbac
     return isPrivateFolder(own) ? own : QByteArray();
 }
 
-void SetActivateRequestHandler(std::function<void()> handler) {
+void SetActivateRequestHandler(std::function<void(const QByteArray& token)> handler) {
     activateRequestHandler = std::move(handler);
 }
 

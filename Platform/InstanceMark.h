@@ -51,8 +51,9 @@ namespace InstanceMarkDetail {
 // Empty when neither is safe; nothing outside such a folder is trusted.
 QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent);
 
-// What a first copy does when a later start asks it forward. By default the
+// What a first copy does when a later start asks it forward, with that
+// start's activation token (empty when it had none). By default the
 // application comes to the front.
-void SetActivateRequestHandler(std::function<void()> handler);
+void SetActivateRequestHandler(std::function<void(const QByteArray& token)> handler);
 
 } // namespace InstanceMarkDetail

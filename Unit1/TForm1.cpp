@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard.h"
 #include "Platform/Desktop.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/Icons.h"
 #include "Platform/SaveFailureBox.h"
 #include "Platform/TApplication.h"
@@ -352,7 +353,9 @@ void TForm1::FormClose() {
     // One all-or-nothing save: a failure leaves the file as it was and the
     // histories in memory, and the next close tries the whole save again.
     TUpdateGroup group(*IniGT1);
-    IniGT1->WritePosition("Form", "Position", *this);
+    // Where the position cannot be known, the stored one stays.
+    if (DesktopSession::KnowsWindowPosition())
+        IniGT1->WritePosition("Form", "Position", *this);
     for (int i = 0; i < RowCount; ++i)
         IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
     group.Commit();

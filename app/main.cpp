@@ -1,3 +1,4 @@
+#include "Platform/DesktopSession.h"
 #include "Platform/QtTranslation.h"
 #include "Platform/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
@@ -6,10 +7,11 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // The program reads nothing from its command line.
+    // The program reads nothing from its command line; the toolkit's comes
+    // from the desktop session.
     (void)argc;
-    int qtArgc = 1;
-    QApplication qtApp(qtArgc, argv);
+    DesktopSession::QtArguments qtArgs(argv[0]);
+    QApplication qtApp(qtArgs.argc(), qtArgs.argv());
     QApplication::setApplicationName(QStringLiteral("pirum"));
     QApplication::setApplicationVersion(QStringLiteral(PIRUM_PRODUCT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("pirum")); // matches the launcher

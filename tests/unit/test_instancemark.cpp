@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,7 +50,9 @@ int copyMain(int argc, char** argv) {
     TApplication application;
     const QByteArray role = argv[2], name = argv[3];
     if (role == "first") {
-        InstanceMarkDetail::SetActivateRequestHandler([] { say("activated"); });
+        InstanceMarkDetail::SetActivateRequestHandler([](const QByteArray& token) {
+            say(token.isEmpty() ? QByteArray("activated") : "activated " + token);
+        });
         const auto take = InstanceMark().Take(name);
         say(takeName(take));
         return take == TInstanceMark::TTake::tkTaken ? app.exec() : 1;
@@ -94,10 +97,15 @@ class InstanceMarkTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> runtime; // the copies' XDG_RUNTIME_DIR
 
-    std::unique_ptr<QProcess> start(const char* role, const QString& name) {
+    std::unique_ptr<QProcess> start(const char* role, const QString& name,
+                                    const QByteArray& activationToken = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        if (!activationToken.isNull())
+            env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                       QString::fromLatin1(activationToken));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
@@ -131,6 +139,67 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(nextLine(*first), QByteArray("activated"));
         QCOMPARE(first->state(), QProcess::Running); // the first copy is untouched
+        first->kill();
+        finish(*first);
+    }
+
+    void secondStartHandsOverItsActivationToken_data() {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("none") << QByteArray() << QByteArray("activated");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("activated");
+        const QByteArray startupId = "gnome-shell/Pirum/2261-5-host_TIME1234";
+        QTest::newRow("startup id") << startupId << "activated " + startupId;
+        QTest::newRow("longest") << QByteArray(255, 't') << "activated " + QByteArray(255, 't');
+        // Not a token: the copy still comes forward.
+        QTest::newRow("too long") << QByteArray(256, 't') << QByteArray("activated");
+        QTest::newRow("blank") << QByteArray("a b") << QByteArray("activated");
+    }
+    void secondStartHandsOverItsActivationToken() {
+        QFETCH(QByteArray, token);
+        QFETCH(QByteArray, received);
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        auto second = start("second", "Ident4951", token);
+        QCOMPARE(nextLine(*second),
+                 "window " + QByteArray::number(first->processId()) + " terminated");
+        finish(*second);
+        QCOMPARE(nextLine(*first), received);
+        first->kill();
+        finish(*first);
+    }
+
+    void activateRequestsOnTheSocket_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("received"); // empty: the request is dropped
+        QTest::newRow("plain") << QByteArray("activate\n") << QByteArray("activated");
+        QTest::newRow("token") << QByteArray("activate tok-1\n") << QByteArray("activated tok-1");
+        QTest::newRow("bad token") << QByteArray("activate a\x01\n") << QByteArray("activated");
+        QTest::newRow("two blanks") << QByteArray("activate  tok\n") << QByteArray("activated");
+        QTest::newRow("glued") << QByteArray("activatetok\n") << QByteArray();
+        QTest::newRow("over-long line")
+            << "activate " + QByteArray(400, 't') + '\n' << QByteArray();
+    }
+    void activateRequestsOnTheSocket() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, received);
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        auto send = [&](const QByteArray& bytes) {
+            QLocalSocket socket;
+            socket.connectToServer(runtime->filePath("Ident4951.sock"));
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write(bytes);
+            QVERIFY(socket.waitForBytesWritten(5000));
+            // The copy closes the connection once it has the request, or drops it.
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(5000);
+        };
+        send(request);
+        // A plain request after it: what the copy says first belongs to the first request.
+        send("activate\n");
+        QCOMPARE(nextLine(*first), received.isEmpty() ? QByteArray("activated") : received);
+        if (!received.isEmpty()) QCOMPARE(nextLine(*first), QByteArray("activated"));
         first->kill();
         finish(*first);
     }
