@@ -18,6 +18,9 @@ else
     packages+=(
         # tests: a private X server, a window manager, a tray host and the X tools
         xvfb xauth openbox trayer xdotool xclip x11-utils imagemagick
+        # tests: Japanese input methods and a Wayland session with XWayland
+        dbus dbus-bin fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-anthy libglib2.0-bin
+        mutter xwayland qt6-wayland
         # desktop files checks and the Debian package
         desktop-file-utils appstream dpkg-dev file
         # the launcher icons, rendered from the drawing at build time

@@ -2,10 +2,18 @@
 
 #include "Platform/SaveFailureBox.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
-#include <csignal>
-#include <sys/resource.h>
 #include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 
 ProgramFolder::ProgramFolder(const QString& programName) : mark_(std::make_unique<FirstCopyMark>()) {
@@ -91,3 +99,75 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray sjis(const char* utf8) { return Cp932::encode(QString::fromUtf8(utf8)).value(); }
+
+namespace {
+
+struct ProcessInfo {
+    pid_t pid;
+    pid_t parent;
+    bool zombie;
+};
+
+std::vector<ProcessInfo> processes() {
+    std::vector<ProcessInfo> all;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2) continue;
+        all.push_back({pid, pid_t(fields[1].toInt()), fields[0] == "Z"});
+    }
+    return all;
+}
+
+std::vector<pid_t> livingDescendants() {
+    const std::vector<ProcessInfo> all = processes();
+    std::vector<pid_t> found, parents{::getpid()};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const ProcessInfo& p : all)
+            if (p.parent == parent) {
+                parents.push_back(p.pid);
+                if (!p.zombie) found.push_back(p.pid);
+            }
+    }
+    return found;
+}
+
+} // namespace
+
+void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+void endDescendants() {
+    for (int sig : {SIGTERM, SIGKILL}) {
+        for (pid_t pid : livingDescendants()) ::kill(pid, sig);
+        QDeadlineTimer deadline(sig == SIGTERM ? 5000 : 10000);
+        while (!livingDescendants().empty() && !deadline.hasExpired()) {
+            QThread::msleep(50);
+            QCoreApplication::processEvents(); // QProcess notices its child's end
+        }
+        if (livingDescendants().empty()) break;
+    }
+    // Adopted orphans are nobody else's to wait for.
+    for (const ProcessInfo& p : processes())
+        if (p.parent == ::getpid() && p.zombie) ::waitpid(p.pid, nullptr, WNOHANG);
+}
+
+QStringList asSessionUser(const QString& program, const QStringList& args) {
+    if (::geteuid() != 0) return QStringList{program} + args;
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                       QStringLiteral("--"), program} +
+           args;
+}
+
+void giveToSessionUser(const QString& path) {
+    if (::geteuid() != 0) return;
+    (void)::chown(QFile::encodeName(path).constData(), 65534, 65534);
+}

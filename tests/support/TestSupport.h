@@ -65,3 +65,17 @@ QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.
 QByteArray sjis(const char* utf8);
+
+// Daemons that a test's session starts (an input method's converter, a
+// compositor's X server) may leave their parent. Once this has run, such
+// orphans become this process's children, so endDescendants() finds them.
+void adoptOrphans();
+// Ends every process below this one, by pid: SIGTERM, and SIGKILL for any
+// left after a few seconds.
+void endDescendants();
+
+// Session processes that refuse to run as root (an input method's converter)
+// run as an unprivileged user when the tests run as root: the command line
+// for `program` as that user, and the folder handed to that user.
+QStringList asSessionUser(const QString& program, const QStringList& args);
+void giveToSessionUser(const QString& path);

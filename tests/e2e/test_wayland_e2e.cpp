@@ -1,0 +1,267 @@
+// The real program in a Wayland session: GNOME's compositor, headless, with
+// XWayland. Started as a desktop starts it, the program runs on XWayland,
+// stays on top and opens where it was; run natively, it leaves the stored
+// position alone, since there it cannot know it.
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDir>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const char* const WaylandName = "pirum-e2e";
+
+// A settings file the program would never write this way: a comment, and
+// a blank after the "=" of the position.
+const QByteArray HandWritten = "; kept by hand\r\n[Form]\r\nPosition.X= 321\r\nPosition.Y=234\r\n"
+                               "[Name]\r\nJPName.Count=1\r\nJPName.0=" +
+                               sjis("見本") + "\r\n";
+
+// mutter --headless in its own session bus, with the X display it gives XWayland.
+class WaylandSession {
+public:
+    WaylandSession() {
+        QFile::setPermissions(runtime_.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+              "QT_QPA_PLATFORM", "QT_IM_MODULE", "XMODIFIERS", "XDG_ACTIVATION_TOKEN"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.insert("HOME", home_.path());
+        env.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        session_.setProcessEnvironment(env);
+        session_.setProcessChannelMode(QProcess::MergedChannels);
+        const QString busFile = runtime_.filePath("bus-address");
+        session_.start("dbus-run-session",
+                       {"--", "sh", "-c",
+                        QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\" > '%1'; exec mutter "
+                                       "--headless --wayland --wayland-display=%2 "
+                                       "--virtual-monitor 1280x800")
+                            .arg(busFile, WaylandName)});
+        if (!session_.waitForStarted(10000)) return;
+        // It says which display it gives XWayland, and keeps its key beside the socket.
+        static const QRegularExpression announced("Using public X11 display (:\\d+)");
+        XSession::waitFor(
+            [&] {
+                log_ += session_.readAll();
+                const auto m = announced.match(QString::fromUtf8(log_));
+                if (m.hasMatch()) display_ = m.captured(1);
+                const QStringList auth =
+                    QDir(runtime_.path())
+                        .entryList({".mutter-Xwaylandauth.*"}, QDir::Files | QDir::Hidden);
+                if (!auth.isEmpty()) xauthority_ = runtime_.filePath(auth.first());
+                return !display_.isEmpty() && !xauthority_.isEmpty() &&
+                       QFileInfo(busFile).size() > 0;
+            },
+            30000);
+        busAddress_ = QString::fromUtf8(readFile(busFile)).trimmed();
+        env.insert("WAYLAND_DISPLAY", WaylandName);
+        env.insert("DISPLAY", display_);
+        env.insert("XAUTHORITY", xauthority_);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+        env_ = env;
+        // Ready once its window manager has announced itself on XWayland.
+        XSession::waitFor(
+            [&] {
+                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
+            },
+            30000);
+    }
+    ~WaylandSession() { endDescendants(); }
+
+    bool ok() const {
+        return !display_.isEmpty() && !xauthority_.isEmpty() && !busAddress_.isEmpty();
+    }
+    QString log() const { return QString::fromUtf8(log_); }
+    QProcessEnvironment env() const { return env_; }
+
+    QString run(const QString& program, const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(program, args);
+        if (!p.waitForFinished(15000)) p.kill();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QProcess* start(const QString& program, const QProcessEnvironment& env) {
+        children_.push_back(std::make_unique<QProcess>());
+        QProcess* p = children_.back().get();
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(QDir::tempPath());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, {});
+        p->waitForStarted(10000);
+        return p;
+    }
+
+    // Presses keys as the user at the compositor's own keyboard, so that the
+    // compositor's shortcuts and native windows get them.
+    bool pressKeys(const QList<quint32>& keysyms) {
+        if (!bus_) {
+            bus_ = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(busAddress_, QStringLiteral("pirum-e2e")));
+            QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop",
+                                   "/org/gnome/Mutter/RemoteDesktop",
+                                   "org.gnome.Mutter.RemoteDesktop", *bus_);
+            const QDBusReply<QDBusObjectPath> path = desktop.call("CreateSession");
+            if (!path.isValid()) return false;
+            remote_ = std::make_unique<QDBusInterface>(
+                "org.gnome.Mutter.RemoteDesktop", path.value().path(),
+                "org.gnome.Mutter.RemoteDesktop.Session", *bus_);
+            if (!QDBusReply<void>(remote_->call("Start")).isValid()) return false;
+        }
+        for (quint32 key : keysyms)
+            if (!QDBusReply<void>(remote_->call("NotifyKeyboardKeysym", key, true)).isValid())
+                return false;
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            if (!QDBusReply<void>(remote_->call("NotifyKeyboardKeysym", *it, false)).isValid())
+                return false;
+        return true;
+    }
+
+private:
+    QTemporaryDir runtime_, home_;
+    QProcess session_;
+    QByteArray log_;
+    QString display_, xauthority_, busAddress_;
+    QProcessEnvironment env_;
+    std::vector<std::unique_ptr<QProcess>> children_;
+    std::unique_ptr<QDBusConnection> bus_;
+    std::unique_ptr<QDBusInterface> remote_;
+};
+
+constexpr quint32 AltL = 0xffe9, F4 = 0xffc1;
+
+} // namespace
+
+class WaylandE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<WaylandSession> session;
+    std::unique_ptr<ProgramCopy> program;
+
+    void startSession() {
+        session = std::make_unique<WaylandSession>();
+        QVERIFY2(session->ok(), qPrintable(session->log()));
+    }
+
+private slots:
+    void initTestCase() { adoptOrphans(); }
+    void init() {
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        writeFile(program->file("Pirum.ini"), HandWritten);
+    }
+    void cleanup() {
+        session.reset();  // ends the compositor, XWayland, the bus and the program
+        endDescendants(); // and whatever the program started
+        program.reset();
+    }
+
+    void startsOnXWaylandOnTopWhereItWas() {
+        startSession();
+        if (QTest::currentTestFailed()) return;
+        session->start(program->exe(), session->env());
+        QString window;
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         window =
+                             session
+                                 ->run("xdotool", {"search", "--onlyvisible", "--name", "^Pirum$"})
+                                 .trimmed();
+                         return !window.isEmpty();
+                     },
+                     20000),
+                 "no X window: the program did not start on XWayland");
+        QVERIFY(XSession::waitFor([&] {
+            return session->run("xprop", {"-id", window, "_NET_WM_STATE"})
+                .contains("_NET_WM_STATE_ABOVE");
+        }));
+        // The frame's corner, where the stored position puts it.
+        QPoint frame;
+        QVERIFY(XSession::waitFor([&] {
+            const QString info = session->run("xwininfo", {"-id", window});
+            auto field = [&](const char* name) {
+                const qsizetype at = info.indexOf(QLatin1String(name));
+                return at < 0 ? -1
+                              : info.mid(at + qstrlen(name)).section(u'\n', 0, 0).trimmed().toInt();
+            };
+            const QStringList extents = session->run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"})
+                                            .section(u'=', 1)
+                                            .split(u',');
+            if (extents.size() != 4) return false;
+            frame = QPoint(field("Absolute upper-left X:") - extents[0].trimmed().toInt(),
+                           field("Absolute upper-left Y:") - extents[2].trimmed().toInt());
+            return frame == QPoint(321, 234);
+        }));
+        QCOMPARE(frame, QPoint(321, 234));
+    }
+
+    void nativeWaylandLeavesTheStoredPosition() {
+        startSession();
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = session->env();
+        env.insert("QT_QPA_PLATFORM", "wayland");
+        QProcess* pirum = session->start(program->exe(), env);
+        // Alt+F4 at the compositor's keyboard until the window, once shown
+        // and focused, closes and the program ends.
+        bool pressed = true;
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         pressed = session->pressKeys({AltL, F4});
+                         return !pressed || pirum->state() == QProcess::NotRunning ||
+                                pirum->waitForFinished(1000);
+                     },
+                     30000),
+                 "the program did not close");
+        QVERIFY2(pressed, "the compositor took no keys");
+        QCOMPARE(pirum->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pirum->exitCode(), 0);
+        const QByteArray saved = readFile(program->file("Pirum.ini"));
+        // The close saved (the rows it adds), and the position lines stayed byte for byte.
+        QVERIFY2(saved.contains("KNName.Count=0"), saved.constData());
+        QVERIFY2(saved.startsWith(HandWritten.left(HandWritten.indexOf("[Name]"))),
+                 saved.constData());
+    }
+
+    void browserGetsNoPlatformChoice() {
+        // The session's X server stands in for XWayland; the program is
+        // started as a Wayland desktop starts it, and a stand-in for the URL
+        // opener records the platform setting it inherits.
+        XSession x;
+        QVERIFY(x.ok());
+        QTemporaryDir bin;
+        const QString log = bin.filePath("opened.txt");
+        writeFile(bin.filePath("xdg-open"),
+                  QStringLiteral("#!/bin/sh\necho \"$1 [$QT_QPA_PLATFORM]\" >> '%1'\n")
+                      .arg(log)
+                      .toUtf8());
+        QFile::setPermissions(bin.filePath("xdg-open"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = x.env();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.insert("WAYLAND_DISPLAY", "no-such-compositor");
+        env.insert("PATH", bin.path() + u':' + env.value("PATH"));
+        x.startProgram(*program, env);
+        const QString window = x.waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+        const auto popups = [&] { return x.programWindows().size(); };
+        const qsizetype before = popups();
+        x.click(window, 28, 24 * 5 + 12, 3);
+        QVERIFY(XSession::waitFor([&] { return popups() > before; }));
+        x.key(QString(), "p b"); // the sweepstakes sites, the first link
+        QVERIFY(XSession::waitFor([&] { return readFile(log).endsWith('\n'); }));
+        QCOMPARE(readFile(log), QByteArray("https://www.chance.com/ []\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(WaylandE2E)
+#include "test_wayland_e2e.moc"
