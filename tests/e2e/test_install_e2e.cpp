@@ -217,6 +217,9 @@ private slots:
         for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
                                    "libicu72", "fonts-ipafont-gothic", "qt6-translations-l10n"})
             QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(field("Depends")));
+        // fcitx5 reaches the toolkit only through its frontend.
+        QVERIFY2(field("Recommends").split(u',').contains(QStringLiteral("fcitx5-frontend-qt6")),
+                 qPrintable(field("Recommends")));
 
         // Everything under /usr, owned by root, where the desktop looks.
         const QString contents =
