@@ -641,6 +641,89 @@ private slots:
         QCOMPARE(readFile(path_), QByteArray("[A]\r\nk=2\r\n"));
     }
 
+    // The final mode: the old file's when it was the user's own, never wider;
+    // else owner-only.
+    void finalModes_data() {
+        QTest::addColumn<int>("oldMode"); // -1: no old file
+        QTest::addColumn<bool>("rootsFile"); // the old file is root's, the writer 65534
+        QTest::addColumn<int>("newMode");
+        QTest::newRow("new file") << -1 << false << 0600;
+        QTest::newRow("own 0640 kept") << 0640 << false << 0640;
+        QTest::newRow("own 0666 kept, not wider") << 0666 << false << 0666;
+        QTest::newRow("root's 0666 becomes the writer's 0600") << 0666 << true << 0600;
+    }
+    void finalModes() {
+        QFETCH(int, oldMode);
+        QFETCH(bool, rootsFile);
+        QFETCH(int, newMode);
+        if (rootsFile && geteuid() != 0) QSKIP("needs root to hand the folder over");
+        QTemporaryDir here;
+        const QString path = here.filePath("Pirum.ini");
+        if (oldMode >= 0) {
+            writeFile(path, "[A]\r\nk=1\r\n");
+            chmod(QFile::encodeName(path).constData(), mode_t(oldMode));
+        }
+        auto save = [&] {
+            TIniFile ini(QFile::encodeName(path));
+            return writeErrorOf([&] { ini.WriteString("A", "k", "2"); });
+        };
+        if (rootsFile) {
+            QVERIFY(chown(QFile::encodeName(here.path()).constData(), 65534, 65534) == 0);
+            QCOMPARE(asNobody(save), QStringLiteral("<none>"));
+        } else {
+            QCOMPARE(save(), QStringLiteral("<none>"));
+        }
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(int(modeOf(path)), newMode);
+    }
+
+    // A writer that dies while it writes (here at a file size limit) leaves
+    // its temporary file owner-only, whatever the old file's mode.
+    void temporaryFileIsPrivateUntilComplete() {
+        QTemporaryDir here;
+        const QString path = here.filePath("Pirum.ini");
+        writeFile(path, "[A]\r\nk=1\r\n");
+        chmod(QFile::encodeName(path).constData(), 0666);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            struct rlimit none {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            struct rlimit small {64, 64};
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL); // the write past the limit ends the process
+            TIniFile ini(QFile::encodeName(path));
+            ini.WriteString("A", "k", QByteArray(4096, 'x'));
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList left = QDir(here.path()).entryList({".Pirum.ini.*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(modeOf(here.filePath(left[0])), mode_t(0600));
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nk=1\r\n"));
+        QCOMPARE(modeOf(path), mode_t(0666));
+    }
+
+    // A link to a file that is not there yet: the file is made where the link
+    // points, and the link stays.
+    void danglingLinkCreatesItsTarget_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("absolute") << dir_.filePath("made-absolute.ini");
+        QTest::newRow("relative") << QStringLiteral("made-relative.ini");
+    }
+    void danglingLinkCreatesItsTarget() {
+        QFETCH(QString, target);
+        QVERIFY(QFile::link(target, path_));
+        TIniFile ini(pathBytes());
+        QCOMPARE(ini.ReadProblem(), QString());
+        ini.WriteString("A", "k", "1");
+        QVERIFY(QFileInfo(path_).isSymLink());
+        const QString made = target.startsWith(u'/') ? target : dir_.filePath(target);
+        QCOMPARE(readFile(made), QByteArray("[A]\r\nk=1\r\n"));
+        QCOMPARE(modeOf(made), mode_t(0600));
+    }
+
     void writesThroughASymbolicLink() {
         const QString target = dir_.filePath("real.ini");
         writeFile(target, "[A]\r\nk=1\r\n");
