@@ -365,9 +365,10 @@ struct TIniFile::Impl {
         uint8_t eol;
         bool inArena;
         bool shadowed; // a later duplicate of a key in its section
+        bool plain;    // lines that nothing reads or writes, kept as one span
 
         static Line of(qsizetype off, qsizetype len, uint8_t eol, bool inArena) {
-            return {uint32_t(off), uint32_t(len), 0, 0, -1, -1, -1, eol, inArena, false};
+            return {uint32_t(off), uint32_t(len), 0, 0, -1, -1, -1, eol, inArena, false, false};
         }
     };
     // Lines in chunks that never move: growing copies nothing and touches no
@@ -382,6 +383,7 @@ struct TIniFile::Impl {
             if ((size_ >> shift) == chunks_.size()) chunks_.emplace_back(new Line[mask + 1]);
             (*this)[size_++] = l;
         }
+        void pop_back() { --size_; }
         void clear() {
             chunks_.clear();
             size_ = 0;
@@ -550,7 +552,20 @@ struct TIniFile::Impl {
             const int index = int(lines.size()) - 1;
             // A UTF-8 byte-order mark before the first line is no part of it.
             const int32_t from = pos == 0 && n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-            if (classify(index, section, from) && section >= 0) {
+            const bool key = classify(index, section, from);
+            if (!key && (sections.empty() || sections.back().header != index)) {
+                // Blank lines, comments and lines that mean nothing, and the
+                // keys no section reaches: one span, whatever their number.
+                Line& l = lines[size_t(index)];
+                l.valOff = -1;
+                l.plain = true;
+                if (index > 0 && lines[size_t(index - 1)].plain) {
+                    Line& span = lines[size_t(index - 1)];
+                    span.len = uint32_t(pos + l.len - span.off);
+                    span.eol = l.eol;
+                    lines.pop_back();
+                }
+            } else if (key) {
                 const Line& k = lines[size_t(index)];
                 const uint32_t h = nameHash(d + k.off + k.keyOff, k.keyLen, section);
                 __builtin_prefetch(&keys.cells[h & (keys.size - 1)]);
@@ -609,18 +624,21 @@ struct TIniFile::Impl {
         l.keyLen = keyEnd - s;
         l.valOff = e + 1;
         l.section = section;
-        if (section < 0) return true; // before any section: no section can reach it
+        if (section < 0) return false; // no section reaches it
         Section& sec = sections[size_t(section)];
         if (sec.firstKey < 0) sec.firstKey = index;
         sec.lastKey = index;
         return true;
     }
 
+    // A new section, or -1 for a later one of a name already there: only
+    // the first is ever read or written.
     int addSection(int header, const char* name, qsizetype n) {
+        const QByteArray key = foldedName(name, n);
+        if (sectionIndex.contains(key)) return -1;
         const int s = int(sections.size());
         sections.push_back({header, -1, -1});
-        const QByteArray key = foldedName(name, n);
-        if (!sectionIndex.contains(key)) sectionIndex.insert(key, s);
+        sectionIndex.insert(key, s);
         return s;
     }
 

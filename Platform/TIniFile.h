@@ -56,8 +56,10 @@ private:
 
 class TIniFile {
 public:
-    // Larger settings files are refused: a parsed file takes about ten times
-    // its size in memory.
+    // Larger settings files are refused. A parsed file takes its size in
+    // memory for blank lines and comments, about twice for the program's
+    // lists, and at worst under twenty times for nothing but short keys or
+    // section headers (bench/settings_memory.cpp).
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);

@@ -15,7 +15,7 @@ if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build-bench -j"$(nproc)" --target pirum bare_window pirumbench pirumharness
+cmake --build build-bench -j"$(nproc)" --target pirum bare_window pirumbench pirumharness pirummemory
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -29,6 +29,7 @@ build-bench/bench/pirumbench --write-settings="$out/large.ini"
 build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
     --runs "${RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
     --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
+build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
@@ -42,6 +43,8 @@ notes='<!-- Notes below this line are kept when bench/run.sh writes this file ag
     cat "$out/whole.md"
     echo
     cat "$out/inproc.md"
+    echo
+    cat "$out/memory.md"
 } > "$out/table.md"
 cat "$out/table.md"
 {

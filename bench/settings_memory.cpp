@@ -1,0 +1,122 @@
+// Peak memory of reading a settings file, against the file's size, for the
+// shapes that cost most per byte: blank lines, lines that mean nothing, short
+// keys of one section, a section header per line, and the program's own
+// lists. Each load runs in a child of its own, which reports the growth of
+// its peak resident memory (VmHWM). A file over the size limit is refused
+// before anything is read.
+// Usage: pirummemory [--mib N] [--out FILE]   (N: file size, 48 by default)
+#include "Platform/TIniFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+long peakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Writes `size` bytes made of `line(i)` for i = 0, 1, ...
+void writeShape(const QString& path, qsizetype size, const std::function<QByteArray(long)>& line) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray chunk;
+    qsizetype written = 0;
+    for (long i = 0; written < size; ++i) {
+        chunk += line(i);
+        if (chunk.size() > (1 << 20) || written + chunk.size() >= size) {
+            const qsizetype n = std::min(chunk.size(), size - written);
+            f.write(chunk.constData(), n);
+            written += n;
+            chunk.clear();
+        }
+    }
+}
+
+// Peak memory growth in KiB of one load in a child, or -1.
+long loadGrowth(const QString& path) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const long before = peakKiB();
+        TIniFile ini(QFile::encodeName(path));
+        (void)ini.ReadString("Name", "JPName.0", "");
+        const long growth = peakKiB() - before;
+        (void)!write(out[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(out[1]);
+    long growth = -1;
+    if (read(out[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return growth;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long mib = 48;
+    std::string outFile;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--mib") && i + 1 < argc) mib = std::atol(argv[++i]);
+        if (!std::strcmp(argv[i], "--out") && i + 1 < argc) outFile = argv[++i];
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pirum.ini"));
+    const qsizetype size = qsizetype(mib) << 20;
+    struct Shape {
+        const char* name;
+        std::function<QByteArray(long)> line;
+        qsizetype size;
+    };
+    const Shape shapes[] = {
+        {"blank lines (LF)", [](long) { return QByteArray("\n"); }, size},
+        {"lines that mean nothing", [](long) { return QByteArray("; x\r\n"); }, size},
+        {"one key, again and again", [](long i) {
+             return i ? QByteArray("k=\n") : QByteArray("[A]\n");
+         }, size},
+        {"distinct short keys", [](long i) {
+             return i ? QByteArray::number(qlonglong(i), 36) + "=\n" : QByteArray("[A]\n");
+         }, size},
+        {"a section header per line", [](long i) {
+             return "[" + QByteArray::number(qlonglong(i), 36) + "]\n";
+         }, size},
+        {"the program's lists", [](long i) {
+             return i ? "JPName." + QByteArray::number(qlonglong(i)) + "=見本 太郎 " +
+                            QByteArray::number(qlonglong(i)) + "\r\n"
+                      : QByteArray("[Name]\r\n");
+         }, size},
+        {"just over the size limit (refused)", [](long) { return QByteArray("\n"); },
+         TIniFile::MaxFileSize + 1},
+    };
+    std::ostringstream md;
+    md << "### Settings file: peak memory of a load against the file's size\n\n"
+       << "| file (" << mib << " MiB unless said) | peak memory growth | × file size |\n"
+       << "|---|---:|---:|\n";
+    for (const Shape& s : shapes) {
+        writeShape(path, s.size, s.line);
+        const long kib = loadGrowth(path);
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.1f", double(kib) * 1024 / double(s.size));
+        md << "| " << s.name << " | " << kib / 1024 << " MiB | " << ratio << " |\n";
+        QFile::remove(path);
+    }
+    std::fputs(md.str().c_str(), stdout);
+    if (!outFile.empty()) std::ofstream(outFile) << md.str();
+    return 0;
+}
