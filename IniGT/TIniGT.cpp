@@ -219,7 +219,12 @@ void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,
         if (hasLineBreak(items[i])) TIniFile::CheckEntry(Section, key(int(i)), items[i]);
     prepareFolder();
     TUpdateGroup group(*this);
-    FIniFile->WriteInteger(Section, countKey, int(items.size()));
+    int count = int(items.size());
+    // A list read at the bound from a longer one keeps the longer count, so
+    // that the entries past the bound stay counted in the file.
+    if (count == MaxListCount)
+        count = std::max(count, FIniFile->ReadInteger(Section, countKey, count));
+    FIniFile->WriteInteger(Section, countKey, count);
     for (size_t i = 0; i < items.size(); ++i) {
         if (FFence == fnNone)
             FIniFile->WriteString(Section, key(int(i)), items[i]);

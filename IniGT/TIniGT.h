@@ -21,7 +21,8 @@ enum TIniGTFence : unsigned char { fnDoubleQuote, fnParenthesis, fnVer11Mode, fn
 // file stays as it was and the held writes are dropped.
 class TIniGT : public TComponent {
 public:
-    // Lists longer than this are read as this many items.
+    // Lists longer than this are read as this many items; writing a list of
+    // exactly this many keeps a larger count already in the file.
     static constexpr int MaxListCount = 100000;
 
     explicit TIniGT(TComponent* owner);

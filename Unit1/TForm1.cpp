@@ -55,6 +55,13 @@ AnsiString storable(const QString& text) {
     throw Exception(firstUnstorable(text) + QStringLiteral(" は保存できない文字です"));
 }
 
+// A full history takes no more: the next start would read no further.
+void checkRoom(const TStrings& items) {
+    if (items.Count() >= TIniGT::MaxListCount)
+        throw Exception(QStringLiteral("履歴は %1 件までです。古い値を削除してから登録してください")
+                            .arg(TIniGT::MaxListCount));
+}
+
 } // namespace
 
 TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
@@ -273,6 +280,7 @@ void TForm1::EnterKey(int i, QChar& key) {
 
 void TForm1::addToHistory(int i, const AnsiString& bytes) {
     TComboBox* c = rows_[size_t(i)].combo;
+    checkRoom(*c->Items());
     c->Items()->Add(bytes);
     // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
     // once what is kept, and what a copy gives.

@@ -424,6 +424,33 @@ private slots:
         QCOMPARE(items.Get(TIniGT::MaxListCount - 1), QByteArray());
     }
 
+    // A list longer than the bound, read and written back whole: the entries
+    // past the bound stay in the file and stay counted.
+    void entriesPastTheBoundStayCounted() {
+        const int stored = TIniGT::MaxListCount + 2;
+        QByteArray file = "[Address]\r\nPost.Count=" + QByteArray::number(stored) + "\r\n";
+        for (int i = 0; i < stored; ++i)
+            file += "Post." + QByteArray::number(i) + "=v" + QByteArray::number(i) + "\r\n";
+        writeFile(program_->file("Pirum.ini"), file);
+        auto ini = loadedStore();
+        TStringList items;
+        ini->ReadStrings("Address", "Post", items);
+        QCOMPARE(items.Count(), TIniGT::MaxListCount);
+        items.Delete(0);
+        items.Insert(0, "new");
+        ini->WriteStrings("Address", "Post", items);
+        const QByteArray after = readFile(program_->file("Pirum.ini"));
+        QVERIFY(after.startsWith("[Address]\r\nPost.Count=" + QByteArray::number(stored) +
+                                 "\r\nPost.0=new\r\nPost.1=v1\r\n"));
+        QVERIFY(after.endsWith("Post.100000=v100000\r\nPost.100001=v100001\r\n"));
+        // A shorter list is counted as it is.
+        items.Delete(0);
+        ini->WriteStrings("Address", "Post", items);
+        QVERIFY(readFile(program_->file("Pirum.ini"))
+                    .startsWith("[Address]\r\nPost.Count=" +
+                                QByteArray::number(TIniGT::MaxListCount - 1) + "\r\n"));
+    }
+
     void fiveItemsRewrittenAsTwo() {
         const QByteArray five = "[Address]\r\nPost.Count=5\r\nPost.0=a\r\nPost.1=b\r\nPost.2=c\r\n"
                                 "Post.3=d\r\nPost.4=e\r\n";

@@ -167,6 +167,26 @@ private slots:
         QVERIFY(readFile(ini()).contains("JPName.1=new\r\n"));
     }
 
+    // A full history takes no more, by the button or by Enter, and says why:
+    // what was registered is what the next start reads.
+    void fullHistoryRefusesMore() {
+        open();
+        std::vector<AnsiString> full;
+        for (int i = 0; i < TIniGT::MaxListCount; ++i) full.push_back("v" + QByteArray::number(i));
+        auto* c = form->row(3).combo;
+        c->Items()->Assign(full);
+        registerValue(3, "one more");
+        c->SetText(QStringLiteral("and another"));
+        QTest::keyClick(c, Qt::Key_Return);
+        QCOMPARE(c->Items()->Count(), TIniGT::MaxListCount);
+        QCOMPARE(folder->errors,
+                 QStringList(2, QStringLiteral("pirum|履歴は 100000 件までです。"
+                                               "古い値を削除してから登録してください.")));
+        QVERIFY(closeForm());
+        open();
+        QCOMPARE(form->row(3).combo->Items()->ToVector(), full);
+    }
+
     // Another user's file where the settings belong: said once at start, the
     // rows start empty, and no choice after the failed save ever writes it;
     // quitting without saving takes a confirmation.
