@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class SettingsE2E : public QObject {
     Q_OBJECT
@@ -38,6 +41,52 @@ private slots:
     void cleanup() {
         x.reset();
         program.reset();
+    }
+
+    // A program folder whose name is no valid UTF-8 (Latin-1 "café"): the
+    // program reads the settings file beside it and saves there, nowhere else.
+    void programFolderWithAnyBytes() {
+        const QByteArray folder = QFile::encodeName(program->dir()) + "/caf\xE9";
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        const QByteArray exe = folder + "/pirum";
+        const QByteArray binary = readFile(program->exe());
+        const int fd = ::open(exe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, binary.constData(), size_t(binary.size())), ssize_t(binary.size()));
+        ::close(fd);
+        const QByteArray ini = folder + "/Pirum.ini";
+        const QByteArray sample = sjis(SampleSettings);
+        const int out = ::open(ini.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(out >= 0);
+        QCOMPARE(::write(out, sample.constData(), size_t(sample.size())), ssize_t(sample.size()));
+        ::close(out);
+        QTemporaryDir elsewhere; // the working folder
+        QProcess* p = x->start("/bin/sh", {"-c", "exec \"$(printf '%s/caf\\351/pirum' \"$1\")\"", "sh",
+                                           program->dir()},
+                               elsewhere.path());
+        const QString w = x->waitForWindow("Pirum");
+        QVERIFY(!w.isEmpty());
+        x->click(w, 28, 12);
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(SampleValues[0][0]), 5000);
+        enter(w, 13, QStringLiteral("etc"));
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 0);
+        QByteArray saved;
+        {
+            const int in = ::open(ini.constData(), O_RDONLY);
+            QVERIFY(in >= 0);
+            char buf[4096];
+            for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) saved.append(buf, n);
+            ::close(in);
+        }
+        QVERIFY(saved.endsWith("[Etc]\r\nEtc.Count=1\r\nEtc.0=etc\r\n"));
+        QVERIFY(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(!QFile::exists(program->file("Pirum.ini")));
+        // Qt cannot name this folder to remove it.
+        ::unlink(ini.constData());
+        ::unlink(exe.constData());
+        ::rmdir(folder.constData());
     }
 
     void typedValuesSurviveARestart() {
