@@ -79,8 +79,9 @@ void replaceOutside(const QByteArray& path, const QByteArray& bytes) {
     check(::rename(temp.constData(), path.constData()) == 0, "rename");
 }
 
+// What the reading rules trim: blanks and the control bytes old editors leave.
 bool blank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 bool hasBreak(const QByteArray& s) {
     return s.contains('\r') || s.contains('\n');
@@ -113,6 +114,7 @@ bool refusable(const QByteArray& section, const QByteArray& key, const QByteArra
 
 // Does the text come back as written under this fence?
 bool keptWhole(TIniGTFence fence, const QByteArray& v) {
+    if (v.contains('\0')) return false; // a NUL ends the value
     const bool quoted = v.size() >= 2 && v.front() == v.back() && v.front() == '"';
     switch (fence) {
     case fnParenthesis:
