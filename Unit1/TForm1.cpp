@@ -149,7 +149,10 @@ void TForm1::createControls() {
         Row& r = rows_[size_t(i)];
         r.registerButton = speedButton(i + 1, "登録", 274, 2 + 24 * i);
         connect(r.registerButton, &QToolButton::clicked, this,
-                [this, i] { Application->Guard([&] { RegisterText(i); }); });
+                [this, i] { Application->Guard([&] {
+                    RegisterText(i);
+                    RowRegistered(i);
+                }); });
     }
     for (int i = 0; i < RowCount; ++i) {
         Row& r = rows_[size_t(i)];
@@ -163,7 +166,11 @@ void TForm1::createControls() {
         c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
         c->setGeometry(0, 2 + 24 * i, 273, 20);
         c->OnClick = [this, i] { PickItem(i); };
-        c->OnKeyPress = [this, i](QChar& key) { EnterKey(i, key); };
+        c->OnKeyPress = [this, i](QChar& key) {
+            const bool enter = key == QChar(13);
+            EnterKey(i, key);
+            if (enter) RowRegistered(i);
+        };
         rows_[size_t(i)].combo = c;
         setTabOrder(previous, c);
         previous = c;
@@ -536,6 +543,7 @@ void TForm1::SiteLinkClick(int site) {
 
 void TForm1::About1Click() {
     Desktop::ShowAbout(this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
-                       u("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n"),
+                       u("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n") +
+                           PostalDataLine(),
                        windowIcon());
 }

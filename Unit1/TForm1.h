@@ -54,6 +54,12 @@ public:
     // After a value is registered in one kana row: the other's empty text
     // becomes its reading.
     void FillReading(int i, const QString& text);
+    // After a register in row i: the postal-code row fills the address rows.
+    void RowRegistered(int i);
+    // The address and city rows from the postal-code row's text.
+    void FillAddress();
+    // The About box's line on the postal-code data, ended by CR LF.
+    static QString PostalDataLine();
 
     // Window operations.
     void FormCreate();

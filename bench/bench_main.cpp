@@ -190,6 +190,23 @@ std::string formatsTable(const Collector& c) {
     return md.str();
 }
 
+std::string postalTable(const Collector& c) {
+    std::ostringstream md;
+    const double first = c.ms("postal/first_lookup"), next = c.ms("postal/lookup");
+    auto result = [](double v, double goal) {
+        return std::isnan(v) ? std::string("no result") : v < goal ? std::string("met")
+                                                                  : missedBy(v, goal, "");
+    };
+    md << "### Postal code to address\n\n"
+       << "| look-up | time | goal | result |\n|---|---:|---|---|\n"
+       << "| first (reads the table) | " << fixed(first, 1) << " ms | < 50 ms | "
+       << result(first, 50) << " |\n"
+       << "| after the first | " << perKey(next) << " | < 1 ms | " << result(next, 1) << " |\n"
+       << "\nThe first look-up in wall-clock time, the others in CPU time. The table is "
+          "read at the first look-up only, so start-up (above) does not include it.\n";
+    return md.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -226,7 +243,8 @@ int main(int argc, char** argv) {
 
     std::string md;
     if (collector.medianMs.size() + collector.firstMs.size() + collector.errors.size() > 0)
-        md = settingsTable(collector) + "\n" + rowsTable(collector) + "\n" + formatsTable(collector);
+        md = settingsTable(collector) + "\n" + rowsTable(collector) + "\n" +
+             formatsTable(collector) + "\n" + postalTable(collector);
     for (const auto& [name, message] : collector.errors)
         md += "\nError in " + name + ": " + message + "\n";
     std::printf("\n%s", md.c_str());

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 XSession::XSession(Options options) {
@@ -245,6 +246,9 @@ bool XSession::screenshot(const QString& path, const QString& window) const {
 ProgramCopy::ProgramCopy(const QString& binary, const QString& name) {
     exe_ = dir_.filePath(name);
     QFile::copy(binary, exe_);
+    // The data the program reads beside itself goes with it.
+    const QString table = QFileInfo(binary).dir().filePath(QStringLiteral("postal-codes.dat"));
+    if (QFile::exists(table)) QFile::copy(table, dir_.filePath(QStringLiteral("postal-codes.dat")));
     QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                     QFile::ExeOther);

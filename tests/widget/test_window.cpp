@@ -3,6 +3,7 @@
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
+#include "Postal/PostalCodes.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 
@@ -329,6 +330,7 @@ private slots:
     }
 
     void aboutBox() {
+        PostalCodes::SetDataFile(QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
         QString app, notice;
         QWidget* owner = nullptr;
         QIcon icon;
@@ -339,9 +341,12 @@ private slots:
         QCOMPARE(owner, form.get());
         QCOMPARE(app, QStringLiteral("Pirum Ver 0.71"));
         const QStringList lines = notice.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
+        QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
         QCOMPARE(lines[0], QStringLiteral("懸賞支援ソフトウェア"));
         QVERIFY(lines[1].contains(QStringLiteral("Pirum developers")));
+        // The date of the postal-code data beside the program.
+        QCOMPARE(lines[2], QStringLiteral("郵便番号データ: 日本郵便 %1").arg(PostalCodes::DataDate()));
+        QVERIFY(QDate::fromString(PostalCodes::DataDate(), Qt::ISODate).isValid());
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     }
 };

@@ -1,0 +1,132 @@
+#include "Postal/PostalCodes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <optional>
+
+namespace PostalCodes {
+namespace {
+
+// The file: magic, the data's date, then the table as qCompress packs it.
+constexpr char Magic[] = "PZIPDAT1";
+constexpr qsizetype MagicSize = 8, DateSize = 10, HeaderSize = MagicSize + DateSize;
+
+// The unpacked table, laid out by scripts/postal-data.js: counts, codes
+// (ascending), town offsets, areas (prefecture and municipality offsets),
+// area indices, then the NUL-ended UTF-8 strings.
+class Table {
+public:
+    static std::optional<Table> Read(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= HeaderSize) return {};
+        const uchar* mapped = file.map(0, file.size());
+        if (!mapped || memcmp(mapped, Magic, MagicSize) != 0) return {};
+        Table t;
+        t.data_ = qUncompress(mapped + HeaderSize, file.size() - HeaderSize);
+        if (t.data_.size() < 12) return {};
+        t.n_ = t.u32(0);
+        const quint64 areas = t.u32(4), pool = t.u32(8);
+        t.towns_ = 12 + 4 * quint64(t.n_);
+        t.areas_ = t.towns_ + 4 * quint64(t.n_);
+        t.areaIndex_ = t.areas_ + 8 * areas;
+        t.pool_ = t.areaIndex_ + 2 * quint64(t.n_);
+        // Every string offset below is checked against the pool, which ends
+        // in a NUL, so no read leaves the table.
+        if (quint64(t.data_.size()) != t.pool_ + pool || pool == 0 || t.data_.back() != 0) return {};
+        t.areaCount_ = quint32(areas);
+        return t;
+    }
+
+    QList<Place> Find(quint32 code) const {
+        quint32 lo = 0, hi = n_;
+        while (lo < hi) {
+            const quint32 mid = lo + (hi - lo) / 2;
+            if (u32(12 + 4 * quint64(mid)) < code) lo = mid + 1;
+            else hi = mid;
+        }
+        QList<Place> places;
+        for (quint32 i = lo; i < n_ && u32(12 + 4 * quint64(i)) == code; ++i) {
+            const quint32 area = qFromLittleEndian<quint16>(at(areaIndex_ + 2 * quint64(i)));
+            if (area >= areaCount_) break;
+            places.append({text(u32(areas_ + 8 * quint64(area))),
+                           text(u32(areas_ + 8 * quint64(area) + 4)),
+                           text(u32(towns_ + 4 * quint64(i)))});
+        }
+        return places;
+    }
+
+private:
+    const char* at(quint64 offset) const { return data_.constData() + offset; }
+    quint32 u32(quint64 offset) const { return qFromLittleEndian<quint32>(at(offset)); }
+    QString text(quint32 offset) const {
+        if (pool_ + offset >= quint64(data_.size())) return {};
+        return QString::fromUtf8(at(pool_ + offset));
+    }
+
+    QByteArray data_;
+    quint32 n_ = 0, areaCount_ = 0;
+    quint64 towns_ = 0, areas_ = 0, areaIndex_ = 0, pool_ = 0;
+};
+
+QString dataFile;
+// Read at the first look-up; an unreadable file is tried once only.
+std::optional<std::optional<Table>> table;
+
+const std::optional<Table>& loaded() {
+    if (!table) table = Table::Read(DataFile());
+    return *table;
+}
+
+bool isDash(QChar c) {
+    // Hyphen-minus, the Unicode hyphens and dashes, the minus sign and the
+    // prolonged-sound mark that Japanese input methods give for "-".
+    const char16_t u = c.unicode();
+    return u == u'-' || (u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0x30FC;
+}
+
+} // namespace
+
+QString Normalize(const QString& text) {
+    // NFKC folds full-width digits and signs to their ASCII forms.
+    QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
+    if (s.startsWith(u'〒')) s = s.mid(1).trimmed();
+    if (s.size() == 8 && isDash(s.at(3))) s.remove(3, 1);
+    if (s.size() != 7) return {};
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return {};
+    return s;
+}
+
+QList<Place> Lookup(const QString& code) {
+    const QString digits = Normalize(code);
+    if (digits.isEmpty() || !loaded()) return {};
+    return loaded()->Find(digits.toUInt());
+}
+
+bool Available() { return loaded().has_value(); }
+
+QString DataDate() {
+    QFile file(DataFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray header = file.read(HeaderSize);
+    if (header.size() != HeaderSize || !header.startsWith(Magic)) return {};
+    return QString::fromLatin1(header.mid(MagicSize));
+}
+
+QString DataFile() {
+    if (!dataFile.isEmpty()) return dataFile;
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath(QStringLiteral("postal-codes.dat"));
+    if (QFile::exists(beside)) return beside;
+    return QDir::cleanPath(program.filePath(QStringLiteral(PIRUM_POSTAL_FROM_PROGRAM "/postal-codes.dat")));
+}
+
+void SetDataFile(const QString& path) {
+    dataFile = path;
+    table.reset();
+}
+
+} // namespace PostalCodes
