@@ -186,6 +186,24 @@ private slots:
                                       "; the file holds: " + readAll(ini));
     }
 
+    void installedCopyFindsItsPostalData() {
+        XSession x;
+        QVERIFY2(x.ok(), "no X server");
+        QProcess* p = startInstalled(x);
+        const QString window = x.waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(p));
+        // A postal code and Enter in row 4; row 5's label copies the address.
+        x.click(window, 157, 2 + 24 * 3 + 10);
+        x.type(window, QStringLiteral("100-0001"));
+        x.key(window, QStringLiteral("Return"));
+        x.click(window, 28, 24 * 4 + 12);
+        QString copied;
+        XSession::waitFor([&] { return (copied = x.clipboard()) == QStringLiteral("東京都千代田区千代田"); },
+                          5000);
+        QCOMPARE(copied, QStringLiteral("東京都千代田区千代田"));
+        QVERIFY(QFile::exists(prefix + QStringLiteral("/share/pirum/postal-codes.dat")));
+    }
+
     void debianPackage() {
         QTemporaryDir out;
         // ctest runs after the build: the package is made from what is built.
@@ -228,7 +246,8 @@ private slots:
              {"./usr/bin/pirum", "./usr/share/applications/pirum.desktop",
               "./usr/share/metainfo/io.github.pirum.pirum.metainfo.xml",
               "./usr/share/icons/hicolor/scalable/apps/pirum.svg",
-              "./usr/share/icons/hicolor/48x48/apps/pirum.png", "./usr/share/doc/pirum/copyright"})
+              "./usr/share/icons/hicolor/48x48/apps/pirum.png", "./usr/share/doc/pirum/copyright",
+              "./usr/share/pirum/postal-codes.dat"})
             QVERIFY2(contents.contains(QLatin1String(path)), path);
         for (const QString& line : contents.split(u'\n', Qt::SkipEmptyParts)) {
             QVERIFY2(line.section(u' ', 1, 1, QString::SectionSkipEmpty) ==
