@@ -55,6 +55,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, city);
         startPirum();
+        if (QTest::currentTestFailed()) return;
         enterCode(code);
         QCOMPARE(copyRow(4), address);
         QCOMPARE(copyRow(5), city);
@@ -63,6 +64,7 @@ private slots:
 
     void severalTownAreasOfferAPick() {
         startPirum();
+        if (QTest::currentTestFailed()) return;
         const int before = int(x->programWindows().size());
         enterCode(QStringLiteral("011-0951"));
         QVERIFY2(XSession::waitFor([&] { return x->programWindows().size() > before; }),
@@ -81,6 +83,7 @@ private slots:
         QVERIFY(QFile::remove(table));
         QCOMPARE(::mkfifo(QFile::encodeName(table).constData(), 0600), 0);
         startPirum();
+        if (QTest::currentTestFailed()) return;
         x->click(window, combo(0).x(), combo(0).y());
         x->type(window, QStringLiteral("started"));
         QCOMPARE(copyRow(0), QStringLiteral("started"));
