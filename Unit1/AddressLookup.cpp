@@ -1,5 +1,5 @@
 // The postal-code row fills the address and city rows: on a register in the
-// postal-code row and from the row's 住所を入力 item. The two rows' texts are
+// postal-code row and from its 住所を入力 menu item. The two rows' texts are
 // set, never registered; their histories stay as they are.
 #include "Unit1/TForm1.h"
 
@@ -15,6 +15,14 @@ constexpr int ZipRow = 3, AddressRow = 4, CityRow = 5;
 
 void TForm1::RowRegistered(int i) {
     if (i == ZipRow) FillAddress();
+}
+
+void TForm1::AddAddressItem() {
+    // Shown for a postal code only; the table is not read to decide that.
+    AddRowItem(
+        QStringLiteral("Address1"), QStringLiteral("住所を入力(&J)"),
+        [this](int i) { return i == ZipRow && !PostalCodes::Normalize(row(i).combo->Text()).isEmpty(); },
+        [this](int) { FillAddress(); });
 }
 
 void TForm1::FillAddress() {

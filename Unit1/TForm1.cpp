@@ -496,6 +496,7 @@ void TForm1::createFormats1(TMenuItem* root) {
             },
             [this, format](int i) { CopyFormatted(i, format); });
     }
+    AddAddressItem();
 }
 
 void TForm1::AddRowItem(const QString& name, const QString& caption, std::function<bool(int)> applies,

@@ -58,6 +58,9 @@ public:
     void RowRegistered(int i);
     // The address and city rows from the postal-code row's text.
     void FillAddress();
+    // 住所を入力 of the 形式を選んでコピー submenu: FillAddress from a code
+    // already in the postal-code row.
+    void AddAddressItem();
     // The About box's line on the postal-code data, ended by CR LF.
     static QString PostalDataLine();
 

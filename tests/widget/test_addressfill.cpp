@@ -2,6 +2,7 @@
 // set, the histories and hints untouched, the pick among several town areas,
 // the note for a code that is not there.
 #include "Platform/TComboBox.h"
+#include "Platform/TPopupMenu.h"
 #include "Postal/PostalCodes.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
@@ -165,6 +166,40 @@ private slots:
         registerCode(QString(), QStringLiteral("button"));
         checkAddressRowsKept({"typed", "typed"});
         QVERIFY(!QToolTip::isVisible());
+    }
+
+    // 住所を入力 in the label's pop-up menu: the code already in the row.
+    void menuItemFillsFromTheRowsCode_data() {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("postal-code row") << Zip << "430-0933" << true;
+        QTest::newRow("full width") << Zip << "４３０ー０９３３" << true;
+        QTest::newRow("no postal code") << Zip << "430-093" << false;
+        QTest::newRow("another row") << City + 1 << "430-0933" << false;
+    }
+    void menuItemFillsFromTheRowsCode() {
+        QFETCH(int, clicked);
+        QFETCH(QString, code);
+        QFETCH(bool, enabled);
+        setItems(combo(Zip), {code});
+        form->ShowCurrentValue(Zip);
+        combo(clicked)->SetText(code);
+        QPushButton* label = form->row(clicked).label;
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {},
+                          label->mapTo(form.get(), label->rect().center()));
+        QTRY_VERIFY(form->PopupMenu1->menu()->isVisible());
+        TMenuItem* item = form->PopupMenu1->Find(QStringLiteral("Address1"));
+        QVERIFY(item);
+        QCOMPARE(item->Caption(), QStringLiteral("住所を入力(&J)"));
+        QCOMPARE(item->Enabled(), enabled);
+        if (enabled) item->action()->trigger();
+        form->PopupMenu1->menu()->close();
+        if (enabled)
+            checkAddressRowsKept({"静岡県浜松市中央区鍛冶町", "浜松市中央区"});
+        else
+            checkAddressRowsKept({"typed", "typed"});
+        QCOMPARE(itemsOf(combo(Zip)), QStringList{code});
     }
 
     void otherRowsLookNothingUp() {

@@ -65,15 +65,15 @@ private slots:
     }
 
     void itemsApplyToTheRightClickedRow() {
-        // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 1 2 3 満年齢 西暦 和暦
+        // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 1 2 3 満年齢 西暦 和暦 住所を入力
         const struct {
             int row;
             const char* text;
             const char* states;
         } cases[] = {
-            {3, "100-0001", "010001110000"},         {6, "09012345678", "010000111000"},
-            {1, "ヤマダ　タロウ", "100111110000"},   {2, "やまだ", "001010000000"},
-            {8, "２０００／４／１", "100000000111"}, {13, "", "000000000000"},
+            {3, "100-0001", "0100011100001"},         {6, "09012345678", "0100001110000"},
+            {1, "ヤマダ　タロウ", "1001111100000"},   {2, "やまだ", "0010100000000"},
+            {8, "２０００／４／１", "1000000001110"}, {13, "", "0000000000000"},
         };
         for (const auto& c : cases) {
             form->row(c.row).combo->SetText(QString::fromUtf8(c.text));
@@ -117,7 +117,7 @@ private slots:
         rightClick(form->Panel2, QPoint(20, form->Panel2->height() - 1));
         QCOMPARE(form->PopupRow(), -1);
         QVERIFY(!form->Formats1->Enabled());
-        QCOMPARE(itemStates(), QStringLiteral("000000000000"));
+        QCOMPARE(itemStates(), QStringLiteral("0000000000000"));
         closeMenu();
         rightClickLabel(13);
         closeMenu();

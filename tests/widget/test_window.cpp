@@ -144,6 +144,7 @@ private slots:
             " Katakana1 カタカナ(&K) ", " Hiragana1 ひらがな(&R) ", " HalfwidthKana1 半角カナ(&N) ",
             " NoSeparators1 区切りなし(&D) ", " Part1 1番目(&1) ", " Part2 2番目(&2) ", " Part3 3番目(&3) ",
             " Age1 満年齢(&A) ", " Western1 西暦(&S) ", " Japanese1 和暦(&W) ",
+            " Address1 住所を入力(&J) ",
             "Site 懸賞サイト集(&P) ", " Tubox つぼ★懸賞情報(&A) ", " ChanceIt Chance It!(&B) ",
             " CSJ CSJプレゼント(&C) ", " Daioh プレゼント大王(&D) ", " Toku とくとくページ(&E) ",
             " Meijin 懸賞名人(&F) ", " DragonField DragonField DREAM NEWS(&G) ",
