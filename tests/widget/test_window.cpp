@@ -308,7 +308,7 @@ private slots:
         // Room for the whole title beside the frame's icon and buttons.
         QVERIFY2(size.width() >= titleWidth + Desktop::AboutTitleRoom,
                  qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(titleWidth)));
-        QCOMPARE(noticeLines, 2);
+        QCOMPARE(noticeLines, 3); // the maker's two lines and the postal-code data's
         QVERIFY(linesWhole);
     }
 
