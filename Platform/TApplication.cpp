@@ -37,7 +37,11 @@ QString TApplication::Title() const { return TitleFor(exeName_); }
 
 void TApplication::Terminate() {
     terminated_ = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // exit(), not quit(): Qt's quit closes every window first, and a closing
+    // main window saves, which a duplicate start must never do.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -1,10 +1,12 @@
 // One running copy: a second start of the real program ends at once, writes
 // nothing and brings the first copy forward.
+#include "support/TestSupport.h"
 #include "support/XSession.h"
 
 #include <QDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 class SingleE2E : public QObject {
     Q_OBJECT
@@ -60,6 +62,39 @@ private slots:
         QFile f(program->file("Pirum.ini"));
         QVERIFY(!saved.isEmpty() ? f.open(QIODevice::ReadOnly) : true);
         if (!saved.isEmpty()) QCOMPARE(f.readAll(), saved);
+    }
+
+    void secondStartLeavesAHandWrittenFileAlone() {
+        // Laid out by hand as Pirum never writes it: comments, blank lines,
+        // LF line ends, its own order, a key Pirum does not know.
+        const QByteArray handWritten =
+            "; my entries\n\n[Address]\nPost.0=123-4567\nPost.Count=1\n\n"
+            "[Name]\nJPName.Count=1\nJPName.0=Taro\nNickname=tt\n";
+        writeFile(program->file("Pirum.ini"), handWritten);
+        const struct stat before = statOf(program->file("Pirum.ini"));
+        QProcess* first = startPirum();
+        const QString window = x->waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+        // The first copy's own files: its mark and its socket.
+        const QString runtime = x->env().value("XDG_RUNTIME_DIR");
+        auto marks = [&] {
+            QStringList out;
+            for (const QFileInfo& f : QDir(runtime).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+                out << f.fileName() + u' ' + QString::number(statOf(f.filePath()).st_ino);
+            return out;
+        };
+        const QStringList marksBefore = marks();
+        QVERIFY(!marksBefore.isEmpty());
+
+        QProcess* second = startPirum();
+        QVERIFY2(second->waitForFinished(10000), "the second start did not end");
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
+        QCOMPARE(statOf(program->file("Pirum.ini")).st_ino, before.st_ino);
+        QCOMPARE(marks(), marksBefore);
+        QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"Pirum.ini", "pirum"}));
     }
 
     void eightStartsAtOnceLeaveOne() {

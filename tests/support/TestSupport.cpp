@@ -87,6 +87,12 @@ void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body) {
     restore();
 }
 
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 // No other copy is ever running: every window built is a first copy and no
 // process-wide mark is taken.
@@ -62,6 +63,8 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body);
 
 QByteArray readFile(const QString& path);
+// The path's own status (a link is not followed); all zero when it is missing.
+struct stat statOf(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.
 QByteArray sjis(const char* utf8);
