@@ -9,6 +9,32 @@
 #include <QListView>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QValidator>
+#include <limits>
+
+namespace {
+
+// A row holds one line: each line break that comes in (typed, pasted,
+// dropped or committed by an input method) becomes one space at once, so
+// what the row shows is what is kept and copied.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input[i] != u'\r' && input[i] != u'\n') continue;
+            const bool crlf = input[i] == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n';
+            input[i] = u' ';
+            if (crlf) {
+                input.remove(i + 1, 1);
+                if (pos > i + 1) --pos;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 TComboItems::TComboItems(TComboBox* box) : QAbstractListModel(box), box_(box) {}
 
@@ -120,6 +146,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     // makes fourteen of these boxes.
     auto* edit = new QLineEdit(this);
     edit->setCompleter(new QCompleter(edit));
+    edit->setMaxLength(std::numeric_limits<int>::max()); // values of any length, never cut
+    edit->setValidator(new OneLineValidator(edit));
     setLineEdit(edit);
     setCompleter(nullptr); // no completion
     // The box would select an item equal to its text when editing ends (focus
@@ -186,9 +214,10 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event) {
         // With the list open, Enter reaches the list first as a shortcut
         // override, which the list takes as a pick; an Enter that registers
         // must stop there, and its key press with it.
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-                           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        const bool isKey =
+            event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+        auto* key = isKey ? static_cast<QKeyEvent*>(event) : nullptr;
+        const bool enter = key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
         if (enter && event->type() == QEvent::ShortcutOverride) {
             swallowEnter_ = handleKey(key, true);
             if (swallowEnter_) return true;

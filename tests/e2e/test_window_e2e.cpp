@@ -1,4 +1,5 @@
 // The real program on a private X server: what a user sees, clicks and types.
+#include "support/TestSupport.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -11,11 +12,14 @@ class WindowE2E : public QObject {
     std::unique_ptr<ProgramCopy> program;
     QString window;
 
-    void startPirum(XSession::Options options = {}) {
+    QProcess* pirum = nullptr;
+
+    void startPirum(XSession::Options options = {}, const QByteArray& settings = {}) {
         x = std::make_unique<XSession>(options);
         QVERIFY2(x->ok(), "no X server");
         program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        x->startProgram(*program);
+        if (!settings.isEmpty()) writeFile(program->file(QStringLiteral("Pirum.ini")), settings);
+        pirum = x->startProgram(*program);
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY2(!window.isEmpty(), "the window did not appear");
     }
@@ -71,6 +75,34 @@ private slots:
         x->key(window, QStringLiteral("ctrl+a BackSpace Down"));
         x->click(window, label(3).x(), label(3).y());
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("123-4567"), 5000);
+    }
+
+    void valuesArriveOnOneLineWhole() {
+        const QByteArray longValue = QByteArray("0123456789").repeated(4000); // 40 000 characters
+        startPirum({.windowManager = true}, "[Etc]\r\nEtc.Count=1\r\nEtc.0=" + longValue + "\r\n");
+        // Loaded from the file: copied whole.
+        x->click(window, label(13).x(), label(13).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromLatin1(longValue), 5000);
+        // An address copied from a web page on two lines is pasted as one.
+        x->click(window, combo(4).x(), combo(4).y());
+        x->type(window, QStringLiteral("見本県\r\n見本市"));
+        x->key(window, QStringLiteral("Return"));
+        x->click(window, label(4).x(), label(4).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本県 見本市"), 5000);
+        // A long value pasted is registered and copied whole.
+        const QString pasted = QString::fromLatin1(longValue) + QStringLiteral("end");
+        x->click(window, combo(12).x(), combo(12).y());
+        x->setClipboard(pasted);
+        x->key(window, QStringLiteral("ctrl+v Return"));
+        x->click(window, label(12).x(), label(12).y());
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), pasted, 5000);
+        // And kept whole.
+        x->key(window, QStringLiteral("alt+F4"));
+        QVERIFY(pirum->waitForFinished(10000));
+        const QByteArray saved = readFile(program->file(QStringLiteral("Pirum.ini")));
+        QVERIFY(saved.contains("Address.0=" + sjis("見本県 見本市") + "\r\n"));
+        QVERIFY(saved.contains("URL.0=" + pasted.toLatin1() + "\r\n"));
+        QVERIFY(saved.contains("Etc.0=" + longValue + "\r\n"));
     }
 
     void japaneseTextIsPastedAndCopied() {

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -392,6 +393,55 @@ private slots:
         form->ShowCurrentValue(8);
         QCOMPARE(form->row(8).label->toolTip(), tooltip);
         QCOMPARE(combo(8)->Text(), hint);
+    }
+
+    // Whatever way text comes into a row, the row holds one line, whole:
+    // shown, registered and copied alike.
+    void incomingTextIsKeptOnOneLineWhole_data() {
+        QTest::addColumn<QString>("way"); // "paste", "input method" or "loaded"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        const QString address = QString::fromUtf8("見本県見本市");
+        const QString spaced = QString::fromUtf8("見本県 見本市");
+        QTest::newRow("CR LF pasted") << "paste" << QString::fromUtf8("見本県\r\n見本市") << spaced;
+        QTest::newRow("CR pasted") << "paste" << QString::fromUtf8("見本県\r見本市") << spaced;
+        QTest::newRow("LF pasted") << "paste" << QString::fromUtf8("見本県\n見本市") << spaced;
+        QTest::newRow("every break one space") << "paste" << "\r\na\n\rb\r\n\r\n" << " a  b  ";
+        QTest::newRow("LF from an input method") << "input method" << "a\nb" << "a b";
+        QTest::newRow("CR LF from an input method") << "input method" << "a\r\nb" << "a b";
+        const QString longValue = address.repeated(10000) + u'x'; // 60 001 characters
+        QTest::newRow("long, pasted") << "paste" << longValue << longValue;
+        QTest::newRow("long, from an input method") << "input method" << longValue << longValue;
+        QTest::newRow("long, loaded") << "loaded" << longValue << longValue;
+    }
+    void incomingTextIsKeptOnOneLineWhole() {
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        TComboBox* c = combo(4);
+        c->setFocus();
+        if (way == "paste") {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(c->lineEdit(), &commit);
+        } else {
+            setItems(c, {text});
+            form->ShowCurrentValue(4);
+        }
+        QCOMPARE(c->Text(), kept);
+        QCOMPARE(c->lineEdit()->displayText(), kept);
+        if (way != "loaded") {
+            QCOMPARE(c->lineEdit()->cursorPosition(), int(kept.size()));
+            QTest::keyClick(c, Qt::Key_Return);
+            QCOMPARE(itemsOf(c), QStringList{kept});
+        }
+        QApplication::clipboard()->clear();
+        form->CopyText(4);
+        QCOMPARE(QApplication::clipboard()->text(), kept);
+        QVERIFY(folder->errors.isEmpty());
     }
 
     void longHistoryStaysFast() {
