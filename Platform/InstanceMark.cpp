@@ -38,6 +38,8 @@ constexpr qsizetype MaxAnswer = 1024; // a class name and a file name fit easily
 const QByteArray QueryRequest = "query\n";
 const QByteArray ActivateRequest = "activate";
 const QByteArray ApplicationClass = "TApplication";
+const char* const UnguardedMessage = "自分専用のフォルダーを用意できないため、二つ目のコピーの起動"
+                                     "を防げません。このまま起動します。";
 
 std::function<void(const QByteArray&)> activateRequestHandler = DesktopSession::BringForward;
 
@@ -51,6 +53,20 @@ bool isPrivateFolder(const QByteArray& path) {
     if (!path.startsWith('/') || path.contains('\0')) return false;
     if (::lstat(path.constData(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// Creates `path` 0700 when it is missing; whether it is a private folder.
+bool createPrivateFolder(const QByteArray& path) {
+    if (!path.startsWith('/') || path.contains('\0')) return false;
+    if (::mkdir(path.constData(), 0700) == 0) {
+        // The umask may have taken bits that the check below insists on.
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fchmod(fd, 0700);
+            ::close(fd);
+        }
+    }
+    return isPrivateFolder(path);
 }
 
 // The mark's file name stem, or empty when the name cannot be one.
@@ -211,10 +227,18 @@ void serve(QLocalSocket* socket) {
 class PosixInstanceMark final : public TInstanceMark {
 public:
     TTake Take(const AnsiString& name) override {
-        const QByteArray folder =
-            InstanceMarkDetail::PrivateFolder(qgetenv("XDG_RUNTIME_DIR"), "/tmp");
         const QByteArray stem = fileStem(name);
-        if (folder.isEmpty() || stem.isEmpty()) return TTake::tkFailed;
+        if (stem.isEmpty()) return TTake::tkFailed;
+        const QByteArray folder = InstanceMarkDetail::PrivateFolder(
+            qgetenv("XDG_RUNTIME_DIR"), "/tmp", InstanceMarkDetail::HomeParent());
+        if (folder.isEmpty()) {
+            // Never silently: the user learns that a second copy may run.
+            if (!toldUnguarded_ && Application) {
+                toldUnguarded_ = true;
+                Application->ShowWarning(Application->Title(), QString::fromUtf8(UnguardedMessage));
+            }
+            return TTake::tkFailed;
+        }
         const QByteArray lockPath = folder + '/' + stem + ".lock";
         const QByteArray socketPath = folder + '/' + stem + ".sock";
 
@@ -311,6 +335,7 @@ private:
         });
     }
 
+    bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
     std::map<HWND, Window> windows_;
 };
@@ -329,21 +354,32 @@ void SetInstanceMark(TInstanceMark* mark) { current = mark; }
 
 namespace InstanceMarkDetail {
 
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent) {
+QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
+                         const QByteArray& homeParent) {
     const QByteArray runtime = withoutTrailingSlashes(runtimeDir);
     if (isPrivateFolder(runtime)) return runtime;
-    const QByteArray own = withoutTrailingSlashes(fallbackParent) + "/pirum-" +
-                           QByteArray::number(qulonglong(::geteuid()));
-    if (!own.startsWith('/')) return {};
-    if (::mkdir(own.constData(), 0700) == 0) {
-        // The umask may have taken bits that the check below insists on.
-        const int fd = ::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            (void)::fchmod(fd, 0700);
-            ::close(fd);
-        }
+    const QByteArray shared = withoutTrailingSlashes(fallbackParent) + "/pirum-" +
+                              QByteArray::number(qulonglong(::geteuid()));
+    if (createPrivateFolder(shared)) return shared;
+    // Someone else may have taken the shared name first: the user's home
+    // is the user's own.
+    const QByteArray home = withoutTrailingSlashes(homeParent);
+    if (!home.startsWith('/') || home.contains('\0')) return {};
+    if (::mkdir(home.constData(), 0700) != 0 && errno == ENOENT) {
+        // Its parents too (~/.local/state on a fresh account).
+        for (qsizetype at = home.indexOf('/', 1); at > 0; at = home.indexOf('/', at + 1))
+            (void)::mkdir(home.left(at).constData(), 0700);
+        (void)::mkdir(home.constData(), 0700);
     }
-    return isPrivateFolder(own) ? own : QByteArray();
+    const QByteArray own = home + "/pirum";
+    return createPrivateFolder(own) ? own : QByteArray();
+}
+
+QByteArray HomeParent() {
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith('/')) return state;
+    const QByteArray home = qgetenv("HOME");
+    return home.startsWith('/') ? withoutTrailingSlashes(home) + "/.cache" : QByteArray();
 }
 
 void SetActivateRequestHandler(std::function<void(const QByteArray& token)> handler) {

@@ -45,11 +45,15 @@ void SetInstanceMark(TInstanceMark* mark);
 
 namespace InstanceMarkDetail {
 
-// The folder that holds the marks: `runtimeDir` when it is an absolute path
-// to a real folder (no symlink) of this user's with mode 0700, else
-// "<fallbackParent>/pirum-<uid>", created 0700 and checked the same way.
-// Empty when neither is safe; nothing outside such a folder is trusted.
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent);
+// The folder that holds the marks, the first of these that is an absolute
+// path to a real folder (no symlink) of this user's with mode 0700:
+// `runtimeDir`; "<fallbackParent>/pirum-<uid>"; "<homeParent>/pirum". The last
+// two are created 0700 when missing (the home parent too). Empty when none is
+// safe; nothing outside such a folder is trusted.
+QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
+                         const QByteArray& homeParent);
+// The user's own folder for the last choice: $XDG_STATE_HOME, else ~/.cache.
+QByteArray HomeParent();
 
 // What a first copy does when a later start asks it forward, with that
 // start's activation token (empty when it had none). By default the

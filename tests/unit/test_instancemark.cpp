@@ -280,25 +280,34 @@ private slots:
     void privateFolder_data() {
         QTest::addColumn<QString>("runtimeSetup");
         QTest::addColumn<QString>("fallbackSetup");
-        QTest::addColumn<QString>("expected"); // "runtime", "fallback" or "none"
-        QTest::newRow("private runtime folder") << "private" << "" << "runtime";
-        QTest::newRow("with a trailing slash") << "private/" << "" << "runtime";
-        QTest::newRow("runtime folder open to others") << "0755" << "" << "fallback";
-        QTest::newRow("runtime folder a symlink") << "symlink" << "" << "fallback";
-        QTest::newRow("runtime folder missing") << "missing" << "" << "fallback";
-        QTest::newRow("runtime folder relative") << "relative" << "" << "fallback";
-        QTest::newRow("runtime folder a file") << "file" << "" << "fallback";
-        QTest::newRow("runtime folder not set") << "unset" << "" << "fallback";
-        QTest::newRow("runtime folder someone else's") << "foreign" << "" << "fallback";
-        QTest::newRow("own folder there already") << "unset" << "private" << "fallback";
-        QTest::newRow("own folder open to others") << "unset" << "0755" << "none";
-        QTest::newRow("own folder a symlink") << "unset" << "symlink" << "none";
-        QTest::newRow("own folder someone else's") << "unset" << "foreign" << "none";
-        QTest::newRow("own folder a file") << "unset" << "file" << "none";
+        QTest::addColumn<QString>("homeSetup"); // of "<home parent>/pirum"
+        QTest::addColumn<QString>("expected"); // "runtime", "fallback", "home" or "none"
+        QTest::newRow("private runtime folder") << "private" << "" << "" << "runtime";
+        QTest::newRow("with a trailing slash") << "private/" << "" << "" << "runtime";
+        QTest::newRow("runtime folder open to others") << "0755" << "" << "" << "fallback";
+        QTest::newRow("runtime folder a symlink") << "symlink" << "" << "" << "fallback";
+        QTest::newRow("runtime folder missing") << "missing" << "" << "" << "fallback";
+        QTest::newRow("runtime folder relative") << "relative" << "" << "" << "fallback";
+        QTest::newRow("runtime folder a file") << "file" << "" << "" << "fallback";
+        QTest::newRow("runtime folder not set") << "unset" << "" << "" << "fallback";
+        QTest::newRow("runtime folder someone else's") << "foreign" << "" << "" << "fallback";
+        QTest::newRow("own folder there already") << "unset" << "private" << "" << "fallback";
+        // The shared name taken or spoilt: the home folder, never no guard.
+        QTest::newRow("own folder open to others") << "unset" << "0755" << "" << "home";
+        QTest::newRow("own folder a symlink") << "unset" << "symlink" << "" << "home";
+        QTest::newRow("own folder someone else's") << "unset" << "foreign" << "" << "home";
+        QTest::newRow("own folder a file") << "unset" << "file" << "" << "home";
+        QTest::newRow("home folder there already") << "unset" << "foreign" << "private" << "home";
+        QTest::newRow("home parent missing") << "unset" << "foreign" << "no parent" << "home";
+        QTest::newRow("home folder open to others") << "unset" << "foreign" << "0755" << "none";
+        QTest::newRow("home folder a symlink") << "unset" << "foreign" << "symlink" << "none";
+        QTest::newRow("home folder a file") << "unset" << "foreign" << "file" << "none";
+        QTest::newRow("home parent a file") << "unset" << "foreign" << "parent a file" << "none";
     }
     void privateFolder() {
         QFETCH(QString, runtimeSetup);
         QFETCH(QString, fallbackSetup);
+        QFETCH(QString, homeSetup);
         QFETCH(QString, expected);
         QTemporaryDir base;
         const QString elsewhere = base.filePath(QStringLiteral("elsewhere"));
@@ -332,13 +341,28 @@ private slots:
         }
         const QString own = base.filePath(QStringLiteral("pirum-%1").arg(::geteuid()));
         QVERIFY(make(own, fallbackSetup));
+        // "<base>/state/cache" stands for ~/.cache; "no parent" leaves out
+        // both levels.
+        const QString homeParent = base.filePath(QStringLiteral("state/cache"));
+        const QString home = homeParent + QStringLiteral("/pirum");
+        if (homeSetup == "parent a file") {
+            QVERIFY(QDir().mkdir(base.filePath(QStringLiteral("state"))));
+            QVERIFY(make(homeParent, QStringLiteral("file")));
+        } else if (homeSetup != "no parent") {
+            QVERIFY(QDir().mkpath(homeParent));
+            QVERIFY(make(home, homeSetup));
+        }
 
-        const QByteArray folder =
-            InstanceMarkDetail::PrivateFolder(runtimeDir, QFile::encodeName(base.path()));
+        const QByteArray folder = InstanceMarkDetail::PrivateFolder(
+            runtimeDir, QFile::encodeName(base.path()), QFile::encodeName(homeParent));
         if (expected == "runtime") QCOMPARE(folder, QFile::encodeName(base.filePath("runtime")));
         if (expected == "fallback") {
             QCOMPARE(folder, QFile::encodeName(own));
             QCOMPARE(modeOf(own) & 07777, mode_t(0700));
+        }
+        if (expected == "home") {
+            QCOMPARE(folder, QFile::encodeName(home));
+            QCOMPARE(modeOf(home) & 07777, mode_t(0700));
         }
         if (expected == "none") QCOMPARE(folder, QByteArray());
     }
