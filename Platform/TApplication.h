@@ -64,8 +64,10 @@ public:
             return true;
         } catch (const Exception& e) {
             ShowException(e);
-            return false;
+        } catch (const std::exception& e) {
+            ShowException(Exception(QString::fromLocal8Bit(e.what())));
         }
+        return false;
     }
 
 private:

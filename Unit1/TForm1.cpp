@@ -435,7 +435,24 @@ void TForm1::WMSysCommand(unsigned command) {
 
 void TForm1::X1Click() { close(); }
 
+void TForm1::EndSession() {
+    if (ending_) return; // asked again while ending
+    ending_ = true;
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        // Nobody is there to answer a box; the file stays as it was.
+        qWarning("%s", e.what());
+    }
+    Application->Terminate();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Saved already at the session's end: nothing more to save or ask.
+    if (ending_) {
+        event->accept();
+        return;
+    }
     // A failed save asks: try again, back to the window with the data in
     // memory (the default), or quit without saving.
     for (;;) {

@@ -66,7 +66,12 @@ public:
 
     // Window operations.
     void FormCreate();
+    // The save a close makes, asking nothing: it throws when the save fails,
+    // and the file is then as it was. The close and the session's end use it.
     void FormClose();
+    // The program is asked to end from outside (a signal, the desktop
+    // session's end): the save a close makes, without any box, then the end.
+    void EndSession();
     void Slimbar1Click();
     void Listvw1Click();
     void TBin1Click();
@@ -142,6 +147,7 @@ private:
     int popupRow_ = -1;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
+    bool ending_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,7 @@
 #include "Platform/DesktopSession.h"
 #include "Platform/QtTranslation.h"
 #include "Platform/TApplication.h"
-#include "SysCtrls/SysCtrls.h"
+#include "Unit1/Program.h"
 #include "Unit1/TForm1.h"
 
 #include <QApplication>
@@ -21,12 +21,5 @@ int main(int argc, char** argv) {
     QApplication::setFont(TForm1::WindowFont());
 
     TApplication application;
-    SysCtrls::Initialize();
-    auto* form = new TForm1;
-    QApplication::setWindowIcon(form->windowIcon());
-    application.SetMainForm(form);
-    const int code = application.Run();
-    delete form;
-    SysCtrls::Finalize();
-    return code;
+    return RunProgram(application);
 }

@@ -126,6 +126,48 @@ private slots:
         QVERIFY(file().contains("URL.0=https://example.org/\r\n"));
     }
 
+    void endRequestSavesAsACloseWould_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM; // log-out, shutdown, systemctl --user stop
+        QTest::newRow("SIGHUP") << SIGHUP;   // the terminal closed
+        QTest::newRow("SIGINT") << SIGINT;   // Ctrl+C
+    }
+    void endRequestSavesAsACloseWould() {
+        QFETCH(int, signal);
+        QString w;
+        QProcess* p = start(&w);
+        QVERIFY(!w.isEmpty());
+        for (int i = 0; i < 14; ++i)
+            for (const char* v : SampleValues[i])
+                if (v) enter(w, i, QString::fromUtf8(v));
+        QVERIFY(p->processId() > 0);
+        ::kill(pid_t(p->processId()), signal);
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(file(), sjis(SampleSettings));
+    }
+
+    void failedSaveAtTheEndLeavesTheFile() {
+        // Laid out by hand, as Pirum never writes it.
+        const QByteArray handWritten = "; kept by hand\n[URL]\nURL.0=https://example.org/\nURL.Count=1\n";
+        writeFile(program->file("Pirum.ini"), handWritten);
+        const struct stat before = statOf(program->file("Pirum.ini"));
+        QString w;
+        QProcess* p = nullptr;
+        // Any save is bigger than this: it fails (EFBIG, for root too).
+        withFileSizeLimit(ulong(handWritten.size()), [&] { p = start(&w); });
+        QVERIFY(!w.isEmpty());
+        enter(w, 0, "Taro");
+        ::kill(pid_t(p->processId()), SIGTERM);
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
+        QCOMPARE(statOf(program->file("Pirum.ini")).st_ino, before.st_ino);
+        QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"Pirum.ini", "pirum"}));
+    }
+
     void killedSaveLeavesOldOrNewFile() {
         // A large history makes the save take a while.
         QByteArray old = "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Etc]\r\nEtc.Count=20000\r\n";

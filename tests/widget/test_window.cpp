@@ -3,7 +3,9 @@
 #include "Platform/TComboBox.h"
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
+#include "Platform/TrayShell.h"
 #include "Postal/PostalCodes.h"
+#include "Unit1/Program.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 
@@ -349,6 +351,26 @@ private slots:
         QCOMPARE(lines[2], QStringLiteral("郵便番号データ: 日本郵便 %1").arg(PostalCodes::DataDate()));
         QVERIFY(QDate::fromString(PostalCodes::DataDate(), Qt::ISODate).isValid());
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    }
+
+    // Last: the half-built window it leaves behind is not this test's to clean.
+    void startUpFailureEndsInTheErrorBox() {
+        form.reset(); // one guard per process
+        // A notification area that refuses the icon: IconTray1's start-up
+        // hook raises "Registration Error".
+        struct RefusingShell : TrayShell {
+            bool Add(const NotifyIconData&) override { return false; }
+            bool Modify(const NotifyIconData&) override { return false; }
+            bool Delete(const NotifyIconData&) override { return false; }
+            bool Available() const override { return false; }
+            QPoint CursorPos() const override { return {}; }
+            bool KeyDown(int) const override { return false; }
+        } shell;
+        TrayShell* old = TrayShell::SetCurrent(&shell);
+        const int code = RunProgram(*Application);
+        TrayShell::SetCurrent(old);
+        QCOMPARE(code, 1);
+        QCOMPARE(folder->errors, QStringList{QStringLiteral("pirum|Registration Error.")});
     }
 };
 

@@ -1,0 +1,32 @@
+#include "Unit1/Program.h"
+
+#include "Platform/EndRequests.h"
+#include "Platform/TApplication.h"
+#include "SysCtrls/SysCtrls.h"
+#include "Unit1/TForm1.h"
+
+#include <QApplication>
+#include <memory>
+
+int RunProgram(TApplication& application) {
+    int code = 1;
+    bool ran = false;
+    try {
+        ran = application.Guard([&] {
+            SysCtrls::Initialize();
+            auto form = std::make_unique<TForm1>();
+            QApplication::setWindowIcon(form->windowIcon());
+            application.SetMainForm(form.get());
+            // A duplicate start ends as it is, saving nothing whatever asks it to end.
+            if (!application.Terminated())
+                WatchEndRequests(form.get(), [f = form.get()] { f->EndSession(); });
+            code = application.Run();
+            application.SetMainForm(nullptr);
+            form.reset();
+            SysCtrls::Finalize();
+        });
+    } catch (...) {
+        application.ShowException(Exception(QStringLiteral("予期しないエラーが起きました")));
+    }
+    return ran ? code : 1;
+}
