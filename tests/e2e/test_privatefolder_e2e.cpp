@@ -75,7 +75,7 @@ private slots:
     void takenSharedNameKeepsTheGuard() {
         QFETCH(QString, plant);
         QCOMPARE(asOtherUser(plant.arg(sharedName())), 0);
-        const struct stat planted = statOf(sharedName());
+        const struct stat planted = lstatOf(sharedName());
         QCOMPARE(planted.st_uid, uid_t(65534));
 
         QProcess* first = x->startProgram(*program, env(x->home()));
@@ -90,11 +90,11 @@ private slots:
 
         // The guard lives in the user's home, private; the planted name is
         // left as the other user made it, with nothing of ours inside.
-        const struct stat own = statOf(x->home() + QStringLiteral("/.cache/pirum"));
+        const struct stat own = lstatOf(x->home() + QStringLiteral("/.cache/pirum"));
         QVERIFY(S_ISDIR(own.st_mode));
         QCOMPARE(own.st_uid, ::geteuid());
         QCOMPARE(own.st_mode & 07777, mode_t(0700));
-        const struct stat after = statOf(sharedName());
+        const struct stat after = lstatOf(sharedName());
         QCOMPARE(after.st_ino, planted.st_ino);
         QCOMPARE(after.st_uid, planted.st_uid);
         QCOMPARE(after.st_mode, planted.st_mode);

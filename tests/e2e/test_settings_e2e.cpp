@@ -152,7 +152,7 @@ private slots:
         // Laid out by hand, as Pirum never writes it.
         const QByteArray handWritten = "; kept by hand\n[URL]\nURL.0=https://example.org/\nURL.Count=1\n";
         writeFile(program->file("Pirum.ini"), handWritten);
-        const struct stat before = statOf(program->file("Pirum.ini"));
+        const struct stat before = lstatOf(program->file("Pirum.ini"));
         QString w;
         QProcess* p = nullptr;
         // Any save is bigger than this: it fails (EFBIG, for root too).
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
-        QCOMPARE(statOf(program->file("Pirum.ini")).st_ino, before.st_ino);
+        QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
         QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"Pirum.ini", "pirum"}));
     }

@@ -71,7 +71,7 @@ private slots:
             "; my entries\n\n[Address]\nPost.0=123-4567\nPost.Count=1\n\n"
             "[Name]\nJPName.Count=1\nJPName.0=Taro\nNickname=tt\n";
         writeFile(program->file("Pirum.ini"), handWritten);
-        const struct stat before = statOf(program->file("Pirum.ini"));
+        const struct stat before = lstatOf(program->file("Pirum.ini"));
         QProcess* first = startPirum();
         const QString window = x->waitForWindow("Pirum");
         QVERIFY(!window.isEmpty());
@@ -80,7 +80,7 @@ private slots:
         auto marks = [&] {
             QStringList out;
             for (const QFileInfo& f : QDir(runtime).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-                out << f.fileName() + u' ' + QString::number(statOf(f.filePath()).st_ino);
+                out << f.fileName() + u' ' + QString::number(lstatOf(f.filePath()).st_ino);
             return out;
         };
         const QStringList marksBefore = marks();
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
-        QCOMPARE(statOf(program->file("Pirum.ini")).st_ino, before.st_ino);
+        QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
         QCOMPARE(marks(), marksBefore);
         QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"Pirum.ini", "pirum"}));

@@ -87,7 +87,7 @@ void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body) {
     restore();
 }
 
-struct stat statOf(const QString& path) {
+struct stat lstatOf(const QString& path) {
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;

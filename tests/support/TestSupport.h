@@ -64,7 +64,7 @@ void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body);
 
 QByteArray readFile(const QString& path);
 // The path's own status (a link is not followed); all zero when it is missing.
-struct stat statOf(const QString& path);
+struct stat lstatOf(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.
 QByteArray sjis(const char* utf8);
