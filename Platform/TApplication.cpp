@@ -35,20 +35,34 @@ QString TApplication::TitleFor(const AnsiString& exeName) {
 
 QString TApplication::Title() const { return TitleFor(exeName_); }
 
+namespace {
+
+bool running = false; // inside Run's loop
+
+// exit(), not quit(): Qt's quit closes every window first, and a closing
+// main window saves, which a duplicate start must never do.
+void postExit() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TApplication::Terminate() {
     terminated_ = true;
-    // exit(), not quit(): Qt's quit closes every window first, and a closing
-    // main window saves, which a duplicate start must never do.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // Before the loop runs (a duplicate start), Run ends it as it starts.
+    if (running) postExit();
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 int TApplication::Run() {
     if (mainForm_ && ShowMainForm) mainForm_->show();
-    return QApplication::exec();
+    running = true;
+    if (terminated_) postExit();
+    const int code = QApplication::exec();
+    running = false;
+    return code;
 }
 
 void TApplication::Minimize() {
