@@ -3,6 +3,7 @@
 // set, never registered; their histories stay as they are.
 #include "Unit1/TForm1.h"
 
+#include "Platform/PassiveTip.h"
 #include "Platform/TComboBox.h"
 #include "Postal/PostalCodes.h"
 
@@ -34,7 +35,7 @@ void TForm1::FillAddress() {
         const QString note = PostalCodes::Available()
                                  ? QStringLiteral("この郵便番号の住所は見つかりません")
                                  : QStringLiteral("郵便番号のデータがありません");
-        QToolTip::showText(zip->mapToGlobal(QPoint(0, zip->height() / 2)), note, zip, {}, 4000);
+        ShowPassiveTip(zip->mapToGlobal(QPoint(0, zip->height() / 2)), note, zip, 4000);
         return;
     }
     auto fill = [this](const PostalCodes::Place& p) {

@@ -4,6 +4,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/DesktopSession.h"
 #include "Platform/Icons.h"
+#include "Platform/PassiveTip.h"
 #include "Platform/SaveFailureBox.h"
 #include "Platform/TApplication.h"
 #include "Platform/TButton.h"
@@ -261,7 +262,7 @@ void TForm1::ShowCopied(int i) {
     QPushButton* label = rows_[size_t(i)].label;
     const QPoint at = label->isVisible() ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
                                          : QCursor::pos();
-    QToolTip::showText(at, u("コピーしました"), label->isVisible() ? label : nullptr, {}, 1000);
+    ShowPassiveTip(at, u("コピーしました"), label->isVisible() ? label : nullptr, 1000);
 }
 
 void TForm1::RegisterText(int i) {
