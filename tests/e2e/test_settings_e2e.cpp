@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
         QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
         QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList({"Pirum.ini", "pirum"}));
+                 QStringList({"Pirum.ini", "pirum", "postal-codes.dat"}));
     }
 
     void killedSaveLeavesOldOrNewFile() {

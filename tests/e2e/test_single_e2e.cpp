@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
         QCOMPARE(marks(), marksBefore);
         QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList({"Pirum.ini", "pirum"}));
+                 QStringList({"Pirum.ini", "pirum", "postal-codes.dat"}));
     }
 
     void eightStartsAtOnceLeaveOne() {
