@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
 # Builds Pirum and runs every test (unit, widget and end-to-end) through ctest.
-# The end-to-end tests start their own private X servers.
+# The end-to-end tests start their own private X servers. With arguments, they
+# go to ctest (e.g. -R name) and only that run is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cd build
-ctest --output-on-failure -j2 "$@"
+(cd build && ctest --output-on-failure -j2 "$@")
+
+# The whole suite also runs the unit and widget tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build tree of their own:
+# a memory fault or undefined behaviour there fails the run.
+[ $# -eq 0 ] || exit 0
+sanitizers="-fsanitize=address,undefined"
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" > /dev/null
+# The installed-files test checks install rules, not code: it stays out.
+labels='^(unit|widget)$'
+skip='desktopfiles'
+mapfile -t targets < <(cd build-san && ctest -N -L "$labels" -E "$skip" | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
+cd build-san
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j2 -L "$labels" -E "$skip"
