@@ -20,7 +20,9 @@ void OpenUrl(const QString& address) {
     QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
-void SetUrlOpener(std::function<void(const QString&)> opener) { urlOpener = std::move(opener); }
+void SetUrlOpener(std::function<void(const QString&)> opener) {
+    urlOpener = std::move(opener);
+}
 
 void ShowAbout(QWidget* owner, const QString& application, const QString& notice,
                const QIcon& icon) {
@@ -53,8 +55,8 @@ void ShowAbout(QWidget* owner, const QString& application, const QString& notice
     // frame's icon and buttons, whichever font the window manager draws it in.
     const QFontMetrics title(box.font());
     const QFontMetrics system(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int titleWidth =
-        std::max(title.horizontalAdvance(box.windowTitle()), system.horizontalAdvance(box.windowTitle()));
+    const int titleWidth = std::max(title.horizontalAdvance(box.windowTitle()),
+                                    system.horizontalAdvance(box.windowTitle()));
     const QSize hint = box.sizeHint();
     box.setFixedSize(std::max(hint.width(), titleWidth + AboutTitleRoom), hint.height());
     box.exec();

@@ -18,7 +18,6 @@ void ShowAbout(QWidget* owner, const QString& application, const QString& notice
                const QIcon& icon);
 // Room beside the About box's title for the frame's icon, buttons and margins.
 constexpr int AboutTitleRoom = 120;
-void SetAboutBox(
-    std::function<void(QWidget*, const QString&, const QString&, const QIcon&)> box);
+void SetAboutBox(std::function<void(QWidget*, const QString&, const QString&, const QIcon&)> box);
 
 } // namespace Desktop

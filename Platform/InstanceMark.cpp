@@ -44,7 +44,8 @@ const char* const UnguardedMessage = "自分専用のフォルダーを用意で
 std::function<void(const QByteArray&)> activateRequestHandler = DesktopSession::BringForward;
 
 QByteArray withoutTrailingSlashes(QByteArray path) {
-    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
     return path;
 }
 
@@ -78,7 +79,8 @@ QByteArray fileStem(const AnsiString& name) {
 }
 
 int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -181,7 +183,9 @@ uid_t peerUid(qintptr fd) {
     return peer.uid;
 }
 
-QByteArray ownTitle() { return Application ? QFile::encodeName(Application->Title()) : QByteArray(); }
+QByteArray ownTitle() {
+    return Application ? QFile::encodeName(Application->Title()) : QByteArray();
+}
 
 // The first copy's side of one connection: one request line, answered or
 // dropped within the time limit.
@@ -331,7 +335,8 @@ private:
             return;
         }
         QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-            while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket);
+            while (QLocalSocket* socket = server->nextPendingConnection())
+                serve(socket);
         });
     }
 
@@ -350,7 +355,9 @@ TInstanceMark& InstanceMark() {
     return current ? *current : *real;
 }
 
-void SetInstanceMark(TInstanceMark* mark) { current = mark; }
+void SetInstanceMark(TInstanceMark* mark) {
+    current = mark;
+}
 
 namespace InstanceMarkDetail {
 

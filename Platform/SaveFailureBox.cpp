@@ -14,7 +14,8 @@ int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, cons
     if (answer_) return answer_(caption, text, buttons);
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
     QList<QPushButton*> pressed;
-    for (const QString& b : buttons) pressed << box.addButton(b, QMessageBox::ActionRole);
+    for (const QString& b : buttons)
+        pressed << box.addButton(b, QMessageBox::ActionRole);
     box.setDefaultButton(pressed[defaultButton]);
     box.setEscapeButton(pressed[defaultButton]);
     box.exec();
@@ -25,18 +26,18 @@ int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, cons
 } // namespace
 
 Choice Ask(QWidget* owner, const QString& caption, const QString& message) {
-    const QString text =
-        message + QStringLiteral("\n\n登録した内容はウィンドウに残っています。");
+    const QString text = message + QStringLiteral("\n\n登録した内容はウィンドウに残っています。");
     const int choice = askUser(owner, QMessageBox::Critical, caption, text,
                                {QStringLiteral("再試行(&R)"), QStringLiteral("キャンセル"),
                                 QStringLiteral("保存せずに終了(&Q)")},
                                1);
     if (choice == 0) return Retry;
     if (choice != 2) return Cancel;
-    const int sure = askUser(
-        owner, QMessageBox::Warning, caption,
-        QStringLiteral("保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
-        {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
+    const int sure =
+        askUser(owner, QMessageBox::Warning, caption,
+                QStringLiteral(
+                    "保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
+                {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
     return sure == 0 ? QuitWithoutSaving : Cancel;
 }
 

@@ -17,8 +17,8 @@ TApplication::TApplication() {
     // survive the way through QString.
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
-    exeName_ = n > 0 ? AnsiString(exe, n)
-                     : QFile::encodeName(QCoreApplication::applicationFilePath());
+    exeName_ =
+        n > 0 ? AnsiString(exe, n) : QFile::encodeName(QCoreApplication::applicationFilePath());
     if (!Application) Application = this;
 }
 
@@ -33,7 +33,9 @@ QString TApplication::TitleFor(const AnsiString& exeName) {
     return name;
 }
 
-QString TApplication::Title() const { return TitleFor(exeName_); }
+QString TApplication::Title() const {
+    return TitleFor(exeName_);
+}
 
 namespace {
 
@@ -54,7 +56,9 @@ void TApplication::Terminate() {
     if (running) postExit();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
 int TApplication::Run() {
     if (mainForm_ && ShowMainForm) mainForm_->show();

@@ -54,8 +54,7 @@ void TComboItems::count(const QString& key, int delta) const {
 }
 
 void TComboItems::Insert(int index, const AnsiString& text) {
-    if (index < 0 || index > Count())
-        throw Exception(QStringLiteral("行を挿入できません"));
+    if (index < 0 || index > Count()) throw Exception(QStringLiteral("行を挿入できません"));
     const int cur = box_->currentIndex();
     box_->keepingText(cur >= index ? cur + 1 : cur, [&] {
         beginInsertRows({}, index, index);
@@ -72,18 +71,23 @@ void TComboItems::Insert(int index, const AnsiString& text) {
 void TComboItems::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     const int cur = box_->currentIndex();
-    box_->keepingText(cur == index ? -1 : cur > index ? cur - 1 : cur, [&] {
-        beginRemoveRows({}, index, index);
-        items_.erase(items_.begin() + index);
-        if (keysBuilt_) {
-            count(keys_[size_t(index)], -1);
-            keys_.erase(keys_.begin() + index);
-        }
-        endRemoveRows();
-    });
+    box_->keepingText(cur == index  ? -1
+                      : cur > index ? cur - 1
+                                    : cur,
+                      [&] {
+                          beginRemoveRows({}, index, index);
+                          items_.erase(items_.begin() + index);
+                          if (keysBuilt_) {
+                              count(keys_[size_t(index)], -1);
+                              keys_.erase(keys_.begin() + index);
+                          }
+                          endRemoveRows();
+                      });
 }
 
-void TComboItems::Clear() { Assign(std::vector<AnsiString>{}); }
+void TComboItems::Clear() {
+    Assign(std::vector<AnsiString>{});
+}
 
 void TComboItems::Assign(const std::vector<AnsiString>& items) {
     box_->keepingText(-1, [&] {
@@ -132,8 +136,10 @@ QVariant TComboItems::data(const QModelIndex& index, int role) const {
         // The whole value, for one too long for the list's width.
         const QString text = Cp932::decode(items_[size_t(index.row())]);
         const QAbstractItemView* list = box_->view();
-        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-        if (list->fontMetrics().horizontalAdvance(text) + margins > list->viewport()->width()) return text;
+        const int margins =
+            2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        if (list->fontMetrics().horizontalAdvance(text) + margins > list->viewport()->width())
+            return text;
     }
     return {};
 }
@@ -165,9 +171,13 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     });
 }
 
-QString TComboBox::Text() const { return lineEdit()->text(); }
+QString TComboBox::Text() const {
+    return lineEdit()->text();
+}
 
-void TComboBox::SetText(const QString& text) { lineEdit()->setText(text); }
+void TComboBox::SetText(const QString& text) {
+    lineEdit()->setText(text);
+}
 
 void TComboBox::SetItemIndex(int index) {
     setCurrentIndex(index < Items()->Count() ? index : -1);

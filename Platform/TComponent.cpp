@@ -29,12 +29,14 @@ TComponent::~TComponent() {
 
 void TComponent::SetDesigning(bool on) {
     designing_ = on;
-    for (TComponent* c : components_) c->SetDesigning(on);
+    for (TComponent* c : components_)
+        c->SetDesigning(on);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove) erase(freeNotifies_, component);
-    for (TComponent* c : components_) c->Notification(component, operation);
+    for (TComponent* c : components_)
+        c->Notification(component, operation);
 }
 
 void TComponent::FreeNotification(TComponent* component) {

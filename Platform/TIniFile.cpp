@@ -129,10 +129,10 @@ FileId statPath(const AnsiString& path) {
 // Why the file could not be read or written: an errno value, or one of these.
 enum Problem : int {
     prNone = 0,
-    prUnread = -1,      // a save over a file that could not be read at start
+    prUnread = -1, // a save over a file that could not be read at start
     prTooLarge = -2,
-    prOthers = -3,      // a file or link of another user
-    prLinkFolder = -4,  // a link to a file whose folder does not exist
+    prOthers = -3,     // a file or link of another user
+    prLinkFolder = -4, // a link to a file whose folder does not exist
     prNotFile = -5,
 };
 
@@ -233,8 +233,8 @@ template <typename Writer> int replaceFile(const AnsiString& path, Writer writeT
         char next[PATH_MAX];
         const ssize_t n = ::readlink(target.constData(), next, sizeof next);
         if (n < 0) return errno;
-        target = next[0] == '/' ? AnsiString(next, n)
-                                : folderOf(target) + '/' + AnsiString(next, n);
+        target =
+            next[0] == '/' ? AnsiString(next, n) : folderOf(target) + '/' + AnsiString(next, n);
     }
 
     bool existed = false;
@@ -439,7 +439,7 @@ struct TIniFile::Impl {
 
     AnsiString path;
     State state = State::Unknown;
-    int problem = prNone;           // why an Unreadable file could not be read
+    int problem = prNone;          // why an Unreadable file could not be read
     bool overwriteAllowed = false; // the user said an unreadable file may be replaced
     FileId id;
     QByteArray base;
@@ -551,7 +551,8 @@ struct TIniFile::Impl {
             lines.push_back(l);
             const int index = int(lines.size()) - 1;
             // A UTF-8 byte-order mark before the first line is no part of it.
-            const int32_t from = pos == 0 && n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+            const int32_t from =
+                pos == 0 && n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
             const bool key = classify(index, section, from);
             if (!key && (sections.empty() || sections.back().header != index)) {
                 // Blank lines, comments and lines that mean nothing, and the
@@ -869,7 +870,8 @@ struct TIniFile::Impl {
         if (state == State::Unreadable) {
             // A file that could not be read is replaced only when the user
             // said so, and never one that is too large or another user's.
-            const bool mayReplace = overwriteAllowed && problem != prTooLarge && problem != prOthers;
+            const bool mayReplace =
+                overwriteAllowed && problem != prTooLarge && problem != prOthers;
             if (!mayReplace) {
                 const int why = problem == prTooLarge || problem == prOthers ? problem : prUnread;
                 dropPending();

@@ -23,11 +23,13 @@ void TPanel::contextMenuEvent(QContextMenuEvent* event) {
 void TPanel::keyPressEvent(QKeyEvent* event) {
     // Shift+F10 is the Menu key's twin: a keyboard context menu for the
     // focused control, which reaches this panel's menu when it takes none.
-    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+    if (event->key() == Qt::Key_F10 &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
         QWidget* target = QApplication::focusWidget();
         if (!target || (target != this && !isAncestorOf(target))) target = this;
         const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), event->modifiers());
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at),
+                               event->modifiers());
         QApplication::sendEvent(target, &menu);
         event->accept();
         return;
@@ -46,7 +48,8 @@ void TPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click && OnClick) {
         Application->Guard(OnClick);

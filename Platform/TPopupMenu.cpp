@@ -22,17 +22,27 @@ TMenuItem::~TMenuItem() {
     delete action_;
 }
 
-QString TMenuItem::Caption() const { return caption_; }
-bool TMenuItem::Enabled() const { return action_->isEnabled(); }
-void TMenuItem::SetEnabled(bool on) { action_->setEnabled(on); }
-bool TMenuItem::Checked() const { return action_->isChecked(); }
+QString TMenuItem::Caption() const {
+    return caption_;
+}
+bool TMenuItem::Enabled() const {
+    return action_->isEnabled();
+}
+void TMenuItem::SetEnabled(bool on) {
+    action_->setEnabled(on);
+}
+bool TMenuItem::Checked() const {
+    return action_->isChecked();
+}
 
 void TMenuItem::SetChecked(bool on) {
     action_->setCheckable(on || action_->isCheckable());
     action_->setChecked(on);
 }
 
-QKeySequence TMenuItem::ShortCut() const { return action_->shortcut(); }
+QKeySequence TMenuItem::ShortCut() const {
+    return action_->shortcut();
+}
 
 void TMenuItem::SetShortCut(const QKeySequence& key) {
     // Shown beside the caption; the key itself is dispatched by the control
@@ -75,7 +85,9 @@ TPopupMenu::TPopupMenu(TComponent* owner)
 
 TPopupMenu::~TPopupMenu() = default;
 
-QMenu* TPopupMenu::menu() const { return root_.subMenu(); }
+QMenu* TPopupMenu::menu() const {
+    return root_.subMenu();
+}
 
 void TPopupMenu::Popup(int x, int y, QWidget* component) {
     PopupComponent = component;

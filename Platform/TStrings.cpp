@@ -19,14 +19,16 @@ void TStrings::Assign(const TStrings& other) {
 
 void TStrings::Assign(const std::vector<AnsiString>& items) {
     Clear();
-    for (const AnsiString& s : items) Add(s);
+    for (const AnsiString& s : items)
+        Add(s);
 }
 
 std::vector<AnsiString> TStrings::ToVector() const {
     std::vector<AnsiString> v;
     const int n = Count();
     v.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) v.push_back(Get(i));
+    for (int i = 0; i < n; ++i)
+        v.push_back(Get(i));
     return v;
 }
 
@@ -36,7 +38,8 @@ AnsiString TStringList::Get(int index) const {
 }
 
 void TStringList::Insert(int index, const AnsiString& text) {
-    if (index < 0 || index > Count()) throw Exception(QStringLiteral("リストの範囲を超えています (%1)").arg(index));
+    if (index < 0 || index > Count())
+        throw Exception(QStringLiteral("リストの範囲を超えています (%1)").arg(index));
     items_.insert(items_.begin() + index, text);
 }
 

@@ -35,7 +35,8 @@ public:
         t.pool_ = t.areaIndex_ + 2 * quint64(t.n_);
         // Every string offset below is checked against the pool, which ends
         // in a NUL, so no read leaves the table.
-        if (quint64(t.data_.size()) != t.pool_ + pool || pool == 0 || t.data_.back() != 0) return {};
+        if (quint64(t.data_.size()) != t.pool_ + pool || pool == 0 || t.data_.back() != 0)
+            return {};
         t.areaCount_ = quint32(areas);
         return t;
     }
@@ -44,8 +45,10 @@ public:
         quint32 lo = 0, hi = n_;
         while (lo < hi) {
             const quint32 mid = lo + (hi - lo) / 2;
-            if (u32(12 + 4 * quint64(mid)) < code) lo = mid + 1;
-            else hi = mid;
+            if (u32(12 + 4 * quint64(mid)) < code)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         QList<Place> places;
         for (quint32 i = lo; i < n_ && u32(12 + 4 * quint64(i)) == code; ++i) {
@@ -106,7 +109,9 @@ QList<Place> Lookup(const QString& code) {
     return loaded()->Find(digits.toUInt());
 }
 
-bool Available() { return loaded().has_value(); }
+bool Available() {
+    return loaded().has_value();
+}
 
 QString DataDate() {
     QFile file(DataFile());
@@ -121,7 +126,8 @@ QString DataFile() {
     const QDir program(QCoreApplication::applicationDirPath());
     const QString beside = program.filePath(QStringLiteral("postal-codes.dat"));
     if (QFile::exists(beside)) return beside;
-    return QDir::cleanPath(program.filePath(QStringLiteral(PIRUM_POSTAL_FROM_PROGRAM "/postal-codes.dat")));
+    return QDir::cleanPath(
+        program.filePath(QStringLiteral(PIRUM_POSTAL_FROM_PROGRAM "/postal-codes.dat")));
 }
 
 void SetDataFile(const QString& path) {

@@ -10,7 +10,9 @@ namespace {
 // Window texts are read into an 80-byte buffer with a count of 79.
 constexpr qsizetype MaxRead = 78;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 // Ignores the case of a to z only; every other byte must match exactly.
 bool sameIgnoringAsciiCase(const QByteArray& a, const QByteArray& b) {

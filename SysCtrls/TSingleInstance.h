@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 
-
 enum TDupInstAction : std::uint8_t { diActivateFirst, diException, diTerminate };
 
 // A second guard in one process.

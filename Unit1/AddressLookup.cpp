@@ -22,7 +22,9 @@ void TForm1::AddAddressItem() {
     // Shown for a postal code only; the table is not read to decide that.
     AddRowItem(
         QStringLiteral("Address1"), QStringLiteral("住所を入力(&J)"),
-        [this](int i) { return i == ZipRow && !PostalCodes::Normalize(row(i).combo->Text()).isEmpty(); },
+        [this](int i) {
+            return i == ZipRow && !PostalCodes::Normalize(row(i).combo->Text()).isEmpty();
+        },
         [this](int) { FillAddress(); });
 }
 

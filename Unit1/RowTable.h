@@ -2,12 +2,12 @@
 // The fourteen personal-data rows differ only in their data: this table.
 
 struct RowSpec {
-    const char* id;           // last part of the label button's name
-    const char* caption;      // label button's caption (UTF-8)
-    const char* section;      // settings section
-    const char* key;          // settings list name
-    const char* copyItem;     // copy item of the pop-up menu
-    const char* copyCaption;  // its caption
+    const char* id;          // last part of the label button's name
+    const char* caption;     // label button's caption (UTF-8)
+    const char* section;     // settings section
+    const char* key;         // settings list name
+    const char* copyItem;    // copy item of the pop-up menu
+    const char* copyCaption; // its caption
 };
 
 inline constexpr int RowCount = 14;

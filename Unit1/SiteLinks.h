@@ -4,9 +4,9 @@
 // name rather than a guessed host that could belong to anyone.
 
 struct SiteLink {
-    const char* item;     // menu item name
-    const char* caption;  // menu caption with its access key
-    const char* address;  // fixed address, or nullptr: search for the name
+    const char* item;    // menu item name
+    const char* caption; // menu caption with its access key
+    const char* address; // fixed address, or nullptr: search for the name
 };
 
 inline constexpr SiteLink SiteLinks[] = {

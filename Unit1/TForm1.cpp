@@ -1,5 +1,6 @@
 #include "Unit1/TForm1.h"
 
+#include "IniGT/TIniGT.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Desktop.h"
 #include "Platform/DesktopSession.h"
@@ -12,7 +13,6 @@
 #include "Platform/TPanel.h"
 #include "Platform/TPopupMenu.h"
 #include "Platform/TUpdateGroup.h"
-#include "IniGT/TIniGT.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "Unit1/FormatItems.h"
@@ -32,7 +32,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The first character of `text` that Windows-932 cannot hold, as
 // 「𠮷」(U+20BB7): the code point tells it where the font has no glyph.
@@ -71,8 +73,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     SetName(objectName());
     setWindowTitle(QStringLiteral("Pirum"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(WindowFont());
     setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
@@ -83,7 +84,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     // order, then the creation handler.
     createControls();
     createComponents();
-    for (TComponent* c : Components()) c->Loaded();
+    for (TComponent* c : Components())
+        c->Loaded();
     Application->Guard([this] { FormCreate(); });
 }
 
@@ -114,7 +116,8 @@ void TForm1::createControls() {
         auto* b = new TButton(u(Rows[i].caption), Panel2);
         b->setObjectName(QStringLiteral("Button%1_%2").arg(i + 1).arg(u(Rows[i].id)));
         b->setGeometry(0, 24 * i, 57, 25);
-        connect(b, &QPushButton::clicked, this, [this, i] { Application->Guard([&] { CopyText(i); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, i] { Application->Guard([&] { CopyText(i); }); });
         rows_[size_t(i)].label = b;
     }
 
@@ -149,11 +152,12 @@ void TForm1::createControls() {
     for (int i = 0; i < RowCount; ++i) {
         Row& r = rows_[size_t(i)];
         r.registerButton = speedButton(i + 1, "登録", 274, 2 + 24 * i);
-        connect(r.registerButton, &QToolButton::clicked, this,
-                [this, i] { Application->Guard([&] {
-                    RegisterText(i);
-                    RowRegistered(i);
-                }); });
+        connect(r.registerButton, &QToolButton::clicked, this, [this, i] {
+            Application->Guard([&] {
+                RegisterText(i);
+                RowRegistered(i);
+            });
+        });
     }
     for (int i = 0; i < RowCount; ++i) {
         Row& r = rows_[size_t(i)];
@@ -176,7 +180,8 @@ void TForm1::createControls() {
         setTabOrder(previous, c);
         previous = c;
     }
-    for (int i = 1; i < RowCount; ++i) setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
+    for (int i = 1; i < RowCount; ++i)
+        setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
     setTabOrder(rows_.back().label, rows_[size_t(ComboPlacement[0])].combo);
 }
 
@@ -226,7 +231,9 @@ void TForm1::createPopupMenu() {
         TMenuItem* item = identfy->Add(u(Rows[i].copyItem), u(Rows[i].copyCaption));
         item->OnClick = [this, i] { CopyText(i); };
     }
-    root->Add(QStringLiteral("About1"), u("バージョン情報(&V)"))->OnClick = [this] { About1Click(); };
+    root->Add(QStringLiteral("About1"), u("バージョン情報(&V)"))->OnClick = [this] {
+        About1Click();
+    };
     root->Add(QStringLiteral("N14"), QStringLiteral("-"));
     Slimbar1 = root->Add(QStringLiteral("Slimbar1"), u("ボタンパネルだけを表示する"));
     Slimbar1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -260,8 +267,9 @@ void TForm1::ShowCopied(int i) {
     // A tooltip: it takes neither the focus nor a click. With the window
     // hidden it shows at the pointer (the notification-area menu).
     QPushButton* label = rows_[size_t(i)].label;
-    const QPoint at = label->isVisible() ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
-                                         : QCursor::pos();
+    const QPoint at = label->isVisible()
+                          ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
+                          : QCursor::pos();
     ShowPassiveTip(at, u("コピーしました"), label->isVisible() ? label : nullptr, 1000);
 }
 
@@ -356,13 +364,16 @@ void TForm1::FormCreate() {
     for (int i = 0; i < RowCount; ++i)
         IniGT1->ReadStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
     group.Commit();
-    for (int i = 0; i < RowCount; ++i) ShowCurrentValue(i);
+    for (int i = 0; i < RowCount; ++i)
+        ShowCurrentValue(i);
     // Said once: the rows start empty and the file is kept as it is.
     const QString problem = IniGT1->ReadProblem();
     if (!problem.isEmpty())
         Application->ShowWarning(
             Application->Title(),
-            problem + QStringLiteral("\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
+            problem +
+                QStringLiteral(
+                    "\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
 }
 
 void TForm1::FormClose() {
@@ -370,14 +381,15 @@ void TForm1::FormClose() {
     // histories in memory, and the next close tries the whole save again.
     TUpdateGroup group(*IniGT1);
     // Where the position cannot be known, the stored one stays.
-    if (DesktopSession::KnowsWindowPosition())
-        IniGT1->WritePosition("Form", "Position", *this);
+    if (DesktopSession::KnowsWindowPosition()) IniGT1->WritePosition("Form", "Position", *this);
     for (int i = 0; i < RowCount; ++i)
         IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
     group.Commit();
 }
 
-void TForm1::SetWidth(int w) { setFixedWidth(w); }
+void TForm1::SetWidth(int w) {
+    setFixedWidth(w);
+}
 
 void TForm1::Slimbar1Click() {
     SetWidth(FSlimWidth);
@@ -434,7 +446,9 @@ void TForm1::WMSysCommand(unsigned command) {
     }
 }
 
-void TForm1::X1Click() { close(); }
+void TForm1::X1Click() {
+    close();
+}
 
 void TForm1::EndSession() {
     if (ending_) return; // asked again while ending
@@ -509,7 +523,8 @@ void TForm1::createFormats1(TMenuItem* root) {
         AddRowItem(
             u(f.item), u(f.caption),
             [this, format](int i) {
-                return CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate())
+                return CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(),
+                                            QDate::currentDate())
                     .has_value();
             },
             [this, format](int i) { CopyFormatted(i, format); });
@@ -517,8 +532,8 @@ void TForm1::createFormats1(TMenuItem* root) {
     AddAddressItem();
 }
 
-void TForm1::AddRowItem(const QString& name, const QString& caption, std::function<bool(int)> applies,
-                        std::function<void(int)> run) {
+void TForm1::AddRowItem(const QString& name, const QString& caption,
+                        std::function<bool(int)> applies, std::function<void(int)> run) {
     TMenuItem* item = Formats1->Add(name, caption);
     item->OnClick = [this, run = std::move(run)] {
         if (popupRow_ >= 0) run(popupRow_);
@@ -529,14 +544,17 @@ void TForm1::AddRowItem(const QString& name, const QString& caption, std::functi
 void TForm1::Formats1Popup() {
     popupRow_ = -1;
     for (int i = 0; i < RowCount; ++i)
-        if (PopupMenu1->PopupComponent && PopupMenu1->PopupComponent == rows_[size_t(i)].label) popupRow_ = i;
+        if (PopupMenu1->PopupComponent && PopupMenu1->PopupComponent == rows_[size_t(i)].label)
+            popupRow_ = i;
     const bool onText = popupRow_ >= 0 && !rows_[size_t(popupRow_)].combo->Text().isEmpty();
     Formats1->SetEnabled(onText);
-    for (const RowItem& r : rowItems_) r.item->SetEnabled(onText && r.applies(popupRow_));
+    for (const RowItem& r : rowItems_)
+        r.item->SetEnabled(onText && r.applies(popupRow_));
 }
 
 void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
-    const auto text = CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate());
+    const auto text =
+        CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate());
     if (!text) return;
     SetClipboardText(*text);
     ShowCopied(i);

@@ -176,12 +176,13 @@ std::string formatsTable(const Collector& c) {
     md << "### Copy formats: one conversion of a 1 000-character text\n\n"
        << "| format | time | goal | result |\n"
        << "|---|---:|---|---|\n";
-    const char* names[] = {"半角", "全角", "カタカナ", "ひらがな", "半角カナ", "区切りなし",
-                           "1番目", "2番目", "3番目", "満年齢", "西暦", "和暦"};
+    const char* names[] = {"半角",  "全角",  "カタカナ", "ひらがな", "半角カナ", "区切りなし",
+                           "1番目", "2番目", "3番目",    "満年齢",   "西暦",     "和暦"};
     for (int f = 0; f < int(std::size(names)); ++f) {
         const double ms = c.ms("formats/convert/" + std::to_string(f));
-        const std::string result =
-            std::isnan(ms) ? "no result" : ms < 0.1 ? "met" : missedBy(ms, 0.1, "(0.1 ms)");
+        const std::string result = std::isnan(ms) ? "no result"
+                                   : ms < 0.1     ? "met"
+                                                  : missedBy(ms, 0.1, "(0.1 ms)");
         md << "| " << names[f] << " | " << perKey(ms) << " | < 0.1 ms | " << result << " |\n";
     }
     md << "\nCPU time. The text mixes widths, kana and separators and ends in a date; the "
@@ -194,8 +195,9 @@ std::string postalTable(const Collector& c) {
     std::ostringstream md;
     const double first = c.ms("postal/first_lookup"), next = c.ms("postal/lookup");
     auto result = [](double v, double goal) {
-        return std::isnan(v) ? std::string("no result") : v < goal ? std::string("met")
-                                                                  : missedBy(v, goal, "");
+        return std::isnan(v) ? std::string("no result")
+               : v < goal    ? std::string("met")
+                             : missedBy(v, goal, "");
     };
     md << "### Postal code to address\n\n"
        << "| look-up | time | goal | result |\n|---|---:|---|---|\n"

@@ -29,10 +29,14 @@ void postalLookup(benchmark::State& state) {
         return;
     }
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(PostalCodes::Lookup(Codes[i++ % std::size(Codes)]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PostalCodes::Lookup(Codes[i++ % std::size(Codes)]));
 }
 
 } // namespace
 
-BENCHMARK(postalFirstLookup)->Name("postal/first_lookup")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(postalFirstLookup)
+    ->Name("postal/first_lookup")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(postalLookup)->Name("postal/lookup")->Unit(benchmark::kMicrosecond);

@@ -87,20 +87,22 @@ int main(int argc, char** argv) {
     const Shape shapes[] = {
         {"blank lines (LF)", [](long) { return QByteArray("\n"); }, size},
         {"lines that mean nothing", [](long) { return QByteArray("; x\r\n"); }, size},
-        {"one key, again and again", [](long i) {
-             return i ? QByteArray("k=\n") : QByteArray("[A]\n");
-         }, size},
-        {"distinct short keys", [](long i) {
+        {"one key, again and again",
+         [](long i) { return i ? QByteArray("k=\n") : QByteArray("[A]\n"); }, size},
+        {"distinct short keys",
+         [](long i) {
              return i ? QByteArray::number(qlonglong(i), 36) + "=\n" : QByteArray("[A]\n");
-         }, size},
-        {"a section header per line", [](long i) {
-             return "[" + QByteArray::number(qlonglong(i), 36) + "]\n";
-         }, size},
-        {"the program's lists", [](long i) {
+         },
+         size},
+        {"a section header per line",
+         [](long i) { return "[" + QByteArray::number(qlonglong(i), 36) + "]\n"; }, size},
+        {"the program's lists",
+         [](long i) {
              return i ? "JPName." + QByteArray::number(qlonglong(i)) + "=見本 太郎 " +
                             QByteArray::number(qlonglong(i)) + "\r\n"
                       : QByteArray("[Name]\r\n");
-         }, size},
+         },
+         size},
         {"just over the size limit (refused)", [](long) { return QByteArray("\n"); },
          TIniFile::MaxFileSize + 1},
     };

@@ -4,8 +4,8 @@
 // Debian package built from the same install rules.
 #include "support/XSession.h"
 
-#include <QDir>
 #include "support/TestSupport.h"
+#include <QDir>
 
 #include <QtTest>
 
@@ -198,8 +198,9 @@ private slots:
         x.key(window, QStringLiteral("Return"));
         x.click(window, 28, 24 * 4 + 12);
         QString copied;
-        XSession::waitFor([&] { return (copied = x.clipboard()) == QStringLiteral("東京都千代田区千代田"); },
-                          5000);
+        XSession::waitFor(
+            [&] { return (copied = x.clipboard()) == QStringLiteral("東京都千代田区千代田"); },
+            5000);
         QCOMPARE(copied, QStringLiteral("東京都千代田区千代田"));
         QVERIFY(QFile::exists(prefix + QStringLiteral("/share/pirum/postal-codes.dat")));
     }

@@ -26,7 +26,8 @@ class PostalE2E : public QObject {
         x->setClipboard(QStringLiteral("before"));
         x->click(window, label(row).x(), label(row).y());
         QString copied;
-        XSession::waitFor([&] { return (copied = x->clipboard()) != QLatin1String("before"); }, 5000);
+        XSession::waitFor([&] { return (copied = x->clipboard()) != QLatin1String("before"); },
+                          5000);
         return copied;
     }
     void enterCode(const QString& code) {
@@ -46,8 +47,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("city");
-        QTest::newRow("typed") << "100-0001" << "東京都千代田区千代田" << "千代田区";
-        QTest::newRow("full width, pasted") << "４３０－０９３３" << "静岡県浜松市中央区鍛冶町"
+        QTest::newRow("typed") << "100-0001"
+                               << "東京都千代田区千代田"
+                               << "千代田区";
+        QTest::newRow("full width, pasted") << "４３０－０９３３"
+                                            << "静岡県浜松市中央区鍛冶町"
                                             << "浜松市中央区";
     }
     void codeAndEnterFillAddressAndCity() {

@@ -17,7 +17,9 @@ namespace {
 
 bool privateTmp = false;
 
-QString sharedName() { return QStringLiteral("/tmp/pirum-%1").arg(::geteuid()); }
+QString sharedName() {
+    return QStringLiteral("/tmp/pirum-%1").arg(::geteuid());
+}
 
 // Runs a shell command as another, unprivileged user.
 int asOtherUser(const QString& command) {
@@ -27,7 +29,6 @@ int asOtherUser(const QString& command) {
                     command})
         .code;
 }
-
 
 } // namespace
 
@@ -61,7 +62,8 @@ private slots:
     void cleanup() {
         x.reset();
         program.reset();
-        runTool(QStringLiteral("rm"), {QStringLiteral("-rf"), sharedName(), QStringLiteral("/tmp/elsewhere")});
+        runTool(QStringLiteral("rm"),
+                {QStringLiteral("-rf"), sharedName(), QStringLiteral("/tmp/elsewhere")});
     }
 
     void takenSharedNameKeepsTheGuard_data() {

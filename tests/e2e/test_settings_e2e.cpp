@@ -61,9 +61,10 @@ private slots:
         QCOMPARE(::write(out, sample.constData(), size_t(sample.size())), ssize_t(sample.size()));
         ::close(out);
         QTemporaryDir elsewhere; // the working folder
-        QProcess* p = x->start("/bin/sh", {"-c", "exec \"$(printf '%s/caf\\351/pirum' \"$1\")\"", "sh",
-                                           program->dir()},
-                               elsewhere.path());
+        QProcess* p =
+            x->start("/bin/sh",
+                     {"-c", "exec \"$(printf '%s/caf\\351/pirum' \"$1\")\"", "sh", program->dir()},
+                     elsewhere.path());
         const QString w = x->waitForWindow("Pirum");
         QVERIFY(!w.isEmpty());
         x->click(w, 28, 12);
@@ -77,11 +78,14 @@ private slots:
             const int in = ::open(ini.constData(), O_RDONLY);
             QVERIFY(in >= 0);
             char buf[4096];
-            for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) saved.append(buf, n);
+            for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;)
+                saved.append(buf, n);
             ::close(in);
         }
         QVERIFY(saved.endsWith("[Etc]\r\nEtc.Count=1\r\nEtc.0=etc\r\n"));
-        QVERIFY(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(QDir(elsewhere.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
         QVERIFY(!QFile::exists(program->file("Pirum.ini")));
         // Qt cannot name this folder to remove it.
         ::unlink(ini.constData());
@@ -150,7 +154,8 @@ private slots:
 
     void failedSaveAtTheEndLeavesTheFile() {
         // Laid out by hand, as Pirum never writes it.
-        const QByteArray handWritten = "; kept by hand\n[URL]\nURL.0=https://example.org/\nURL.Count=1\n";
+        const QByteArray handWritten =
+            "; kept by hand\n[URL]\nURL.0=https://example.org/\nURL.Count=1\n";
         writeFile(program->file("Pirum.ini"), handWritten);
         const struct stat before = lstatOf(program->file("Pirum.ini"));
         QString w;
@@ -170,8 +175,10 @@ private slots:
 
     void killedSaveLeavesOldOrNewFile() {
         // A large history makes the save take a while.
-        QByteArray old = "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Etc]\r\nEtc.Count=20000\r\n";
-        for (int i = 0; i < 20000; ++i) old += "Etc." + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\r\n";
+        QByteArray old =
+            "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Etc]\r\nEtc.Count=20000\r\n";
+        for (int i = 0; i < 20000; ++i)
+            old += "Etc." + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\r\n";
         QFile f(program->file("Pirum.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(old);
@@ -196,10 +203,12 @@ private slots:
             QVERIFY(!w.isEmpty());
             x->key(w, "alt+F4");
             QTest::qWait(int(rng->bounded(120)));
-            if (p->processId() > 0) ::kill(pid_t(p->processId()), SIGKILL); // 0 would be our own group
+            if (p->processId() > 0)
+                ::kill(pid_t(p->processId()), SIGKILL); // 0 would be our own group
             p->waitForFinished(5000);
             const QByteArray now = file();
-            QVERIFY2(now == old || now == saved, "the settings file is neither the old nor the new one");
+            QVERIFY2(now == old || now == saved,
+                     "the settings file is neither the old nor the new one");
             (now == old ? oldSeen : newSeen)++;
         }
         qInfo("old file kept %d times, new file written %d times", oldSeen, newSeen);

@@ -79,7 +79,8 @@ private slots:
         const QString runtime = x->env().value("XDG_RUNTIME_DIR");
         auto marks = [&] {
             QStringList out;
-            for (const QFileInfo& f : QDir(runtime).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            for (const QFileInfo& f :
+                 QDir(runtime).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
                 out << f.fileName() + u' ' + QString::number(lstatOf(f.filePath()).st_ino);
             return out;
         };
@@ -99,15 +100,20 @@ private slots:
 
     void eightStartsAtOnceLeaveOne() {
         std::vector<QProcess*> starts;
-        for (int i = 0; i < 8; ++i) starts.push_back(startPirum());
-        QVERIFY(XSession::waitFor([&] {
-            int running = 0;
-            for (QProcess* p : starts) running += p->state() == QProcess::Running;
-            return running == 1;
-        }, 20000));
+        for (int i = 0; i < 8; ++i)
+            starts.push_back(startPirum());
+        QVERIFY(XSession::waitFor(
+            [&] {
+                int running = 0;
+                for (QProcess* p : starts)
+                    running += p->state() == QProcess::Running;
+                return running == 1;
+            },
+            20000));
         QTest::qWait(1000);
         int running = 0;
-        for (QProcess* p : starts) running += p->state() == QProcess::Running;
+        for (QProcess* p : starts)
+            running += p->state() == QProcess::Running;
         QCOMPARE(running, 1);
         QVERIFY(!x->waitForWindow("Pirum").isEmpty());
     }

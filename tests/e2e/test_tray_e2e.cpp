@@ -37,13 +37,15 @@ private slots:
     void iconHidesAndBringsBackTheWindow() {
         startPirum({.windowManager = true, .tray = true});
         QRect icon;
-        QVERIFY2(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }), "no tray icon");
+        QVERIFY2(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }),
+                 "no tray icon");
         const QString shot = QDir::temp().filePath("pirum-e2e-tray.png");
         QVERIFY(x->screenshot(shot));
         const QImage image = QImage(shot).copy(icon);
         QSet<QRgb> colours;
         for (int yy = 0; yy < image.height(); ++yy)
-            for (int xx = 0; xx < image.width(); ++xx) colours << image.pixel(xx, yy);
+            for (int xx = 0; xx < image.width(); ++xx)
+                colours << image.pixel(xx, yy);
         QVERIFY2(colours.size() >= 4, "the tray icon shows no picture");
 
         hideWithCtrlT();

@@ -55,7 +55,8 @@ private slots:
         QCOMPARE(image.pixelColor(380, 330), QColor(0, 255, 255));
         int dark = 0;
         for (int yy = 4; yy < 21; ++yy)
-            for (int xx = 4; xx < 53; ++xx) dark += image.pixelColor(xx, yy).lightness() < 100;
+            for (int xx = 4; xx < 53; ++xx)
+                dark += image.pixelColor(xx, yy).lightness() < 100;
         QVERIFY2(dark > 20, "the caption of the first label button did not render");
         qInfo("screenshot: %s", qPrintable(shot));
     }
@@ -123,7 +124,7 @@ private slots:
         x->click(window, label(0).x(), label(0).y(), 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         QCOMPARE(x->clipboard(), QStringLiteral("before")); // the right click copied nothing
-        x->key(QString(), QStringLiteral("i a")); // 個人情報(&I) → 住所(&A)
+        x->key(QString(), QStringLiteral("i a"));           // 個人情報(&I) → 住所(&A)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("address"), 5000);
 
         // Ctrl+B with the focus on a label button narrows, Ctrl+L widens.
@@ -143,7 +144,8 @@ private slots:
             const QImage image(shot);
             int n = 0;
             for (int yy = 0; yy < image.height(); ++yy)
-                for (int xx = 0; xx < image.width(); ++xx) n += image.pixelColor(xx, yy) == QColor(0, 255, 255);
+                for (int xx = 0; xx < image.width(); ++xx)
+                    n += image.pixelColor(xx, yy) == QColor(0, 255, 255);
             return n;
         };
         QCOMPARE(x->geometry(window).width(), 393);

@@ -15,14 +15,13 @@
 #include <unistd.h>
 #include <vector>
 
-
-ProgramFolder::ProgramFolder(const QString& programName) : mark_(std::make_unique<FirstCopyMark>()) {
+ProgramFolder::ProgramFolder(const QString& programName)
+    : mark_(std::make_unique<FirstCopyMark>()) {
     SetInstanceMark(mark_.get());
     oldExe_ = Application->ExeName();
     Application->SetExeName(QFile::encodeName(dir_.filePath(programName)));
-    Application->SetErrorBox([this](const QString& caption, const QString& text) {
-        errors << caption + u'|' + text;
-    });
+    Application->SetErrorBox(
+        [this](const QString& caption, const QString& text) { errors << caption + u'|' + text; });
     SaveFailureBox::SetAnswer(
         [this](const QString& caption, const QString& text, const QStringList& shown) {
             errors << caption + u'|' + text;
@@ -39,7 +38,8 @@ ProgramFolder::~ProgramFolder() {
 }
 
 const char* const SampleSettings =
-    "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\nJPName.0=見本太郎\r\n"
+    "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\nJPName.0="
+    "見本太郎\r\n"
     "KNName.Count=1\r\nKNName.0=ミホンタロウ\r\nHRName.Count=1\r\nHRName.0=みほんたろう\r\n"
     "[Address]\r\nPost.Count=1\r\nPost.0=000-0000\r\nAddress.Count=1\r\n"
     "Address.0=見本県見本市見本町1-2-3\r\nLocal.Count=1\r\nLocal.0=見本市\r\n[Phone]\r\n"
@@ -48,9 +48,20 @@ const char* const SampleSettings =
     "JobAdd.Count=1\r\nJobAdd.0=見本商事\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\nURL.Count=0\r\n"
     "[Etc]\r\nEtc.Count=0\r\n";
 
-const char* const SampleValues[14][2] = {
-    {"見本太郎"}, {"ミホンタロウ"}, {"みほんたろう"}, {"000-0000"}, {"見本県見本市見本町1-2-3"},
-    {"見本市"}, {"00-0000-0000"}, {"男", "女"}, {"30"}, {"会社員"}, {"見本商事"}, {}, {}, {}};
+const char* const SampleValues[14][2] = {{"見本太郎"},
+                                         {"ミホンタロウ"},
+                                         {"みほんたろう"},
+                                         {"000-0000"},
+                                         {"見本県見本市見本町1-2-3"},
+                                         {"見本市"},
+                                         {"00-0000-0000"},
+                                         {"男", "女"},
+                                         {"30"},
+                                         {"会社員"},
+                                         {"見本商事"},
+                                         {},
+                                         {},
+                                         {}};
 
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess p;
@@ -104,7 +115,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
-QByteArray sjis(const char* utf8) { return Cp932::encode(QString::fromUtf8(utf8)).value(); }
+QByteArray sjis(const char* utf8) {
+    return Cp932::encode(QString::fromUtf8(utf8)).value();
+}
 
 namespace {
 
@@ -148,11 +161,14 @@ std::vector<pid_t> livingDescendants() {
 
 } // namespace
 
-void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+void adoptOrphans() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
 
 void endDescendants() {
     for (int sig : {SIGTERM, SIGKILL}) {
-        for (pid_t pid : livingDescendants()) ::kill(pid, sig);
+        for (pid_t pid : livingDescendants())
+            ::kill(pid, sig);
         QDeadlineTimer deadline(sig == SIGTERM ? 5000 : 10000);
         while (!livingDescendants().empty() && !deadline.hasExpired()) {
             QThread::msleep(50);
@@ -167,9 +183,12 @@ void endDescendants() {
 
 QStringList asSessionUser(const QString& program, const QStringList& args) {
     if (::geteuid() != 0) return QStringList{program} + args;
-    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                       QStringLiteral("--"), program} +
+    return QStringList{QStringLiteral("setpriv"),
+                       QStringLiteral("--reuid=65534"),
+                       QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"),
+                       QStringLiteral("--"),
+                       program} +
            args;
 }
 

@@ -14,10 +14,10 @@ XSession::XSession(Options options) {
     xvfb_ = std::make_unique<QProcess>();
     xvfb_->setProcessChannelMode(QProcess::SeparateChannels);
     xvfb_->setStandardErrorFile(QProcess::nullDevice());
-    xvfb_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    xvfb_->start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1280x800x24")});
     if (!xvfb_->waitForStarted(10000)) return;
     QByteArray out;
     QDeadlineTimer deadline(15000);
@@ -41,7 +41,8 @@ XSession::XSession(Options options) {
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         waitFor([&] {
             // Ready once it has announced itself on the root window.
-            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QLatin1String("window id #"));
         });
     }
@@ -93,8 +94,9 @@ QProcess* XSession::startProgram(const ProgramCopy& program, const QProcessEnvir
 }
 
 QStringList XSession::programWindows() const {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("pirum")})
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--class"), QStringLiteral("pirum")})
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -107,16 +109,18 @@ QRect XSession::trayIcon() const {
 }
 
 void XSession::startTrayHost() {
-    tray_ = start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                                             QStringLiteral("--align"), QStringLiteral("right"),
-                                             QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                             QStringLiteral("--width"), QStringLiteral("120"),
-                                             QStringLiteral("--height"), QStringLiteral("24"),
-                                             QStringLiteral("--SetDockType"), QStringLiteral("false")});
-    waitFor([&] {
-        return run(QStringLiteral("xprop"), {QStringLiteral("-root")}).contains(QLatin1String("_NET_SYSTEM_TRAY")) ||
-               !windows(QStringLiteral("panel")).isEmpty();
-    }, 5000);
+    tray_ = start(QStringLiteral("trayer"),
+                  {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                   QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
+                   QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("false")});
+    waitFor(
+        [&] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-root")})
+                       .contains(QLatin1String("_NET_SYSTEM_TRAY")) ||
+                   !windows(QStringLiteral("panel")).isEmpty();
+        },
+        5000);
 }
 
 void XSession::stopTrayHost() {
@@ -137,19 +141,21 @@ bool XSession::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QStringList XSession::windows(const QString& title) const {
-    const QString out = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--name"), u'^' + title + u'$'});
+    const QString out =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), u'^' + title + u'$'});
     return out.split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString XSession::waitForWindow(const QString& title, int timeoutMs) const {
     QString found;
-    waitFor([&] {
-        const QStringList w = windows(title);
-        if (!w.isEmpty()) found = w.last();
-        return !found.isEmpty();
-    }, timeoutMs);
+    waitFor(
+        [&] {
+            const QStringList w = windows(title);
+            if (!w.isEmpty()) found = w.last();
+            return !found.isEmpty();
+        },
+        timeoutMs);
     return found;
 }
 
@@ -175,15 +181,15 @@ QString XSession::activeWindow() const {
 }
 
 void XSession::click(const QString& window, int x, int y, int button) const {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                    QString::number(x), QString::number(y), QStringLiteral("click"),
-                                    QString::number(button)});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+         QString::number(y), QStringLiteral("click"), QString::number(button)});
 }
 
 void XSession::clickAt(int screenX, int screenY, int button) const {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(screenX),
-                                    QString::number(screenY), QStringLiteral("click"),
-                                    QString::number(button)});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(screenX), QString::number(screenY),
+         QStringLiteral("click"), QString::number(button)});
 }
 
 void XSession::doubleClick(int screenX, int screenY, int button) const {
@@ -197,7 +203,8 @@ void XSession::key(const QString& window, const QString& keys) const {
     // Through the keyboard, as a user types, to the focused window: keys sent
     // to a window directly can leave a modifier down once it is gone (alt+F4).
     if (!window.isEmpty())
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
     QStringList args{QStringLiteral("key"), QStringLiteral("--clearmodifiers")};
     args << keys.split(u' ', Qt::SkipEmptyParts);
     run(QStringLiteral("xdotool"), args);
@@ -205,7 +212,8 @@ void XSession::key(const QString& window, const QString& keys) const {
 
 void XSession::type(const QString& window, const QString& text) {
     bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
     if (!ascii) {
         // xdotool types other characters by remapping a spare key, and a
         // program that reads the key after the next remapping sees another
@@ -221,15 +229,16 @@ void XSession::type(const QString& window, const QString& text) {
 }
 
 QString XSession::clipboard() const {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                         QStringLiteral("clipboard")},
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
                3000);
 }
 
 void XSession::setClipboard(const QString& text) {
     // xclip stays to serve what it set until another client takes it.
-    QProcess* p = start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"),
-                                                  QStringLiteral("clipboard")});
+    QProcess* p =
+        start(QStringLiteral("xclip"),
+              {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     p->setStandardErrorFile(QProcess::nullDevice());
     p->write(text.toUtf8());
     p->waitForBytesWritten(3000);

@@ -79,15 +79,16 @@ private slots:
     }
 
     void launcherPassesItsValidator() {
-        const ToolResult r = runTool(QStringLiteral("desktop-file-validate"), {installed(kDesktop)});
+        const ToolResult r =
+            runTool(QStringLiteral("desktop-file-validate"), {installed(kDesktop)});
         QVERIFY2(r.code == 0, qPrintable(r.output));
         QVERIFY2(r.output.trimmed().isEmpty(), qPrintable(r.output)); // no warnings or hints
     }
 
     void metainfoPassesItsValidator() {
         const ToolResult r = runTool(QStringLiteral("appstreamcli"),
-                                 {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                  QStringLiteral("--pedantic"), installed(kMetainfo)});
+                                     {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                      QStringLiteral("--pedantic"), installed(kMetainfo)});
         QVERIFY2(r.code == 0, qPrintable(r.output));
         QVERIFY2(!r.output.contains(QLatin1String("W:")) && !r.output.contains(QLatin1String("E:")),
                  qPrintable(r.output));

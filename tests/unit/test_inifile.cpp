@@ -12,9 +12,9 @@
 #include <climits>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,9 +158,17 @@ private slots:
         row("looked up with blanks too", "[ Form ]\r\nk=v\r\n", " form", "k", "d", "v");
         row("control blanks around a value", "[A]\r\nk=\x0B v \x0C\x1A\r\n", "A", "k", "d", "v");
         row("control blanks around a key", "[A]\r\n\x1A k\x0C=v\r\n", "A", "k", "d", "v");
-        row("control blanks inside the brackets", "[\x0C" "A\x1A]\r\nk=v\r\n", "A", "k", "d", "v");
+        row("control blanks inside the brackets",
+            "[\x0C"
+            "A\x1A]\r\nk=v\r\n",
+            "A", "k", "d", "v");
         row("end-of-file mark after the last value", "[A]\r\nk=v\x1A", "A", "k", "d", "v");
-        row("control blanks inside a value stay", "[A]\r\nk=a\x0B" "b\r\n", "A", "k", "d", "a\x0B" "b");
+        row("control blanks inside a value stay",
+            "[A]\r\nk=a\x0B"
+            "b\r\n",
+            "A", "k", "d",
+            "a\x0B"
+            "b");
         row("NUL ends a value", bytes("[A]\r\nk=ab\0cd\r\n"), "A", "k", "d", "ab");
         row("NUL after blanks", bytes("[A]\r\nk= a \0 b\r\n"), "A", "k", "d", "a");
         row("NUL after a quoted value", bytes("[A]\r\nk=\"v\"\0x\"\r\n"), "A", "k", "d", "v");
@@ -239,8 +247,8 @@ private slots:
             "[A]\r\nk=v\r\n");
         row("a value cut by a NUL is rewritten", bytes("[A]\r\nk=v\0x\r\n"), {"A", "k", "v"},
             "[A]\r\nk=v\r\n");
-        row("section with blanks in its brackets", "[ A ]\r\nk=1\r\n", {"a", "k", "2", "A", "n", "3"},
-            "[ A ]\r\nk=2\r\nn=3\r\n");
+        row("section with blanks in its brackets", "[ A ]\r\nk=1\r\n",
+            {"a", "k", "2", "A", "n", "3"}, "[ A ]\r\nk=2\r\nn=3\r\n");
         row("byte-order mark kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", {"A", "k", "2"},
             "\xEF\xBB\xBF[A]\r\nk=2\r\n");
     }
@@ -395,10 +403,14 @@ private slots:
     void unwritablePaths_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder where the file should be") << "folder" << "同じ名前のフォルダーがあります";
-        QTest::newRow("a missing folder") << "missing" << "フォルダーがありません";
-        QTest::newRow("the folder itself") << "trailing slash" << "同じ名前のフォルダーがあります";
-        QTest::newRow("an empty path") << "empty" << "フォルダーがありません";
+        QTest::newRow("a folder where the file should be") << "folder"
+                                                           << "同じ名前のフォルダーがあります";
+        QTest::newRow("a missing folder") << "missing"
+                                          << "フォルダーがありません";
+        QTest::newRow("the folder itself") << "trailing slash"
+                                           << "同じ名前のフォルダーがあります";
+        QTest::newRow("an empty path") << "empty"
+                                       << "フォルダーがありません";
     }
     void unwritablePaths() {
         QFETCH(QString, kind);
@@ -488,7 +500,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("readProblem"); // empty: the file reads
         auto row = [](const char* kind, const char* reason, const char* readProblem = "") {
-            QTest::newRow(kind) << kind << QString::fromUtf8(reason) << QString::fromUtf8(readProblem);
+            QTest::newRow(kind) << kind << QString::fromUtf8(reason)
+                                << QString::fromUtf8(readProblem);
         };
         row("folder in the way", "同じ名前のフォルダーがあります");
         row("missing folder", "フォルダーがありません");
@@ -624,9 +637,9 @@ private slots:
             run();
         }
         QCOMPARE(message, writeErrorFor(shownPath, reason));
-        QCOMPARE(problem, readProblem.isEmpty() ? QString()
-                                                : shownPath + QStringLiteral(" を読み込めません: ") +
-                                                      readProblem);
+        QCOMPARE(problem, readProblem.isEmpty()
+                              ? QString()
+                              : shownPath + QStringLiteral(" を読み込めません: ") + readProblem);
         QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }
@@ -644,7 +657,7 @@ private slots:
     // The final mode: the old file's when it was the user's own, never wider;
     // else owner-only.
     void finalModes_data() {
-        QTest::addColumn<int>("oldMode"); // -1: no old file
+        QTest::addColumn<int>("oldMode");    // -1: no old file
         QTest::addColumn<bool>("rootsFile"); // the old file is root's, the writer 65534
         QTest::addColumn<int>("newMode");
         QTest::newRow("new file") << -1 << false << 0600;
@@ -686,9 +699,13 @@ private slots:
         chmod(QFile::encodeName(path).constData(), 0666);
         const pid_t pid = fork();
         if (pid == 0) {
-            struct rlimit none {0, 0};
+            struct rlimit none {
+                0, 0
+            };
             setrlimit(RLIMIT_CORE, &none);
-            struct rlimit small {64, 64};
+            struct rlimit small {
+                64, 64
+            };
             setrlimit(RLIMIT_FSIZE, &small);
             std::signal(SIGXFSZ, SIG_DFL); // the write past the limit ends the process
             TIniFile ini(QFile::encodeName(path));
@@ -698,7 +715,8 @@ private slots:
         int status = 0;
         waitpid(pid, &status, 0);
         QVERIFY(WIFSIGNALED(status));
-        const QStringList left = QDir(here.path()).entryList({".Pirum.ini.*"}, QDir::Files | QDir::Hidden);
+        const QStringList left =
+            QDir(here.path()).entryList({".Pirum.ini.*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(left.size(), 1);
         QCOMPARE(modeOf(here.filePath(left[0])), mode_t(0600));
         QCOMPARE(readFile(path), QByteArray("[A]\r\nk=1\r\n"));

@@ -589,8 +589,9 @@ private slots:
             ini->WriteStrings("Name", "JPName", strings({"a"}));
             QFAIL("no write error");
         } catch (const Exception& e) {
-            QCOMPARE(e.Message(), program_->file("Pirum.ini") +
-                                      QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります"));
+            QCOMPARE(e.Message(),
+                     program_->file("Pirum.ini") +
+                         QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります"));
         }
         // Also through the application's error box, with its added dot.
         Application->Guard([&] { ini->WriteString("A", "k", "v"); });
@@ -736,18 +737,19 @@ private slots:
         const QString planted = folder + "/Pirum.ini";
         const QByteArray bait = "[Name]\r\nJPName.Count=1\r\nJPName.0=planted\r\n";
         auto asNobody = [](const QString& script) {
-            return runTool("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh",
-                                       "-c", script})
+            return runTool("setpriv",
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", script})
                 .code;
         };
         QDir().mkdir(folder);
         const QByteArray f = QFile::encodeName(folder);
         if (kind.startsWith("shared sticky")) {
             chmod(f.constData(), 01777);
-            const QString plant = kind.endsWith("file")
-                                      ? QStringLiteral("printf '%1' > %2 && chmod 666 %2")
-                                            .arg(QString::fromLatin1(bait).replace("\r\n", "\\r\\n"), planted)
-                                      : QStringLiteral("ln -s %1 %2").arg(victim, planted);
+            const QString plant =
+                kind.endsWith("file")
+                    ? QStringLiteral("printf '%1' > %2 && chmod 666 %2")
+                          .arg(QString::fromLatin1(bait).replace("\r\n", "\\r\\n"), planted)
+                    : QStringLiteral("ln -s %1 %2").arg(victim, planted);
             QCOMPARE(asNobody(plant), 0);
         } else if (kind == "group-writable folder") {
             chmod(f.constData(), 0775);
@@ -778,8 +780,9 @@ private slots:
         auto ini = loadedStore();
         const QString expected = besideProgram ? planted : configPath("Pirum.ini");
         QCOMPARE(QFile::decodeName(ini->FullPath()), expected);
-        QCOMPARE(ini->ReadProblem(), readProblem.isEmpty() ? QString()
-                                                           : expected + " を読み込めません: " + readProblem);
+        QCOMPARE(ini->ReadProblem(), readProblem.isEmpty()
+                                         ? QString()
+                                         : expected + " を読み込めません: " + readProblem);
         TStringList names;
         ini->ReadStrings("Name", "JPName", names);
         QCOMPARE(list(names), QByteArrayList()); // nothing planted is read

@@ -177,8 +177,8 @@ private slots:
         QTest::newRow("bad token") << QByteArray("activate a\x01\n") << QByteArray("activated");
         QTest::newRow("two blanks") << QByteArray("activate  tok\n") << QByteArray("activated");
         QTest::newRow("glued") << QByteArray("activatetok\n") << QByteArray();
-        QTest::newRow("over-long line")
-            << "activate " + QByteArray(400, 't') + '\n' << QByteArray();
+        QTest::newRow("over-long line") << "activate " + QByteArray(400, 't') + '\n'
+                                        << QByteArray();
     }
     void activateRequestsOnTheSocket() {
         QFETCH(QByteArray, request);
@@ -192,8 +192,7 @@ private slots:
             socket.write(bytes);
             QVERIFY(socket.waitForBytesWritten(5000));
             // The copy closes the connection once it has the request, or drops it.
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(5000);
+            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(5000);
         };
         send(request);
         // A plain request after it: what the copy says first belongs to the first request.
@@ -254,11 +253,15 @@ private slots:
             copies.push_back(start("race", QStringLiteral("Ident4951")));
             QCOMPARE(nextLine(*copies.back()), QByteArray("ready"));
         }
-        for (auto& c : copies) c->write("go\n");
+        for (auto& c : copies)
+            c->write("go\n");
         QMap<QByteArray, int> results;
-        for (auto& c : copies) ++results[nextLine(*c)];
-        for (auto& c : copies) c->closeWriteChannel();
-        for (auto& c : copies) finish(*c);
+        for (auto& c : copies)
+            ++results[nextLine(*c)];
+        for (auto& c : copies)
+            c->closeWriteChannel();
+        for (auto& c : copies)
+            finish(*c);
         QCOMPARE(results.value("taken"), 1);
         QCOMPARE(results.value("held"), 7);
     }
@@ -281,28 +284,88 @@ private slots:
         QTest::addColumn<QString>("runtimeSetup");
         QTest::addColumn<QString>("fallbackSetup");
         QTest::addColumn<QString>("homeSetup"); // of "<home parent>/pirum"
-        QTest::addColumn<QString>("expected"); // "runtime", "fallback", "home" or "none"
-        QTest::newRow("private runtime folder") << "private" << "" << "" << "runtime";
-        QTest::newRow("with a trailing slash") << "private/" << "" << "" << "runtime";
-        QTest::newRow("runtime folder open to others") << "0755" << "" << "" << "fallback";
-        QTest::newRow("runtime folder a symlink") << "symlink" << "" << "" << "fallback";
-        QTest::newRow("runtime folder missing") << "missing" << "" << "" << "fallback";
-        QTest::newRow("runtime folder relative") << "relative" << "" << "" << "fallback";
-        QTest::newRow("runtime folder a file") << "file" << "" << "" << "fallback";
-        QTest::newRow("runtime folder not set") << "unset" << "" << "" << "fallback";
-        QTest::newRow("runtime folder someone else's") << "foreign" << "" << "" << "fallback";
-        QTest::newRow("own folder there already") << "unset" << "private" << "" << "fallback";
+        QTest::addColumn<QString>("expected");  // "runtime", "fallback", "home" or "none"
+        QTest::newRow("private runtime folder") << "private"
+                                                << ""
+                                                << ""
+                                                << "runtime";
+        QTest::newRow("with a trailing slash") << "private/"
+                                               << ""
+                                               << ""
+                                               << "runtime";
+        QTest::newRow("runtime folder open to others") << "0755"
+                                                       << ""
+                                                       << ""
+                                                       << "fallback";
+        QTest::newRow("runtime folder a symlink") << "symlink"
+                                                  << ""
+                                                  << ""
+                                                  << "fallback";
+        QTest::newRow("runtime folder missing") << "missing"
+                                                << ""
+                                                << ""
+                                                << "fallback";
+        QTest::newRow("runtime folder relative") << "relative"
+                                                 << ""
+                                                 << ""
+                                                 << "fallback";
+        QTest::newRow("runtime folder a file") << "file"
+                                               << ""
+                                               << ""
+                                               << "fallback";
+        QTest::newRow("runtime folder not set") << "unset"
+                                                << ""
+                                                << ""
+                                                << "fallback";
+        QTest::newRow("runtime folder someone else's") << "foreign"
+                                                       << ""
+                                                       << ""
+                                                       << "fallback";
+        QTest::newRow("own folder there already") << "unset"
+                                                  << "private"
+                                                  << ""
+                                                  << "fallback";
         // The shared name taken or spoilt: the home folder, never no guard.
-        QTest::newRow("own folder open to others") << "unset" << "0755" << "" << "home";
-        QTest::newRow("own folder a symlink") << "unset" << "symlink" << "" << "home";
-        QTest::newRow("own folder someone else's") << "unset" << "foreign" << "" << "home";
-        QTest::newRow("own folder a file") << "unset" << "file" << "" << "home";
-        QTest::newRow("home folder there already") << "unset" << "foreign" << "private" << "home";
-        QTest::newRow("home parent missing") << "unset" << "foreign" << "no parent" << "home";
-        QTest::newRow("home folder open to others") << "unset" << "foreign" << "0755" << "none";
-        QTest::newRow("home folder a symlink") << "unset" << "foreign" << "symlink" << "none";
-        QTest::newRow("home folder a file") << "unset" << "foreign" << "file" << "none";
-        QTest::newRow("home parent a file") << "unset" << "foreign" << "parent a file" << "none";
+        QTest::newRow("own folder open to others") << "unset"
+                                                   << "0755"
+                                                   << ""
+                                                   << "home";
+        QTest::newRow("own folder a symlink") << "unset"
+                                              << "symlink"
+                                              << ""
+                                              << "home";
+        QTest::newRow("own folder someone else's") << "unset"
+                                                   << "foreign"
+                                                   << ""
+                                                   << "home";
+        QTest::newRow("own folder a file") << "unset"
+                                           << "file"
+                                           << ""
+                                           << "home";
+        QTest::newRow("home folder there already") << "unset"
+                                                   << "foreign"
+                                                   << "private"
+                                                   << "home";
+        QTest::newRow("home parent missing") << "unset"
+                                             << "foreign"
+                                             << "no parent"
+                                             << "home";
+        QTest::newRow("home folder open to others") << "unset"
+                                                    << "foreign"
+                                                    << "0755"
+                                                    << "none";
+        QTest::newRow("home folder a symlink") << "unset"
+                                               << "foreign"
+                                               << "symlink"
+                                               << "none";
+        QTest::newRow("home folder a file") << "unset"
+                                            << "foreign"
+                                            << "file"
+                                            << "none";
+        QTest::newRow("home parent a file") << "unset"
+                                            << "foreign"
+                                            << "parent a file"
+                                            << "none";
     }
     void privateFolder() {
         QFETCH(QString, runtimeSetup);

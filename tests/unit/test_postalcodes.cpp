@@ -11,12 +11,14 @@ const QString Table = QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"
 
 QStringList addresses(const QList<PostalCodes::Place>& places) {
     QStringList out;
-    for (const PostalCodes::Place& p : places) out << p.Address();
+    for (const PostalCodes::Place& p : places)
+        out << p.Address();
     return out;
 }
 QStringList municipalities(const QList<PostalCodes::Place>& places) {
     QStringList out;
-    for (const PostalCodes::Place& p : places) out << p.municipality;
+    for (const PostalCodes::Place& p : places)
+        out << p.municipality;
     return out;
 }
 } // namespace
@@ -68,9 +70,9 @@ private slots:
         row("100-0001", "1000001");
         row("１００－０００１", "1000001"); // full-width hyphen-minus U+FF0D
         row("１００ー０００１", "1000001"); // prolonged sound mark, as input methods type "-"
-        row("100‐0001", "1000001");        // hyphen U+2010
-        row("100−0001", "1000001");        // minus sign U+2212
-        row("100–0001", "1000001");        // en dash U+2013
+        row("100‐0001", "1000001");         // hyphen U+2010
+        row("100−0001", "1000001");         // minus sign U+2212
+        row("100–0001", "1000001");         // en dash U+2013
         row("〒100-0001", "1000001");
         row(" 100-0001　", "1000001");
         row("", "");

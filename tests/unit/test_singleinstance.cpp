@@ -59,7 +59,9 @@ std::unique_ptr<TSingleInstance> storedGuard(TComponent* owner = nullptr) {
 }
 
 // The title a running copy of `exe` shows.
-AnsiString titleOf(const AnsiString& exe) { return QFile::encodeName(TApplication::TitleFor(exe)); }
+AnsiString titleOf(const AnsiString& exe) {
+    return QFile::encodeName(TApplication::TitleFor(exe));
+}
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -157,12 +159,12 @@ private slots:
         QTest::addColumn<HWND>("window");
         const QStringList searched{"take Ident4951", "duplicate", "enum"};
         const QStringList notSearched{"take Ident4951", "duplicate"};
-        QTest::newRow("activate first") << int(diActivateFirst) << true << searched << true
-                                        << false << HWND(7);
-        QTest::newRow("exception") << int(diException) << true << notSearched << false << true
-                                   << HWND(0);
-        QTest::newRow("terminate") << int(diTerminate) << true << notSearched << true << false
-                                   << HWND(0);
+        QTest::newRow("activate first")
+            << int(diActivateFirst) << true << searched << true << false << HWND(7);
+        QTest::newRow("exception")
+            << int(diException) << true << notSearched << false << true << HWND(0);
+        QTest::newRow("terminate")
+            << int(diTerminate) << true << notSearched << true << false << HWND(0);
         QTest::newRow("activate first, no handler")
             << int(diActivateFirst) << false << QStringList{"take Ident4951", "enum"} << true
             << false << HWND(7);
@@ -211,35 +213,33 @@ private slots:
         const QByteArray pirum = "/opt/pirum/pirum";
         const L app{"TApplication"};
         QTest::newRow("same program") << pirum << app << L{titleOf(pirum)} << HWND(0) << HWND(11);
-        QTest::newRow("extension dropped") << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"}
-                                           << HWND(0) << HWND(11);
+        QTest::newRow("extension dropped")
+            << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"} << HWND(0) << HWND(11);
         QTest::newRow("dot in the folder only")
             << QByteArray("/opt/pirum.d/pirum") << app << L{"Pirum"} << HWND(0) << HWND(11);
         QTest::newRow("title in other ASCII case")
             << QByteArray("/opt/PIRUM") << app << L{"pirum"} << HWND(0) << HWND(11);
-        QTest::newRow("renamed copy") << QByteArray("/opt/pirum-old") << app << L{titleOf(pirum)}
-                                      << HWND(0) << HWND(0);
+        QTest::newRow("renamed copy")
+            << QByteArray("/opt/pirum-old") << app << L{titleOf(pirum)} << HWND(0) << HWND(0);
         // The running copy's title stops at the first dot, the title sought at the last.
         const QByteArray twoDots = "/opt/pirum.v2.bin";
         QTest::newRow("two dots") << twoDots << app << L{titleOf(twoDots)} << HWND(0) << HWND(0);
         const QByteArray name78(78, 'p'), name79(79, 'p');
         QTest::newRow("78 bytes") << "/opt/" + name78 << app << L{titleOf(name78)} << HWND(0)
                                   << HWND(11);
-        QTest::newRow("79 bytes: read cut") << "/opt/" + name79 + ".bin" << app
-                                            << L{titleOf(name79)} << HWND(0) << HWND(0);
+        QTest::newRow("79 bytes: read cut")
+            << "/opt/" + name79 + ".bin" << app << L{titleOf(name79)} << HWND(0) << HWND(0);
         QTest::newRow("other letters keep their case")
             << QByteArray("/opt/\xC4pirum") << app << L{"\xE4pirum"} << HWND(0) << HWND(0);
         QTest::newRow("class in other ASCII case")
             << pirum << L{"tAPPLICATION"} << L{"Pirum"} << HWND(0) << HWND(11);
-        QTest::newRow("other class") << pirum << L{"TApplicationX"} << L{"Pirum"} << HWND(0)
-                                     << HWND(0);
-        QTest::newRow("own window passed over")
-            << pirum << L{"TApplication", "TApplication"} << L{"Pirum", "Pirum"} << HWND(11)
-            << HWND(12);
+        QTest::newRow("other class")
+            << pirum << L{"TApplicationX"} << L{"Pirum"} << HWND(0) << HWND(0);
+        QTest::newRow("own window passed over") << pirum << L{"TApplication", "TApplication"}
+                                                << L{"Pirum", "Pirum"} << HWND(11) << HWND(12);
         QTest::newRow("only the own window") << pirum << app << L{"Pirum"} << HWND(11) << HWND(0);
-        QTest::newRow("first match wins")
-            << pirum << L{"TForm1", "TApplication", "TApplication"}
-            << L{"Pirum", "Pirum", "Pirum"} << HWND(0) << HWND(12);
+        QTest::newRow("first match wins") << pirum << L{"TForm1", "TApplication", "TApplication"}
+                                          << L{"Pirum", "Pirum", "Pirum"} << HWND(0) << HWND(12);
         QTest::newRow("nothing running") << pirum << L{} << L{} << HWND(0) << HWND(0);
     }
     void search() {

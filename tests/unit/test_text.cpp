@@ -52,15 +52,24 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("ascii") << "abc" << "ABC" << true;
-        QTest::newRow("fullwidth latin") << "ａｂｃ" << "ＡＢＣ" << true;
-        QTest::newRow("greek") << "αβγ" << "ΑΒΓ" << true;
-        QTest::newRow("cyrillic") << "жизнь" << "ЖИЗНЬ" << true;
-        QTest::newRow("width counts") << "abc" << "ａｂｃ" << false;
-        QTest::newRow("kana type counts") << "なまえ" << "ナマエ" << false;
-        QTest::newRow("halfwidth kana counts") << "ﾅﾏｴ" << "ナマエ" << false;
-        QTest::newRow("different") << "abc" << "abd" << false;
-        QTest::newRow("blanks count") << "abc " << "abc" << false;
+        QTest::newRow("ascii") << "abc"
+                               << "ABC" << true;
+        QTest::newRow("fullwidth latin") << "ａｂｃ"
+                                         << "ＡＢＣ" << true;
+        QTest::newRow("greek") << "αβγ"
+                               << "ΑΒΓ" << true;
+        QTest::newRow("cyrillic") << "жизнь"
+                                  << "ЖИЗНЬ" << true;
+        QTest::newRow("width counts") << "abc"
+                                      << "ａｂｃ" << false;
+        QTest::newRow("kana type counts") << "なまえ"
+                                          << "ナマエ" << false;
+        QTest::newRow("halfwidth kana counts") << "ﾅﾏｴ"
+                                               << "ナマエ" << false;
+        QTest::newRow("different") << "abc"
+                                   << "abd" << false;
+        QTest::newRow("blanks count") << "abc "
+                                      << "abc" << false;
     }
     void caseInsensitiveCompare() {
         QFETCH(QString, a);
@@ -92,11 +101,16 @@ private slots:
     void errorBoxText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("japanese") << "/a/Pirum.ini に書き込めません" << "/a/Pirum.ini に書き込めません.";
-        QTest::newRow("ends with dot") << "Done." << "Done.";
-        QTest::newRow("ends with comma") << "a," << "a,";
-        QTest::newRow("ends with letter") << "Registration Error" << "Registration Error.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("japanese") << "/a/Pirum.ini に書き込めません"
+                                  << "/a/Pirum.ini に書き込めません.";
+        QTest::newRow("ends with dot") << "Done."
+                                       << "Done.";
+        QTest::newRow("ends with comma") << "a,"
+                                         << "a,";
+        QTest::newRow("ends with letter") << "Registration Error"
+                                          << "Registration Error.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorBoxText() {
         QFETCH(QString, message);

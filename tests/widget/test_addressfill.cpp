@@ -21,12 +21,14 @@ const QString Table = QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"
 
 QStringList itemsOf(TComboBox* c) {
     QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
+    for (const AnsiString& s : c->Items()->ToVector())
+        out << Cp932::decode(s);
     return out;
 }
 void setItems(TComboBox* c, const QStringList& items) {
     std::vector<AnsiString> v;
-    for (const QString& s : items) v.push_back(*Cp932::encode(s));
+    for (const QString& s : items)
+        v.push_back(*Cp932::encode(s));
     c->Items()->Assign(v);
 }
 void typeText(QWidget* w, const QString& text) {
@@ -98,9 +100,8 @@ private slots:
         QTest::newRow("button, new code") << "button" << QStringList{} << "1000001" << tokyo;
         QTest::newRow("button, code already kept")
             << "button" << QStringList{"1000001"} << "1000001" << tokyo;
-        QTest::newRow("full width")
-            << "enter" << QStringList{} << "４３０－０９３３"
-            << QStringList{"静岡県浜松市中央区鍛冶町", "浜松市中央区"};
+        QTest::newRow("full width") << "enter" << QStringList{} << "４３０－０９３３"
+                                    << QStringList{"静岡県浜松市中央区鍛冶町", "浜松市中央区"};
     }
     void knownCodeFillsTheRows() {
         QFETCH(QString, how);
@@ -123,7 +124,8 @@ private slots:
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         QStringList offered;
-        for (QAction* a : menu->actions()) offered << a->text();
+        for (QAction* a : menu->actions())
+            offered << a->text();
         QCOMPARE(offered, (QStringList{"秋田県秋田市土崎港相染町", "秋田県秋田市土崎港古川町"}));
         QVERIFY(menu->geometry().top() >= combo(Address)->mapToGlobal(QPoint(0, 0)).y());
         menu->actions().at(1)->trigger();
@@ -144,9 +146,12 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("note");
-        QTest::newRow("unknown code") << Table << "123-4567" << "この郵便番号の住所は見つかりません";
-        QTest::newRow("no postal code") << Table << "abc" << "この郵便番号の住所は見つかりません";
-        QTest::newRow("no table") << "/nonexistent/postal-codes.dat" << "100-0001"
+        QTest::newRow("unknown code") << Table << "123-4567"
+                                      << "この郵便番号の住所は見つかりません";
+        QTest::newRow("no postal code") << Table << "abc"
+                                        << "この郵便番号の住所は見つかりません";
+        QTest::newRow("no table") << "/nonexistent/postal-codes.dat"
+                                  << "100-0001"
                                   << "郵便番号のデータがありません";
     }
     void noAddressLeavesTheRowsAndSaysSo() {

@@ -29,7 +29,8 @@ private slots:
         // Every item translated, its access key kept: "元に戻す(&U)" for "&Undo".
         for (int i = 0; i < after.size(); ++i) {
             QVERIFY2(after[i] != before[i], qPrintable(after[i]));
-            QVERIFY2(after[i].contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"))),
+            QVERIFY2(after[i].contains(QRegularExpression(
+                         QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"))),
                      qPrintable(after[i]));
         }
     }

@@ -17,17 +17,20 @@
 namespace {
 QStringList itemsOf(TComboBox* c) {
     QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
+    for (const AnsiString& s : c->Items()->ToVector())
+        out << Cp932::decode(s);
     return out;
 }
 void setItems(TComboBox* c, const QStringList& items) {
     std::vector<AnsiString> v;
-    for (const QString& s : items) v.push_back(*Cp932::encode(s));
+    for (const QString& s : items)
+        v.push_back(*Cp932::encode(s));
     c->Items()->Assign(v);
 }
 // Types text as key presses (QTest::keyClicks takes ASCII only).
 void typeText(QWidget* w, const QString& text) {
-    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 // What the drop-down does when the user picks item i from its list.
 void userPick(TComboBox* c, int i) {
@@ -62,8 +65,9 @@ private slots:
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form->font().pixelSize(), 12);
         QCOMPARE(form->pos(), QPoint(198, 109));
-        const QStringList captions{"名　前", "ナマエ", "なまえ", "郵便番号", "住　所", "市区町村", "電話番号",
-                                   "性　別", "年　齢", "職　業", "勤務先", "E-Mail", "ＨＰ(URL)", "その他"};
+        const QStringList captions{"名　前",   "ナマエ",   "なまえ",    "郵便番号", "住　所",
+                                   "市区町村", "電話番号", "性　別",    "年　齢",   "職　業",
+                                   "勤務先",   "E-Mail",   "ＨＰ(URL)", "その他"};
         for (int i = 0; i < RowCount; ++i) {
             auto& r = form->row(i);
             QCOMPARE(r.label->text(), captions[i]);
@@ -90,13 +94,15 @@ private slots:
     void focusOrder() {
         // Label buttons 1..14, then the drop-downs 1, 2, 4, ..., 14 and last 3.
         QStringList expected;
-        for (int i = 0; i < RowCount; ++i) expected << form->row(i).label->objectName();
+        for (int i = 0; i < RowCount; ++i)
+            expected << form->row(i).label->objectName();
         for (int i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 2})
             expected << form->row(i).combo->objectName();
         QStringList chain;
         QWidget* w = form->row(0).label;
         for (int n = 0; n < 28; ++n, w = w->nextInFocusChain()) {
-            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->focusProxy()) w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->focusProxy())
+                w = w->nextInFocusChain();
             chain << w->objectName();
         }
         QCOMPARE(chain, expected);
@@ -106,11 +112,14 @@ private slots:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("new text goes last") << QStringList{"A", "B"} << "C" << QStringList{"A", "B", "C"};
+        QTest::newRow("new text goes last")
+            << QStringList{"A", "B"} << "C" << QStringList{"A", "B", "C"};
         QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("other case exists") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
-        QTest::newRow("fullwidth other case") << QStringList{"ＡＢＣ"} << "ａｂｃ" << QStringList{"ＡＢＣ"};
-        QTest::newRow("width differs") << QStringList{"abc"} << "ａｂｃ" << QStringList{"abc", "ａｂｃ"};
+        QTest::newRow("fullwidth other case")
+            << QStringList{"ＡＢＣ"} << "ａｂｃ" << QStringList{"ＡＢＣ"};
+        QTest::newRow("width differs")
+            << QStringList{"abc"} << "ａｂｃ" << QStringList{"abc", "ａｂｃ"};
         QTest::newRow("blanks are text") << QStringList{} << "  " << QStringList{"  "};
     }
     void registerButtonAppendsNewTextOnly() {
@@ -135,7 +144,8 @@ private slots:
         QTest::newRow("new text appended") << QStringList{"A"} << "b" << QStringList{"A", "b"};
         QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("abc against ABC") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
-        QTest::newRow("first of empty history") << QStringList{} << "見本太郎" << QStringList{"見本太郎"};
+        QTest::newRow("first of empty history")
+            << QStringList{} << "見本太郎" << QStringList{"見本太郎"};
     }
     void enterKeyRule() {
         QFETCH(QStringList, before);
@@ -193,7 +203,8 @@ private slots:
         QFETCH(int, before);
         TComboBox* c = combo(2);
         QStringList items;
-        for (int i = 0; i < before; ++i) items << QStringLiteral("item %1").arg(i);
+        for (int i = 0; i < before; ++i)
+            items << QStringLiteral("item %1").arg(i);
         setItems(c, items);
         form->activateWindow();
         c->setFocus();
@@ -207,14 +218,17 @@ private slots:
         const QRect shown = c->view()->visualRect(c->view()->model()->index(before, 0));
         QVERIFY2(c->view()->viewport()->rect().contains(shown),
                  qPrintable(QStringLiteral("item at %1..%2, list %3 high")
-                                .arg(shown.top()).arg(shown.bottom()).arg(c->view()->viewport()->height())));
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(c->view()->viewport()->height())));
         QVERIFY(c->view()->viewport()->height() < 9 * shown.height());
         c->hidePopup();
     }
 
     void longItemsHaveTheirWholeValueAsTooltip() {
         TComboBox* c = combo(4);
-        const QString longValue = QStringLiteral("東京都千代田区見本町一丁目二番三号 見本ビルディング四階 見本株式会社 総務部");
+        const QString longValue = QStringLiteral(
+            "東京都千代田区見本町一丁目二番三号 見本ビルディング四階 見本株式会社 総務部");
         setItems(c, {QStringLiteral("短い"), longValue});
         c->showPopup();
         QTRY_VERIFY(c->view()->isVisible());
@@ -253,11 +267,14 @@ private slots:
     void refusedCharacterIsNamedWithItsCodePoint_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("outside the BMP") << QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7")
-                                         << QString::fromUcs4(U"「\U00020BB7」(U+20BB7) は保存できない文字です");
-        QTest::newRow("accented letter") << QStringLiteral("cafée") << QStringLiteral("「é」(U+00E9) は保存できない文字です");
+        QTest::newRow("outside the BMP")
+            << QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7")
+            << QString::fromUcs4(U"「\U00020BB7」(U+20BB7) は保存できない文字です");
+        QTest::newRow("accented letter")
+            << QStringLiteral("cafée") << QStringLiteral("「é」(U+00E9) は保存できない文字です");
         QTest::newRow("emoji") << QString::fromUcs4(U"ok\U0001F600")
-                               << QString::fromUcs4(U"「\U0001F600」(U+1F600) は保存できない文字です");
+                               << QString::fromUcs4(
+                                      U"「\U0001F600」(U+1F600) は保存できない文字です");
     }
     void refusedCharacterIsNamedWithItsCodePoint() {
         QFETCH(QString, typed);
@@ -300,7 +317,7 @@ private slots:
         TComboBox* c = combo(3);
         setItems(c, {"A", "B"});
         form->ShowCurrentValue(3);
-        userPick(c, 1); // B to the front, hint B
+        userPick(c, 1);                                               // B to the front, hint B
         QTest::mouseClick(form->row(3).deleteButton, Qt::LeftButton); // removes B
         QCOMPARE(itemsOf(c), QStringList{"A"});
         userPick(c, 0);
@@ -381,10 +398,14 @@ private slots:
     void tooltipStopsAtBar_data() {
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("bar") << "ab|cd|e" << "ab";
-        QTest::newRow("leading bar") << "|cd" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "abc"
+                               << "abc";
+        QTest::newRow("bar") << "ab|cd|e"
+                             << "ab";
+        QTest::newRow("leading bar") << "|cd"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void tooltipStopsAtBar() {
         QFETCH(QString, hint);
@@ -406,9 +427,15 @@ private slots:
         QTest::newRow("CR LF pasted") << "paste" << QString::fromUtf8("見本県\r\n見本市") << spaced;
         QTest::newRow("CR pasted") << "paste" << QString::fromUtf8("見本県\r見本市") << spaced;
         QTest::newRow("LF pasted") << "paste" << QString::fromUtf8("見本県\n見本市") << spaced;
-        QTest::newRow("every break one space") << "paste" << "\r\na\n\rb\r\n\r\n" << " a  b  ";
-        QTest::newRow("LF from an input method") << "input method" << "a\nb" << "a b";
-        QTest::newRow("CR LF from an input method") << "input method" << "a\r\nb" << "a b";
+        QTest::newRow("every break one space") << "paste"
+                                               << "\r\na\n\rb\r\n\r\n"
+                                               << " a  b  ";
+        QTest::newRow("LF from an input method") << "input method"
+                                                 << "a\nb"
+                                                 << "a b";
+        QTest::newRow("CR LF from an input method") << "input method"
+                                                    << "a\r\nb"
+                                                    << "a b";
         const QString longValue = address.repeated(10000) + u'x'; // 60 001 characters
         QTest::newRow("long, pasted") << "paste" << longValue << longValue;
         QTest::newRow("long, from an input method") << "input method" << longValue << longValue;
@@ -447,7 +474,8 @@ private slots:
     void longHistoryStaysFast() {
         // 100 000 items: membership is a hash lookup, not a scan.
         std::vector<AnsiString> v;
-        for (int i = 0; i < 100000; ++i) v.push_back("item" + QByteArray::number(i));
+        for (int i = 0; i < 100000; ++i)
+            v.push_back("item" + QByteArray::number(i));
         combo(13)->Items()->Assign(v);
         combo(13)->SetText(QStringLiteral("ITEM99999"));
         QChar key(13);

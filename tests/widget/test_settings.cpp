@@ -17,7 +17,8 @@
 namespace {
 QStringList itemsOf(TComboBox* c) {
     QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector()) out << Cp932::decode(s);
+    for (const AnsiString& s : c->Items()->ToVector())
+        out << Cp932::decode(s);
     return out;
 }
 } // namespace
@@ -75,7 +76,7 @@ private slots:
     }
 
     void loadsWhatIsThereWithDefaultsForTheRest() {
-        writeFile(ini(), sjis("[form]\r\nposition.x=300\r\n"              // Y missing
+        writeFile(ini(), sjis("[form]\r\nposition.x=300\r\n" // Y missing
                               "[Address]\nPost.Count=3\nPost.0=100-0001\nPost.2=100-0003\n"
                               "[Name]\nJPName.Count=2\nJPName.0=  山田 \nJPName.1=\"quoted\"\n"
                               "[Sex]\nSex.Count=abc\nSex.0=x\n"
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(itemsOf(c), QStringList{"c"});
         QVERIFY(closeForm());
         const QByteArray file = readFile(ini());
-        QVERIFY(file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
+        QVERIFY(
+            file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
         open();
         QCOMPARE(itemsOf(form->row(3).combo), QStringList{"c"});
     }
@@ -126,7 +128,8 @@ private slots:
         registerValue(0, "y");
         QVERIFY(closeForm());
         QVERIFY(readFile(folder->file("Other.ini")).contains("JPName.0=y\r\n"));
-        QCOMPARE(readFile(folder->file("Pirum.ini")), QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=x\r\n"));
+        QCOMPARE(readFile(folder->file("Pirum.ini")),
+                 QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=x\r\n"));
     }
 
     void failedSaveKeepsWindowAndDataThenSucceeds() {
@@ -172,7 +175,8 @@ private slots:
     void fullHistoryRefusesMore() {
         open();
         std::vector<AnsiString> full;
-        for (int i = 0; i < TIniGT::MaxListCount; ++i) full.push_back("v" + QByteArray::number(i));
+        for (int i = 0; i < TIniGT::MaxListCount; ++i)
+            full.push_back("v" + QByteArray::number(i));
         auto* c = form->row(3).combo;
         c->Items()->Assign(full);
         registerValue(3, "one more");
@@ -216,17 +220,20 @@ private slots:
         });
         open();
         Application->SetWarningBox({});
-        QCOMPARE(warnings,
-                 QStringList(QStringLiteral("pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
-                                            "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
-                                 .arg(ini())));
+        QCOMPARE(
+            warnings,
+            QStringList(QStringLiteral(
+                            "pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
+                            "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
+                            .arg(ini())));
         QVERIFY(itemsOf(form->row(0).combo).isEmpty());
         registerValue(0, "見本");
         folder->answers = answers;
         QCOMPARE(closeForm(), closed);
         QCOMPARE(folder->errors.size(), boxes);
         QVERIFY(folder->errors[0].startsWith(
-            QStringLiteral("pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです").arg(ini())));
+            QStringLiteral("pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです")
+                .arg(ini())));
         if (answers.first() == 2)
             QCOMPARE(folder->buttons[1], QStringLiteral("終了する(&Y)/戻る(&N)"));
         QCOMPARE(form->isVisible(), !closed);

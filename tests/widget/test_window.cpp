@@ -30,7 +30,8 @@ class WindowTest : public QObject {
 
     QString itemStates() {
         QString s;
-        for (TMenuItem* item : {form->Slimbar1, form->Listvw1, form->TBin1, form->Resize1, form->X1})
+        for (TMenuItem* item :
+             {form->Slimbar1, form->Listvw1, form->TBin1, form->Resize1, form->X1})
             s += item->Enabled() ? u'1' : u'0';
         return s;
     }
@@ -141,24 +142,56 @@ private slots:
             }
         };
         walk(form->PopupMenu1->Items(), 0);
-        const QStringList expected{
-            "Formats1 形式を選んでコピー(&F) ", " Halfwidth1 半角(&H) ", " Fullwidth1 全角(&Z) ",
-            " Katakana1 カタカナ(&K) ", " Hiragana1 ひらがな(&R) ", " HalfwidthKana1 半角カナ(&N) ",
-            " NoSeparators1 区切りなし(&D) ", " Part1 1番目(&1) ", " Part2 2番目(&2) ", " Part3 3番目(&3) ",
-            " Age1 満年齢(&A) ", " Western1 西暦(&S) ", " Japanese1 和暦(&W) ",
-            " Address1 住所を入力(&J) ",
-            "Site 懸賞サイト集(&P) ", " Tubox つぼ★懸賞情報(&A) ", " ChanceIt Chance It!(&B) ",
-            " CSJ CSJプレゼント(&C) ", " Daioh プレゼント大王(&D) ", " Toku とくとくページ(&E) ",
-            " Meijin 懸賞名人(&F) ", " DragonField DragonField DREAM NEWS(&G) ",
-            " Appare 懸賞天晴(&H) ", " Yume 夢追い(&I) ", " Zak2 懸賞ざくざく(&J) ",
-            " PClub ぷれぜんとくらぶ(&K) ", "Identfy 個人情報(&I) ", " N1 名前(&K) ",
-            " N2 ナマエ(&T) ", " N3 なまえ(&H) ", " N4 郵便番号(&Z) ", " N5 住所(&A) ",
-            " N6 市区町村(&C) ", " N7 電話番号(&P) ", " N8 性別(&S) ", " N9 年齢(&Y) ",
-            " N10 職業(&J) ", " N11 勤務先(&W) ", " EMail1 E-Mail(&E) ", " HP1 ＨＰ(&U) ",
-            " N12 その他(&O) ", "About1 バージョン情報(&V) ", "N14 - ",
-            "Slimbar1 ボタンパネルだけを表示する Ctrl+B", "Listvw1 リストパネルを表示する Ctrl+L (disabled)",
-            "N13 - ", "TBin1 タスクトレイに入れる Ctrl+T", "Resize1 元のサイズに戻す(&R)  (disabled)",
-            "N15 - ", "X1 Pirumの終了(&X) "};
+        const QStringList expected{"Formats1 形式を選んでコピー(&F) ",
+                                   " Halfwidth1 半角(&H) ",
+                                   " Fullwidth1 全角(&Z) ",
+                                   " Katakana1 カタカナ(&K) ",
+                                   " Hiragana1 ひらがな(&R) ",
+                                   " HalfwidthKana1 半角カナ(&N) ",
+                                   " NoSeparators1 区切りなし(&D) ",
+                                   " Part1 1番目(&1) ",
+                                   " Part2 2番目(&2) ",
+                                   " Part3 3番目(&3) ",
+                                   " Age1 満年齢(&A) ",
+                                   " Western1 西暦(&S) ",
+                                   " Japanese1 和暦(&W) ",
+                                   " Address1 住所を入力(&J) ",
+                                   "Site 懸賞サイト集(&P) ",
+                                   " Tubox つぼ★懸賞情報(&A) ",
+                                   " ChanceIt Chance It!(&B) ",
+                                   " CSJ CSJプレゼント(&C) ",
+                                   " Daioh プレゼント大王(&D) ",
+                                   " Toku とくとくページ(&E) ",
+                                   " Meijin 懸賞名人(&F) ",
+                                   " DragonField DragonField DREAM NEWS(&G) ",
+                                   " Appare 懸賞天晴(&H) ",
+                                   " Yume 夢追い(&I) ",
+                                   " Zak2 懸賞ざくざく(&J) ",
+                                   " PClub ぷれぜんとくらぶ(&K) ",
+                                   "Identfy 個人情報(&I) ",
+                                   " N1 名前(&K) ",
+                                   " N2 ナマエ(&T) ",
+                                   " N3 なまえ(&H) ",
+                                   " N4 郵便番号(&Z) ",
+                                   " N5 住所(&A) ",
+                                   " N6 市区町村(&C) ",
+                                   " N7 電話番号(&P) ",
+                                   " N8 性別(&S) ",
+                                   " N9 年齢(&Y) ",
+                                   " N10 職業(&J) ",
+                                   " N11 勤務先(&W) ",
+                                   " EMail1 E-Mail(&E) ",
+                                   " HP1 ＨＰ(&U) ",
+                                   " N12 その他(&O) ",
+                                   "About1 バージョン情報(&V) ",
+                                   "N14 - ",
+                                   "Slimbar1 ボタンパネルだけを表示する Ctrl+B",
+                                   "Listvw1 リストパネルを表示する Ctrl+L (disabled)",
+                                   "N13 - ",
+                                   "TBin1 タスクトレイに入れる Ctrl+T",
+                                   "Resize1 元のサイズに戻す(&R)  (disabled)",
+                                   "N15 - ",
+                                   "X1 Pirumの終了(&X) "};
         QCOMPARE(lines, expected);
         // Plain separator lines, no text drawn beside them.
         for (const char* name : {"N13", "N14", "N15"}) {
@@ -214,7 +247,8 @@ private slots:
         // In a drop-down the keys have no menu effect.
         TComboBox* c = form->row(2).combo;
         c->setFocus();
-        for (Qt::Key k : {Qt::Key_B, Qt::Key_T, Qt::Key_L}) QTest::keyClick(c, k, Qt::ControlModifier);
+        for (Qt::Key k : {Qt::Key_B, Qt::Key_T, Qt::Key_L})
+            QTest::keyClick(c, k, Qt::ControlModifier);
         QCOMPARE(form->width(), 393);
         QVERIFY(form->isVisible());
         QCOMPARE(itemStates(), QStringLiteral("10101"));
@@ -226,11 +260,13 @@ private slots:
         QTest::addColumn<bool>("copies");
         QTest::addColumn<bool>("opensMenu");
         QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << true << false;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
         QTest::newRow("space") << int(Qt::Key_Space) << 0 << true << false;
         QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << true;
         QTest::newRow("F10 alone") << int(Qt::Key_F10) << 0 << false << false;
-        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+        QTest::newRow("Ctrl+Enter")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
     }
     void labelButtonKeys() {
         QFETCH(int, key);
@@ -280,8 +316,8 @@ private slots:
                     dark += l < 80;
                     light += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
                 }
-            QVERIFY2(dark > 20, qPrintable(b->objectName()));   // the caption, in black
-            QVERIFY2(light == 0, qPrintable(b->objectName()));  // no light text on the aqua
+            QVERIFY2(dark > 20, qPrintable(b->objectName()));  // the caption, in black
+            QVERIFY2(light == 0, qPrintable(b->objectName())); // no light text on the aqua
         }
     }
 
@@ -302,7 +338,8 @@ private slots:
             const QFontMetrics fm(notice->font());
             const QStringList lines = notice->text().split(u'\n');
             noticeLines = int(lines.size());
-            for (const QString& line : lines) linesWhole = linesWhole && fm.horizontalAdvance(line) <= notice->width();
+            for (const QString& line : lines)
+                linesWhole = linesWhole && fm.horizontalAdvance(line) <= notice->width();
             linesWhole = linesWhole && notice->height() < (noticeLines + 1) * fm.lineSpacing();
         });
         form->About1Click();
@@ -348,7 +385,8 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("懸賞支援ソフトウェア"));
         QVERIFY(lines[1].contains(QStringLiteral("Pirum developers")));
         // The date of the postal-code data beside the program.
-        QCOMPARE(lines[2], QStringLiteral("郵便番号データ: 日本郵便 %1").arg(PostalCodes::DataDate()));
+        QCOMPARE(lines[2],
+                 QStringLiteral("郵便番号データ: 日本郵便 %1").arg(PostalCodes::DataDate()));
         QVERIFY(QDate::fromString(PostalCodes::DataDate(), Qt::ISODate).isValid());
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     }
