@@ -1,9 +1,9 @@
 #pragma once
-#include "Platform/TComponent.h"
-#include "Platform/TControl.h"
-#include "Platform/TIniFile.h"
-#include "Platform/TStrings.h"
-#include "Platform/Text.h"
+#include "Platform/Vcl/TComponent.h"
+#include "Platform/Vcl/TControl.h"
+#include "Platform/Profile/TIniFile.h"
+#include "Platform/Vcl/TStrings.h"
+#include "Platform/System/Text.h"
 
 #include <memory>
 

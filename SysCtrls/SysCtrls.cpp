@@ -1,6 +1,6 @@
 #include "SysCtrls/SysCtrls.h"
 
-#include "Platform/InstanceMark.h"
+#include "Platform/System/InstanceMark.h"
 
 namespace SysCtrls {
 

@@ -1,7 +1,7 @@
 #include "SysCtrls/TIconTray.h"
 
-#include "Platform/TApplication.h"
-#include "Platform/TPopupMenu.h"
+#include "Platform/Vcl/TApplication.h"
+#include "Platform/Vcl/TPopupMenu.h"
 #include "SysCtrls/SysCtrls.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SysCtrls/TSingleInstance.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 
 #include <QRandomGenerator>

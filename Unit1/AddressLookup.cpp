@@ -3,8 +3,8 @@
 // set, never registered; their histories stay as they are.
 #include "Unit1/TForm1.h"
 
-#include "Platform/PassiveTip.h"
-#include "Platform/TComboBox.h"
+#include "Platform/Vcl/PassiveTip.h"
+#include "Platform/Vcl/TComboBox.h"
 #include "Postal/PostalCodes.h"
 
 #include <QMenu>

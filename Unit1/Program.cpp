@@ -1,7 +1,7 @@
 #include "Unit1/Program.h"
 
-#include "Platform/EndRequests.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/EndRequests.h"
+#include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 #include "Unit1/TForm1.h"
 

@@ -1,6 +1,6 @@
-#include "Platform/DesktopSession.h"
-#include "Platform/QtTranslation.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/DesktopSession.h"
+#include "Platform/Vcl/QtTranslation.h"
+#include "Platform/Vcl/TApplication.h"
 #include "Unit1/Program.h"
 #include "Unit1/TForm1.h"
 

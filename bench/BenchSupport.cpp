@@ -1,7 +1,7 @@
 #include "bench/BenchSupport.h"
 
-#include "Platform/InstanceMark.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/InstanceMark.h"
+#include "Platform/Vcl/TApplication.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 

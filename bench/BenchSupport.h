@@ -1,7 +1,7 @@
 #pragma once
 // What the in-process benchmarks share: the program's folder, the one real
 // main window, and the generated histories.
-#include "Platform/Text.h"
+#include "Platform/System/Text.h"
 
 #include <QString>
 #include <vector>

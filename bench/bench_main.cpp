@@ -5,7 +5,7 @@
 // of the benchmarks there.
 #include "bench/BenchSupport.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

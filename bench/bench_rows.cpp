@@ -4,7 +4,7 @@
 // rule finds it and nothing is added.
 #include "bench/BenchSupport.h"
 
-#include "Platform/TComboBox.h"
+#include "Platform/Vcl/TComboBox.h"
 #include "Unit1/TForm1.h"
 
 #include <QCoreApplication>

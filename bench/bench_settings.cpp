@@ -5,9 +5,9 @@
 #include "bench/BenchSupport.h"
 
 #include "IniGT/TIniGT.h"
-#include "Platform/TComboBox.h"
-#include "Platform/TControl.h"
-#include "Platform/TStrings.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TControl.h"
+#include "Platform/Vcl/TStrings.h"
 #include "Unit1/RowTable.h"
 #include "Unit1/TForm1.h"
 

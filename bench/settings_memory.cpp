@@ -5,7 +5,7 @@
 // its peak resident memory (VmHWM). A file over the size limit is refused
 // before anything is read.
 // Usage: pirummemory [--mib N] [--out FILE]   (N: file size, 48 by default)
-#include "Platform/TIniFile.h"
+#include "Platform/Profile/TIniFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -10,7 +10,7 @@
 // - outside a group, a fresh store on the same file reads what the live one
 //   reads (the kept parse never drifts from the disk).
 #include "IniGT/TIniGT.h"
-#include "Platform/Exception.h"
+#include "Platform/Vcl/Exception.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "Platform/SaveFailureBox.h"
+#include "Platform/Vcl/SaveFailureBox.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the tests: a private program folder and a recorder for
 // the boxes the program would show.
-#include "Platform/InstanceMark.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/InstanceMark.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // What a desktop finds of an installed copy: the launcher, the AppStream
 // metainfo, the icons and the licence, checked where `cmake --install` puts
 // them, with the validators the desktops' own tools use.
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include "support/TestSupport.h"
 

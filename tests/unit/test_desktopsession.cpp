@@ -1,7 +1,7 @@
 // The toolkit's start on the desktops people run: the platform on a Wayland
 // session, the input method a session names for X and GTK programs, and the
 // activation token passed between copies.
-#include "Platform/DesktopSession.h"
+#include "Platform/System/DesktopSession.h"
 
 #include <QMap>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // the old or the new settings file, never a mix. The writer is this same
 // program, started with --writer.
 #include "IniGT/TIniGT.h"
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

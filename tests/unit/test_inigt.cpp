@@ -1,7 +1,7 @@
 // TIniGT: where the file lies, the default name, fences, lists, positions,
 // grouped all-or-nothing saves and the write error.
 #include "IniGT/TIniGT.h"
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The real instance mark between processes: the lock, the private folder and
 // the socket that leads a second start to the first copy. The test runs its
 // own binary again as the copies ("--copy <role> <name>").
-#include "Platform/InstanceMark.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/InstanceMark.h"
+#include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 #include "SysCtrls/TSingleInstance.h"
 

@@ -1,7 +1,7 @@
 // The single-instance guard against a stand-in mark: the guard count, the
 // three duplicate actions, the window search's rules and design mode.
-#include "Platform/InstanceMark.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/InstanceMark.h"
+#include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 // The postal-code row fills the address and city rows, offscreen: the texts
 // set, the histories and hints untouched, the pick among several town areas,
 // the note for a code that is not there.
-#include "Platform/TComboBox.h"
-#include "Platform/TPopupMenu.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPopupMenu.h"
 #include "Postal/PostalCodes.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"

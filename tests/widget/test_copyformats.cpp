@@ -1,9 +1,9 @@
 // Copying in other forms on the real window, offscreen: the 形式を選んでコピー
 // submenu (which row it acts on, which items apply, what they copy), the
 // kana rows filling each other, the sign after a copy.
-#include "Platform/TComboBox.h"
-#include "Platform/TPanel.h"
-#include "Platform/TPopupMenu.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPanel.h"
+#include "Platform/Vcl/TPopupMenu.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 

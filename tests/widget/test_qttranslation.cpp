@@ -1,6 +1,6 @@
 // Qt's own texts follow the system locale: a text field's context menu in
 // Japanese under a Japanese locale.
-#include "Platform/QtTranslation.h"
+#include "Platform/Vcl/QtTranslation.h"
 
 #include <QAction>
 #include <QApplication>

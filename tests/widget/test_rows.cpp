@@ -1,6 +1,6 @@
 // The fourteen personal-data rows on the real window, offscreen.
-#include "Platform/TComboBox.h"
-#include "Platform/TPanel.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPanel.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 

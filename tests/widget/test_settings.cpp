@@ -1,7 +1,7 @@
 // The settings file through the real window: loaded when it is created,
 // saved when it closes, offscreen with the program in a temporary folder.
 #include "IniGT/TIniGT.h"
-#include "Platform/TComboBox.h"
+#include "Platform/Vcl/TComboBox.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Clipboard.h"
+#include "Platform/System/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "Platform/DesktopSession.h"
+#include "Platform/System/DesktopSession.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Platform/TrayShell.h"
+#include "Platform/System/TrayShell.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "Platform/PassiveTip.h"
+#include "Platform/Vcl/PassiveTip.h"
 
 #include <QApplication>
 #include <QToolTip>

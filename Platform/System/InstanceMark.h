@@ -1,7 +1,7 @@
 #pragma once
 // The cross-process mark of a running copy, the way to that copy's
 // application window and the foreground change.
-#include "Platform/Text.h"
+#include "Platform/System/Text.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Platform/Icons.h"
+#include "Platform/Vcl/Icons.h"
 
 #include <QImageReader>
 #include <QPixmap>

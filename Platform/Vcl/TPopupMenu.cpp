@@ -1,6 +1,6 @@
-#include "Platform/TPopupMenu.h"
+#include "Platform/Vcl/TPopupMenu.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QAction>
 #include <QKeyEvent>

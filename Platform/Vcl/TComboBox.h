@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/TStrings.h"
+#include "Platform/Vcl/TStrings.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "Platform/Desktop.h"
+#include "Platform/System/Desktop.h"
 
 #include <QDesktopServices>
 #include <QDialog>

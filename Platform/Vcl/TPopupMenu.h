@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/TComponent.h"
+#include "Platform/Vcl/TComponent.h"
 
 #include <QKeySequence>
 #include <QString>

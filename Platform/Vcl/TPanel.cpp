@@ -1,7 +1,7 @@
-#include "Platform/TPanel.h"
+#include "Platform/Vcl/TPanel.h"
 
-#include "Platform/TApplication.h"
-#include "Platform/TPopupMenu.h"
+#include "Platform/Vcl/TApplication.h"
+#include "Platform/Vcl/TPopupMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
-#include "Platform/TComboBox.h"
+#include "Platform/Vcl/TComboBox.h"
 
-#include "Platform/TApplication.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

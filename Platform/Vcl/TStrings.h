@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Text.h"
+#include "Platform/System/Text.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Platform/TComponent.h"
+#include "Platform/Vcl/TComponent.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Platform/SaveFailureBox.h"
+#include "Platform/Vcl/SaveFailureBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>

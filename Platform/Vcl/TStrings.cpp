@@ -1,6 +1,6 @@
-#include "Platform/TStrings.h"
+#include "Platform/Vcl/TStrings.h"
 
-#include "Platform/Exception.h"
+#include "Platform/Vcl/Exception.h"
 
 int TStrings::IndexOf(const AnsiString& text) const {
     const QString key = caseKey(text);

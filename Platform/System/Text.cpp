@@ -1,4 +1,4 @@
-#include "Platform/Text.h"
+#include "Platform/System/Text.h"
 
 #include <cerrno>
 #include <iconv.h>

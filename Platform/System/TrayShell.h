@@ -1,6 +1,6 @@
 #pragma once
 // The notification-area shell and the hidden message windows it reports to.
-#include "Platform/Text.h"
+#include "Platform/System/Text.h"
 
 #include <QIcon>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "Platform/TButton.h"
+#include "Platform/Vcl/TButton.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
-#include "Platform/InstanceMark.h"
+#include "Platform/System/InstanceMark.h"
 
-#include "Platform/DesktopSession.h"
-#include "Platform/TApplication.h"
+#include "Platform/System/DesktopSession.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Platform/TIniFile.h"
+#include "Platform/Profile/TIniFile.h"
 
-#include "Platform/Exception.h"
+#include "Platform/Vcl/Exception.h"
 
 #include <QFile>
 #include <QHash>

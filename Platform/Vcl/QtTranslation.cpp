@@ -1,4 +1,4 @@
-#include "Platform/QtTranslation.h"
+#include "Platform/Vcl/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "Platform/EndRequests.h"
+#include "Platform/System/EndRequests.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
