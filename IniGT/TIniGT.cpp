@@ -1,7 +1,7 @@
 #include "IniGT/TIniGT.h"
 
-#include "Platform/Vcl/TApplication.h"
 #include "Platform/Profile/TUpdateGroup.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
+#include "Platform/Profile/TIniFile.h"
+#include "Platform/System/Text.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
-#include "Platform/Profile/TIniFile.h"
 #include "Platform/Vcl/TStrings.h"
-#include "Platform/System/Text.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "Platform/Vcl/Exception.h"
-#include "Platform/Vcl/TComponent.h"
 #include "Platform/System/Text.h"
 #include "Platform/System/TrayShell.h"
+#include "Platform/Vcl/Exception.h"
+#include "Platform/Vcl/TComponent.h"
 
 #include <QFlags>
 #include <QIcon>

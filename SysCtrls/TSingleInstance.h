@@ -1,10 +1,10 @@
 #pragma once
 // The single-instance guard: only one copy of the program runs; a later start
 // reports itself, then ends (bringing the first copy forward), raises, or ends.
-#include "Platform/Vcl/Exception.h"
 #include "Platform/System/InstanceMark.h"
-#include "Platform/Vcl/TComponent.h"
 #include "Platform/System/Text.h"
+#include "Platform/Vcl/Exception.h"
+#include "Platform/Vcl/TComponent.h"
 
 #include <cstdint>
 #include <functional>

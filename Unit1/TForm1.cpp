@@ -1,6 +1,7 @@
 #include "Unit1/TForm1.h"
 
 #include "IniGT/TIniGT.h"
+#include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/Clipboard.h"
 #include "Platform/System/Desktop.h"
 #include "Platform/System/DesktopSession.h"
@@ -12,7 +13,6 @@
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Platform/Profile/TUpdateGroup.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "Unit1/FormatItems.h"

@@ -1,7 +1,7 @@
 #pragma once
+#include "Platform/System/Text.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
-#include "Platform/System/Text.h"
 #include "Unit1/CopyFormats.h"
 #include "Unit1/RowTable.h"
 

@@ -27,6 +27,8 @@ else
         librsvg2-bin
         # the benchmarks (bench/run.sh)
         libbenchmark-dev
+        # the layout check of the sources (cmake --build build --target format-check)
+        clang-format
     )
 fi
 missing=()
@@ -48,6 +50,8 @@ if [ "$mode" = run ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" > /dev/null
     cmake --build build -j"$(nproc)" --target pirum
 else
-    cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DPIRUM_BUILD_TESTS=ON > /dev/null
+    # PIRUM_WERROR=ON (CI sets it) turns warnings into errors.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DPIRUM_BUILD_TESTS=ON \
+        -DPIRUM_WERROR="${PIRUM_WERROR:-OFF}" > /dev/null
     cmake --build build -j"$(nproc)"
 fi

@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The whole run also checks that the sources are laid out as .clang-format
+# says (`cmake --build build --target format` does that layout).
+[ $# -gt 0 ] || cmake --build build --target format-check
 (cd build && ctest --output-on-failure -j2 "$@")
 
 # The whole suite also runs the unit and widget tests once more under
@@ -12,7 +15,7 @@ scripts/setup.sh
 # a memory fault or undefined behaviour there fails the run.
 [ $# -eq 0 ] || exit 0
 sanitizers="-fsanitize=address,undefined"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIRUM_WERROR="${PIRUM_WERROR:-OFF}" \
     -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" > /dev/null
 # The installed-files test checks install rules, not code: it stays out.

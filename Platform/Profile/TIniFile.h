@@ -1,6 +1,6 @@
 #pragma once
-#include "Platform/Vcl/Exception.h"
 #include "Platform/System/Text.h"
+#include "Platform/Vcl/Exception.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 // The tray icon component against a recording shell: registration, tip,
 // mouse messages, menus and refusals.
+#include "Platform/System/TrayShell.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Platform/System/TrayShell.h"
 #include "SysCtrls/SysCtrls.h"
 #include "SysCtrls/TIconTray.h"
 

@@ -1,7 +1,7 @@
 // The profile file: reading by the profile API's rules, writes that keep every
 // other line, all-or-nothing saves, and the integer text rule.
-#include "Platform/Vcl/TApplication.h"
 #include "Platform/Profile/TIniFile.h"
+#include "Platform/Vcl/TApplication.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Windows-932 text: the codec, the case-insensitive comparison, the title rule.
-#include "Platform/Vcl/TApplication.h"
 #include "Platform/System/Text.h"
+#include "Platform/Vcl/TApplication.h"
 
 #include <QtTest>
 

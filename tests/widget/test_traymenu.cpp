@@ -1,9 +1,9 @@
 // The tray icon on the real shell, offscreen: no tray host is there, which
 // must not keep the icon from being registered, and the menu opens at the
 // real cursor.
+#include "Platform/System/TrayShell.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Platform/System/TrayShell.h"
 #include "SysCtrls/TIconTray.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Window operations, their item states and the pop-up menu, offscreen.
 #include "Platform/System/Desktop.h"
+#include "Platform/System/TrayShell.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Platform/System/TrayShell.h"
 #include "Postal/PostalCodes.h"
 #include "Unit1/Program.h"
 #include "Unit1/TForm1.h"
