@@ -1,13 +1,11 @@
 #include "IniGT/TIniGT.h"
 
 #include "Platform/Profile/TUpdateGroup.h"
+#include "Platform/System/Folders.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <charconv>
 #include <cstring>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,14 +17,6 @@ AnsiString withoutTrailingSlashes(AnsiString path) {
     while (path.endsWith('/'))
         path.chop(1);
     return path;
-}
-
-// Creates `folder` and its missing parents, owner-only.
-void makeFolders(const AnsiString& folder) {
-    for (qsizetype i = 1; i <= folder.size(); ++i) {
-        if (i < folder.size() && folder[i] != '/') continue;
-        ::mkdir(folder.left(i).constData(), 0700);
-    }
 }
 
 bool hasLineBreak(const AnsiString& s) {
@@ -59,21 +49,14 @@ TIniGT::TIniGT(TComponent* owner) : TComponent(owner), FIniFile(std::make_unique
 TIniGT::~TIniGT() = default;
 
 bool TIniGT::PrivateFolder(const AnsiString& folder) {
-    struct stat st;
-    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
-    // A sticky folder is a shared one, such as /tmp.
-    if (st.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) return false;
-    return ::access(folder.constData(), W_OK | X_OK) == 0;
+    return Folders::IsPrivate(folder);
 }
 
 AnsiString TIniGT::ConfigFolder() {
     const AnsiString xdg = qgetenv("XDG_CONFIG_HOME");
     if (xdg.startsWith('/')) return xdg.size() > 1 ? withoutTrailingSlashes(xdg) : xdg;
     AnsiString home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
-    }
+    if (home.isEmpty()) home = Folders::UserHome();
     return withoutTrailingSlashes(home) + "/.config";
 }
 
@@ -169,7 +152,7 @@ AnsiString TIniGT::unfenced(const AnsiString& r) const {
 }
 
 void TIniGT::prepareFolder() {
-    if (!FCreateFolder.isEmpty()) makeFolders(FCreateFolder);
+    if (!FCreateFolder.isEmpty()) Folders::MakePath(FCreateFolder);
 }
 
 AnsiString TIniGT::ReadString(const AnsiString& Section, const AnsiString& Ident,

@@ -5,6 +5,7 @@
 #include "Platform/System/Clipboard.h"
 #include "Platform/System/Desktop.h"
 #include "Platform/System/DesktopSession.h"
+#include "Platform/System/Folders.h"
 #include "Platform/Vcl/Icons.h"
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/SaveFailureBox.h"
@@ -26,7 +27,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
-#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -357,8 +357,7 @@ void TForm1::FormCreate() {
     FSlimWidth = Panel2->width();
 
     // The settings: position and the fourteen histories, when the file is there.
-    struct stat st;
-    if (::stat(IniGT1->FullPath().constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!Folders::IsFile(IniGT1->FullPath())) return;
     TUpdateGroup group(*IniGT1); // one look at the file for all the reads
     IniGT1->ReadPosition("Form", "Position", *this);
     for (int i = 0; i < RowCount; ++i)

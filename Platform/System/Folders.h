@@ -1,0 +1,24 @@
+#pragma once
+#include "Platform/System/Text.h"
+
+// The file system's folders, as the settings file's placement needs them.
+// Paths are the file system's bytes.
+namespace Folders {
+
+// Creates `folder` and its missing parents, owner-only; what cannot be made
+// is left to the first write to report.
+void MakePath(const AnsiString& folder);
+
+// Whether settings may live in `folder`: the user can write it and nobody
+// else can (owned by the user or root, not writable by group or others, not
+// sticky).
+bool IsPrivate(const AnsiString& folder);
+
+// The home folder of the user the program runs as, from the user database;
+// empty when it has no entry.
+AnsiString UserHome();
+
+// Whether `path` names a regular file (links followed).
+bool IsFile(const AnsiString& path);
+
+} // namespace Folders
