@@ -2,7 +2,10 @@
 
 #include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
+
+#include <QFile>
 
 #include <charconv>
 #include <cstring>
@@ -48,10 +51,6 @@ TIniGT::TIniGT(TComponent* owner) : TComponent(owner), FIniFile(std::make_unique
 
 TIniGT::~TIniGT() = default;
 
-bool TIniGT::PrivateFolder(const AnsiString& folder) {
-    return Folders::IsPrivate(folder);
-}
-
 AnsiString TIniGT::ConfigFolder() {
     const AnsiString xdg = qgetenv("XDG_CONFIG_HOME");
     if (xdg.startsWith('/')) return xdg.size() > 1 ? withoutTrailingSlashes(xdg) : xdg;
@@ -77,25 +76,34 @@ void TIniGT::resolvePath(const AnsiString& name) {
     FIniFile.reset();
     FCreateFolder.clear();
     AnsiString full;
+    QString why;
     if (name.contains('/')) {
         full = name; // a folder is given: used as it is, relative or not
+        why = QStringLiteral("as named");
     } else if (FDefaultDir == ddApplication) {
         const AnsiString exe = Application ? Application->ExeName() : AnsiString();
         const AnsiString folder = exe.left(exe.lastIndexOf('/') + 1);
         // An installed copy cannot write beside itself, and a copy in a shared
         // folder must not: the user's config folder takes the file instead.
-        if (PrivateFolder(folder.isEmpty() ? AnsiString(".") : folder)) {
+        const QString refusal = Folders::Refusal(folder.isEmpty() ? AnsiString(".") : folder);
+        if (refusal.isEmpty()) {
             full = folder + name;
+            why = QStringLiteral("beside the program");
         } else {
             FCreateFolder = ConfigFolder();
             full = FCreateFolder + '/' + name;
+            why = QStringLiteral("in the config folder: the program folder %1 is %2")
+                      .arg(QFile::decodeName(folder), refusal);
         }
     } else {
         // ddWindows, and ddNone's bare names, which the profile API would
         // place in the Windows folder.
         FCreateFolder = ConfigFolder();
         full = FCreateFolder + '/' + name;
+        why = QStringLiteral("in the config folder, as DefaultDir asks");
     }
+    if (!name.isEmpty())
+        qCInfo(lcSettings).noquote() << "settings file" << QFile::decodeName(full) << why;
     FIniFile = std::make_unique<TIniFile>(full);
     if (FUpdateDepth > 0) FIniFile->BeginUpdate();
 }

@@ -66,9 +66,6 @@ public:
     // replaced by the next save.
     void AllowOverwrite() { FIniFile->AllowOverwrite(); }
 
-    // Whether settings may live in `folder`: the user can write it and nobody
-    // else can (owned by the user or root, not writable by group or others).
-    static bool PrivateFolder(const AnsiString& folder);
     // The per-user folder that stands in for the Windows folder:
     // $XDG_CONFIG_HOME, else $HOME/.config (file system bytes, no final "/").
     static AnsiString ConfigFolder();

@@ -6,6 +6,7 @@
 #include "Platform/System/Desktop.h"
 #include "Platform/System/DesktopSession.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/Icons.h"
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/SaveFailureBox.h"
@@ -409,6 +410,7 @@ void TForm1::hideIntoTray() {
         setVisible(false);
         return;
     }
+    qCInfo(lcTray) << "no tray host to bring the window back: minimised instead of hidden";
     minimizing_ = true;
     Application->Minimize();
     minimizing_ = false;

@@ -1,5 +1,6 @@
 #include "Platform/Profile/TIniFile.h"
 
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/Exception.h"
 
 #include <QFile>
@@ -328,6 +329,8 @@ std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id, int* why
 }
 
 EIniWriteError writeError(const AnsiString& path, int why) {
+    qCInfo(lcSettings).noquote() << "settings file" << QFile::decodeName(path)
+                                 << "not written:" << problemText(why, false);
     return EIniWriteError(path, problemText(why, false), why == prUnread);
 }
 
@@ -485,6 +488,7 @@ struct TIniFile::Impl {
         if (othersFile(path)) {
             state = State::Unreadable;
             problem = prOthers;
+            logUnread();
             return;
         }
         if (!now.exists || !S_ISREG(now.mode)) {
@@ -497,12 +501,18 @@ struct TIniFile::Impl {
         if (!bytes) {
             state = State::Unreadable; // never replaced by what little we know of it
             problem = why;
+            logUnread();
             return;
         }
         id = readId;
         base = std::move(*bytes);
         parse();
         state = State::Loaded;
+    }
+
+    void logUnread() const {
+        qCInfo(lcSettings).noquote() << "settings file" << QFile::decodeName(path)
+                                     << "refused:" << problemText(problem, true);
     }
 
     void dropPending() {

@@ -1,5 +1,6 @@
 #include "Platform/System/DesktopSession.h"
 
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QDir>
@@ -65,6 +66,8 @@ QByteArray InputMethodChoice(const Environment& env,
         read = true;
         for (const QString& key : keys)
             if (available.contains(key, Qt::CaseInsensitive)) return key.toLatin1();
+        qCInfo(lcDesktop) << "the session names input method" << name
+                          << "but no toolkit plugin serves it";
     }
     return {};
 }
@@ -99,11 +102,22 @@ QtArguments::QtArguments(char* program) {
     if (!platform.isEmpty()) {
         strings_.emplace_back("-platform");
         strings_.push_back(platform);
+        qCInfo(lcDesktop) << "Wayland session: platform" << platform << "(XWayland first)";
+    } else {
+        qCInfo(lcDesktop) << "platform left to the toolkit; QT_QPA_PLATFORM is"
+                          << SystemEnvironment("QT_QPA_PLATFORM") << "WAYLAND_DISPLAY is"
+                          << SystemEnvironment("WAYLAND_DISPLAY");
     }
     // Read by the platform when it starts; programs started from here are
     // served by the same input method.
     const QByteArray inputMethod = InputMethodChoice(SystemEnvironment, InputContextKeys);
-    if (!inputMethod.isEmpty()) qputenv("QT_IM_MODULE", inputMethod);
+    if (!inputMethod.isEmpty()) {
+        qputenv("QT_IM_MODULE", inputMethod);
+        qCInfo(lcDesktop) << "input method" << inputMethod << "as the session names it";
+    } else {
+        qCInfo(lcDesktop) << "input method left to the toolkit; QT_IM_MODULE is"
+                          << SystemEnvironment("QT_IM_MODULE");
+    }
     for (QByteArray& s : strings_)
         pointers_.push_back(s.data());
     pointers_.push_back(nullptr);

@@ -1,5 +1,7 @@
 #include "Platform/System/Folders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +15,20 @@ void MakePath(const AnsiString& folder) {
     }
 }
 
-bool IsPrivate(const AnsiString& folder) {
+QString Refusal(const AnsiString& folder) {
     struct stat st;
-    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    if (::stat(folder.constData(), &st) != 0)
+        return QStringLiteral("not there (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("not a folder");
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("owned by another user (uid %1)").arg(st.st_uid);
+    if (st.st_mode & S_IWGRP) return QStringLiteral("writable by its group");
+    if (st.st_mode & S_IWOTH) return QStringLiteral("writable by others");
     // A sticky folder is a shared one, such as /tmp.
-    if (st.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) return false;
-    return ::access(folder.constData(), W_OK | X_OK) == 0;
+    if (st.st_mode & S_ISVTX) return QStringLiteral("sticky (a shared folder)");
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("not writable by this user");
+    return {};
 }
 
 AnsiString UserHome() {

@@ -1,6 +1,8 @@
 #pragma once
 #include "Platform/System/Text.h"
 
+#include <QString>
+
 // The file system's folders, as the settings file's placement needs them.
 // Paths are the file system's bytes.
 namespace Folders {
@@ -9,10 +11,10 @@ namespace Folders {
 // is left to the first write to report.
 void MakePath(const AnsiString& folder);
 
-// Whether settings may live in `folder`: the user can write it and nobody
-// else can (owned by the user or root, not writable by group or others, not
-// sticky).
-bool IsPrivate(const AnsiString& folder);
+// Why settings may not live in `folder`, or empty when they may: the user
+// can write it and nobody else can (owned by the user or root, not writable
+// by group or others, not sticky).
+QString Refusal(const AnsiString& folder);
 
 // The home folder of the user the program runs as, from the user database;
 // empty when it has no entry.

@@ -1,6 +1,7 @@
 #include "Platform/System/InstanceMark.h"
 
 #include "Platform/System/DesktopSession.h"
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QCoreApplication>
@@ -49,16 +50,29 @@ QByteArray withoutTrailingSlashes(QByteArray path) {
     return path;
 }
 
-bool isPrivateFolder(const QByteArray& path) {
+// Why `path` is not a private folder of this user's, or empty when it is.
+QString folderRefusal(const QByteArray& path) {
     struct stat st;
-    if (!path.startsWith('/') || path.contains('\0')) return false;
-    if (::lstat(path.constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+    if (!path.startsWith('/') || path.contains('\0')) return QStringLiteral("not an absolute path");
+    if (::lstat(path.constData(), &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("not a folder (a link or a file)");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("owned by uid %1").arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("mode %1, not 0700").arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
+    return {};
+}
+
+// Whether `path` is a private folder; says why not in the log.
+bool isPrivateFolder(const QByteArray& path) {
+    const QString refusal = folderRefusal(path);
+    if (refusal.isEmpty()) return true;
+    qCInfo(lcInstance).noquote() << "folder" << QFile::decodeName(path) << "refused:" << refusal;
+    return false;
 }
 
 // Creates `path` 0700 when it is missing; whether it is a private folder.
 bool createPrivateFolder(const QByteArray& path) {
-    if (!path.startsWith('/') || path.contains('\0')) return false;
+    if (!path.startsWith('/') || path.contains('\0')) return isPrivateFolder(path);
     if (::mkdir(path.constData(), 0700) == 0) {
         // The umask may have taken bits that the check below insists on.
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -232,10 +246,11 @@ class PosixInstanceMark final : public TInstanceMark {
 public:
     TTake Take(const AnsiString& name) override {
         const QByteArray stem = fileStem(name);
-        if (stem.isEmpty()) return TTake::tkFailed;
+        if (stem.isEmpty()) return unmarked(name, "the name cannot be a file name");
         const QByteArray folder = InstanceMarkDetail::PrivateFolder(
             qgetenv("XDG_RUNTIME_DIR"), "/tmp", InstanceMarkDetail::HomeParent());
         if (folder.isEmpty()) {
+            qCInfo(lcInstance) << "no private folder for the mark: the guard is off";
             // Never silently: the user learns that a second copy may run.
             if (!toldUnguarded_ && Application) {
                 toldUnguarded_ = true;
@@ -248,22 +263,25 @@ public:
 
         const int fd = ::open(lockPath.constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-        if (fd < 0) return TTake::tkFailed;
+        if (fd < 0) return unmarked(lockPath, std::strerror(errno));
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            return TTake::tkFailed;
+            return unmarked(lockPath, "not a plain file");
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
-            if (error != EWOULDBLOCK) return TTake::tkFailed;
+            if (error != EWOULDBLOCK) return unmarked(lockPath, std::strerror(error));
+            qCInfo(lcInstance).noquote()
+                << "mark" << QFile::decodeName(lockPath) << "held by a running copy";
             if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
                 running_.push_back(socketPath);
             return TTake::tkHeld;
         }
         // The descriptor stays open on purpose: the mark lasts until the
         // process ends, and the system lets it go even after a crash.
+        qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
         listen(socketPath);
         return TTake::tkTaken;
     }
@@ -323,6 +341,12 @@ private:
         AnsiString text;
     };
 
+    static TTake unmarked(const QByteArray& lockPath, const char* why) {
+        qCInfo(lcInstance).noquote()
+            << "mark" << QFile::decodeName(lockPath) << "not taken:" << why << "- the guard is off";
+        return TTake::tkFailed;
+    }
+
     static void listen(const QByteArray& socketPath) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
@@ -331,6 +355,9 @@ private:
         auto* server = new QLocalServer(app);
         server->setSocketOptions(QLocalServer::UserAccessOption);
         if (!server->listen(QFile::decodeName(socketPath))) {
+            qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
+                                         << "not listening:" << server->errorString()
+                                         << "- a second start cannot find this copy";
             delete server; // the copy runs unfindable, but still marked
             return;
         }
@@ -363,15 +390,25 @@ namespace InstanceMarkDetail {
 
 QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
                          const QByteArray& homeParent) {
+    const auto chosen = [](const QByteArray& folder) {
+        qCInfo(lcInstance).noquote() << "marks in" << QFile::decodeName(folder);
+        return folder;
+    };
     const QByteArray runtime = withoutTrailingSlashes(runtimeDir);
-    if (isPrivateFolder(runtime)) return runtime;
+    if (runtime.isEmpty())
+        qCInfo(lcInstance) << "XDG_RUNTIME_DIR not set";
+    else if (isPrivateFolder(runtime))
+        return chosen(runtime);
     const QByteArray shared = withoutTrailingSlashes(fallbackParent) + "/pirum-" +
                               QByteArray::number(qulonglong(::geteuid()));
-    if (createPrivateFolder(shared)) return shared;
+    if (createPrivateFolder(shared)) return chosen(shared);
     // Someone else may have taken the shared name first: the user's home
     // is the user's own.
     const QByteArray home = withoutTrailingSlashes(homeParent);
-    if (!home.startsWith('/') || home.contains('\0')) return {};
+    if (!home.startsWith('/') || home.contains('\0')) {
+        qCInfo(lcInstance) << "no home folder for the marks (HOME and XDG_STATE_HOME unset)";
+        return {};
+    }
     if (::mkdir(home.constData(), 0700) != 0 && errno == ENOENT) {
         // Its parents too (~/.local/state on a fresh account).
         for (qsizetype at = home.indexOf('/', 1); at > 0; at = home.indexOf('/', at + 1))
@@ -379,7 +416,7 @@ QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbac
         (void)::mkdir(home.constData(), 0700);
     }
     const QByteArray own = home + "/pirum";
-    return createPrivateFolder(own) ? own : QByteArray();
+    return createPrivateFolder(own) ? chosen(own) : QByteArray();
 }
 
 QByteArray HomeParent() {

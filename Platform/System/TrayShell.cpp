@@ -1,5 +1,6 @@
 #include "Platform/System/TrayShell.h"
 
+#include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
@@ -26,13 +27,23 @@ HWND lastWindow = 0;
 class QtTrayShell : public QObject, public TrayShell {
 public:
     bool Add(const NotifyIconData& data) override {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            qCInfo(lcTray) << "icon refused: no widget application";
+            return false;
+        }
         const Key key{data.hWnd, data.uID};
-        if (icons_.count(key)) return false;
+        if (icons_.count(key)) {
+            qCInfo(lcTray) << "icon refused: icon" << data.uID << "is there already";
+            return false;
+        }
         Entry& e = icons_[key];
         // Platforms without a screen have no notification area to watch for:
         // the record alone is kept.
-        if (!headless()) {
+        if (headless()) {
+            qCInfo(lcTray) << "no tray on the" << QGuiApplication::platformName() << "platform";
+        } else {
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
+                qCInfo(lcTray) << "no tray host now: the icon shows when one starts";
             e.icon = new QSystemTrayIcon(this);
             QObject::connect(
                 e.icon, &QSystemTrayIcon::activated, this,
@@ -45,14 +56,14 @@ public:
 
     bool Modify(const NotifyIconData& data) override {
         auto it = icons_.find(Key{data.hWnd, data.uID});
-        if (it == icons_.end()) return false;
+        if (it == icons_.end()) return unknown("change", data);
         apply(it->second, data);
         return true;
     }
 
     bool Delete(const NotifyIconData& data) override {
         auto it = icons_.find(Key{data.hWnd, data.uID});
-        if (it == icons_.end()) return false;
+        if (it == icons_.end()) return unknown("removal", data);
         QSystemTrayIcon* icon = it->second.icon;
         icons_.erase(it);
         if (!icon) return true;
@@ -99,6 +110,11 @@ private:
         bool notify = false;
         std::uint32_t callback = 0;
     };
+
+    static bool unknown(const char* what, const NotifyIconData& data) {
+        qCInfo(lcTray) << "icon" << what << "refused: no icon" << data.uID << "is there";
+        return false;
+    }
 
     static bool headless() {
         const QString platform = QGuiApplication::platformName();
