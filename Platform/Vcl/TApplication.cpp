@@ -1,5 +1,7 @@
 #include "Platform/Vcl/TApplication.h"
 
+#include "Platform/System/ProgramFile.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,18 +9,13 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include <climits>
-#include <unistd.h>
-
 TApplication* Application = nullptr;
 
 TApplication::TApplication() {
     // The file system's bytes: a folder name that is not valid UTF-8 would not
     // survive the way through QString.
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
-    exeName_ =
-        n > 0 ? AnsiString(exe, n) : QFile::encodeName(QCoreApplication::applicationFilePath());
+    exeName_ = RunningProgramFile();
+    if (exeName_.isEmpty()) exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath());
     if (!Application) Application = this;
 }
 
