@@ -1,5 +1,7 @@
 #pragma once
 // Module state of the system-controls unit; it lives for the whole process.
+#include "Platform/System/Handles.h"
+
 #include <cstdint>
 
 namespace SysCtrls {
@@ -10,7 +12,7 @@ extern std::int32_t TrayIconCount;
 extern std::int32_t SingleInstanceCount;
 // The first copy's window that a duplicate brings forward as it ends; 0 when
 // none was found.
-extern std::intptr_t FirstInstanceWindow;
+extern ProcessId FirstInstanceWindow;
 
 // The unit's initialisation and finalisation: once per process, the
 // finalisation after the application's windows are gone.

@@ -75,11 +75,11 @@ void ActivateFirstInstance() {
     TFindRecord record;
     record.Title = TitleSought(Application->ExeName());
     InstanceMark().EnumWindows(
-        [&record](TInstanceMark::HWND window) { return FindFirstInstanceProc(window, record); });
+        [&record](ProcessId window) { return FindFirstInstanceProc(window, record); });
     if (record.Window != 0) FirstInstanceWindow = record.Window;
 }
 
-bool FindFirstInstanceProc(TInstanceMark::HWND window, TFindRecord& record) {
+bool FindFirstInstanceProc(ProcessId window, TFindRecord& record) {
     TInstanceMark& mark = InstanceMark();
     if (!sameIgnoringAsciiCase(mark.ClassName(window).left(MaxRead), "TApplication")) return true;
     if (window == mark.ApplicationHandle()) return true;

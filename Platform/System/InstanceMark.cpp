@@ -286,7 +286,7 @@ public:
         return TTake::tkTaken;
     }
 
-    void EnumWindows(const std::function<bool(HWND)>& proc) override {
+    void EnumWindows(const std::function<bool(ProcessId)>& proc) override {
         for (const QByteArray& path : running_) {
             Window window;
             window.socketPath = path;
@@ -304,25 +304,25 @@ public:
                 window.className = fields[0];
                 window.text = fields[1];
             }
-            const HWND handle = c.peerPid();
+            const ProcessId handle = c.peerPid();
             windows_[handle] = window;
             if (!proc(handle)) return;
         }
     }
 
-    AnsiString ClassName(HWND window) override {
+    AnsiString ClassName(ProcessId window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.className;
     }
 
-    AnsiString WindowText(HWND window) override {
+    AnsiString WindowText(ProcessId window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.text;
     }
 
-    HWND ApplicationHandle() override { return ::getpid(); }
+    ProcessId ApplicationHandle() override { return ::getpid(); }
 
-    void SetForegroundWindow(HWND window) override {
+    void SetForegroundWindow(ProcessId window) override {
         const auto it = windows_.find(window);
         if (it == windows_.end()) return;
         Connection c(it->second.socketPath, Clock::now() + Timeout);
@@ -369,7 +369,7 @@ private:
 
     bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
-    std::map<HWND, Window> windows_;
+    std::map<ProcessId, Window> windows_;
 };
 
 TInstanceMark* current = nullptr;

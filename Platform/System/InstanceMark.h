@@ -1,17 +1,14 @@
 #pragma once
 // The cross-process mark of a running copy, the way to that copy's
 // application window and the foreground change.
+#include "Platform/System/Handles.h"
 #include "Platform/System/Text.h"
 
 #include <QByteArray>
-#include <cstdint>
 #include <functional>
 
 class TInstanceMark {
 public:
-    // Identifies a running copy's application window; 0 is no window.
-    using HWND = std::intptr_t;
-
     enum class TTake {
         tkTaken, // this process holds the mark now, until it ends
         tkHeld,  // another running process holds it
@@ -26,16 +23,17 @@ public:
     virtual TTake Take(const AnsiString& name) = 0;
 
     // Calls `proc` for the application windows of the running copies, one
-    // after another, until it returns false.
-    virtual void EnumWindows(const std::function<bool(HWND)>& proc) = 0;
+    // after another, until it returns false. A copy's window is known by the
+    // copy's process id.
+    virtual void EnumWindows(const std::function<bool(ProcessId)>& proc) = 0;
     // What the window reports, uncut (the reader cuts).
-    virtual AnsiString ClassName(HWND window) = 0;
-    virtual AnsiString WindowText(HWND window) = 0;
+    virtual AnsiString ClassName(ProcessId window) = 0;
+    virtual AnsiString WindowText(ProcessId window) = 0;
     // This process's own application window.
-    virtual HWND ApplicationHandle() = 0;
+    virtual ProcessId ApplicationHandle() = 0;
     // Makes the window's program the foreground one; a window that is gone
     // is passed over.
-    virtual void SetForegroundWindow(HWND window) = 0;
+    virtual void SetForegroundWindow(ProcessId window) = 0;
 };
 
 // The process's mark service: the real one unless a test has put another in

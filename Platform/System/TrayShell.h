@@ -1,5 +1,6 @@
 #pragma once
 // The notification-area shell and the hidden message windows it reports to.
+#include "Platform/System/Handles.h"
 #include "Platform/System/Text.h"
 
 #include <QIcon>
@@ -15,9 +16,6 @@ struct TMessage {
     std::int32_t LParam = 0;
     std::int32_t Result = 0;
 };
-
-// A hidden window's id; 0 is no window.
-using HWND = std::intptr_t;
 
 constexpr std::uint32_t WM_USER = 0x400;
 constexpr std::int32_t WM_MOUSEMOVE = 0x200;

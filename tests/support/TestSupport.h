@@ -17,11 +17,11 @@
 class FirstCopyMark : public TInstanceMark {
 public:
     TTake Take(const AnsiString&) override { return TTake::tkTaken; }
-    void EnumWindows(const std::function<bool(HWND)>&) override {}
-    AnsiString ClassName(HWND) override { return {}; }
-    AnsiString WindowText(HWND) override { return {}; }
-    HWND ApplicationHandle() override { return 1; }
-    void SetForegroundWindow(HWND) override {}
+    void EnumWindows(const std::function<bool(ProcessId)>&) override {}
+    AnsiString ClassName(ProcessId) override { return {}; }
+    AnsiString WindowText(ProcessId) override { return {}; }
+    ProcessId ApplicationHandle() override { return 1; }
+    void SetForegroundWindow(ProcessId) override {}
 };
 
 // Places the program file in a fresh temporary folder for the test's

@@ -11,40 +11,39 @@
 #include <memory>
 #include <optional>
 
-using HWND = TInstanceMark::HWND;
 using TTake = TInstanceMark::TTake;
 
 // What the other copies look like, and what the guard asked for.
 class FakeMark : public TInstanceMark {
 public:
     struct Window {
-        HWND handle;
+        ProcessId handle;
         AnsiString className;
         AnsiString text;
     };
     TTake result = TTake::tkTaken;
     std::vector<Window> windows;
-    HWND own = 1;
+    ProcessId own = 1;
     QStringList calls;
 
     TTake Take(const AnsiString& name) override {
         calls << "take " + QString::fromLatin1(name);
         return result;
     }
-    void EnumWindows(const std::function<bool(HWND)>& proc) override {
+    void EnumWindows(const std::function<bool(ProcessId)>& proc) override {
         calls << "enum";
         for (const Window& w : windows)
             if (!proc(w.handle)) return;
     }
-    AnsiString ClassName(HWND window) override { return find(window).className; }
-    AnsiString WindowText(HWND window) override { return find(window).text; }
-    HWND ApplicationHandle() override { return own; }
-    void SetForegroundWindow(HWND window) override {
+    AnsiString ClassName(ProcessId window) override { return find(window).className; }
+    AnsiString WindowText(ProcessId window) override { return find(window).text; }
+    ProcessId ApplicationHandle() override { return own; }
+    void SetForegroundWindow(ProcessId window) override {
         calls << QStringLiteral("foreground %1").arg(window);
     }
 
 private:
-    Window find(HWND window) const {
+    Window find(ProcessId window) const {
         for (const Window& w : windows)
             if (w.handle == window) return w;
         return {};
@@ -138,7 +137,7 @@ private slots:
         QCOMPARE(mark.calls, QStringList{"take Ident4951"});
         QVERIFY(!duplicate);
         QVERIFY(!Application->Terminated());
-        QCOMPARE(SysCtrls::FirstInstanceWindow, HWND(0));
+        QCOMPARE(SysCtrls::FirstInstanceWindow, ProcessId(0));
     }
 
     void firstCopyDoesNotFindItself() {
@@ -156,18 +155,18 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("terminated");
         QTest::addColumn<bool>("raised");
-        QTest::addColumn<HWND>("window");
+        QTest::addColumn<ProcessId>("window");
         const QStringList searched{"take Ident4951", "duplicate", "enum"};
         const QStringList notSearched{"take Ident4951", "duplicate"};
         QTest::newRow("activate first")
-            << int(diActivateFirst) << true << searched << true << false << HWND(7);
+            << int(diActivateFirst) << true << searched << true << false << ProcessId(7);
         QTest::newRow("exception")
-            << int(diException) << true << notSearched << false << true << HWND(0);
+            << int(diException) << true << notSearched << false << true << ProcessId(0);
         QTest::newRow("terminate")
-            << int(diTerminate) << true << notSearched << true << false << HWND(0);
+            << int(diTerminate) << true << notSearched << true << false << ProcessId(0);
         QTest::newRow("activate first, no handler")
             << int(diActivateFirst) << false << QStringList{"take Ident4951", "enum"} << true
-            << false << HWND(7);
+            << false << ProcessId(7);
     }
     void duplicateStart() {
         QFETCH(int, action);
@@ -175,7 +174,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(bool, terminated);
         QFETCH(bool, raised);
-        QFETCH(HWND, window);
+        QFETCH(ProcessId, window);
         mark.result = TTake::tkHeld;
         mark.windows = {{7, "TApplication", "Pirum"}};
         auto guard = storedGuard();
@@ -207,52 +206,58 @@ private slots:
         QTest::addColumn<QByteArray>("exe");
         QTest::addColumn<QList<QByteArray>>("classes"); // one window each, handles 11, 12, ...
         QTest::addColumn<QList<QByteArray>>("texts");
-        QTest::addColumn<HWND>("own");
-        QTest::addColumn<HWND>("found");
+        QTest::addColumn<ProcessId>("own");
+        QTest::addColumn<ProcessId>("found");
         using L = QList<QByteArray>;
         const QByteArray pirum = "/opt/pirum/pirum";
         const L app{"TApplication"};
-        QTest::newRow("same program") << pirum << app << L{titleOf(pirum)} << HWND(0) << HWND(11);
+        QTest::newRow("same program")
+            << pirum << app << L{titleOf(pirum)} << ProcessId(0) << ProcessId(11);
         QTest::newRow("extension dropped")
-            << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"} << HWND(0) << HWND(11);
-        QTest::newRow("dot in the folder only")
-            << QByteArray("/opt/pirum.d/pirum") << app << L{"Pirum"} << HWND(0) << HWND(11);
+            << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"} << ProcessId(0) << ProcessId(11);
+        QTest::newRow("dot in the folder only") << QByteArray("/opt/pirum.d/pirum") << app
+                                                << L{"Pirum"} << ProcessId(0) << ProcessId(11);
         QTest::newRow("title in other ASCII case")
-            << QByteArray("/opt/PIRUM") << app << L{"pirum"} << HWND(0) << HWND(11);
-        QTest::newRow("renamed copy")
-            << QByteArray("/opt/pirum-old") << app << L{titleOf(pirum)} << HWND(0) << HWND(0);
+            << QByteArray("/opt/PIRUM") << app << L{"pirum"} << ProcessId(0) << ProcessId(11);
+        QTest::newRow("renamed copy") << QByteArray("/opt/pirum-old") << app << L{titleOf(pirum)}
+                                      << ProcessId(0) << ProcessId(0);
         // The running copy's title stops at the first dot, the title sought at the last.
         const QByteArray twoDots = "/opt/pirum.v2.bin";
-        QTest::newRow("two dots") << twoDots << app << L{titleOf(twoDots)} << HWND(0) << HWND(0);
+        QTest::newRow("two dots") << twoDots << app << L{titleOf(twoDots)} << ProcessId(0)
+                                  << ProcessId(0);
         const QByteArray name78(78, 'p'), name79(79, 'p');
-        QTest::newRow("78 bytes") << "/opt/" + name78 << app << L{titleOf(name78)} << HWND(0)
-                                  << HWND(11);
-        QTest::newRow("79 bytes: read cut")
-            << "/opt/" + name79 + ".bin" << app << L{titleOf(name79)} << HWND(0) << HWND(0);
+        QTest::newRow("78 bytes") << "/opt/" + name78 << app << L{titleOf(name78)} << ProcessId(0)
+                                  << ProcessId(11);
+        QTest::newRow("79 bytes: read cut") << "/opt/" + name79 + ".bin" << app
+                                            << L{titleOf(name79)} << ProcessId(0) << ProcessId(0);
         QTest::newRow("other letters keep their case")
-            << QByteArray("/opt/\xC4pirum") << app << L{"\xE4pirum"} << HWND(0) << HWND(0);
+            << QByteArray("/opt/\xC4pirum") << app << L{"\xE4pirum"} << ProcessId(0)
+            << ProcessId(0);
         QTest::newRow("class in other ASCII case")
-            << pirum << L{"tAPPLICATION"} << L{"Pirum"} << HWND(0) << HWND(11);
+            << pirum << L{"tAPPLICATION"} << L{"Pirum"} << ProcessId(0) << ProcessId(11);
         QTest::newRow("other class")
-            << pirum << L{"TApplicationX"} << L{"Pirum"} << HWND(0) << HWND(0);
-        QTest::newRow("own window passed over") << pirum << L{"TApplication", "TApplication"}
-                                                << L{"Pirum", "Pirum"} << HWND(11) << HWND(12);
-        QTest::newRow("only the own window") << pirum << app << L{"Pirum"} << HWND(11) << HWND(0);
-        QTest::newRow("first match wins") << pirum << L{"TForm1", "TApplication", "TApplication"}
-                                          << L{"Pirum", "Pirum", "Pirum"} << HWND(0) << HWND(12);
-        QTest::newRow("nothing running") << pirum << L{} << L{} << HWND(0) << HWND(0);
+            << pirum << L{"TApplicationX"} << L{"Pirum"} << ProcessId(0) << ProcessId(0);
+        QTest::newRow("own window passed over")
+            << pirum << L{"TApplication", "TApplication"} << L{"Pirum", "Pirum"} << ProcessId(11)
+            << ProcessId(12);
+        QTest::newRow("only the own window")
+            << pirum << app << L{"Pirum"} << ProcessId(11) << ProcessId(0);
+        QTest::newRow("first match wins")
+            << pirum << L{"TForm1", "TApplication", "TApplication"} << L{"Pirum", "Pirum", "Pirum"}
+            << ProcessId(0) << ProcessId(12);
+        QTest::newRow("nothing running") << pirum << L{} << L{} << ProcessId(0) << ProcessId(0);
     }
     void search() {
         QFETCH(QByteArray, exe);
         QFETCH(QList<QByteArray>, classes);
         QFETCH(QList<QByteArray>, texts);
-        QFETCH(HWND, own);
-        QFETCH(HWND, found);
+        QFETCH(ProcessId, own);
+        QFETCH(ProcessId, found);
         Application->SetExeName(exe);
         mark.result = TTake::tkHeld;
         mark.own = own;
         for (qsizetype i = 0; i < classes.size(); ++i)
-            mark.windows.push_back({HWND(11 + i), classes[i], texts[i]});
+            mark.windows.push_back({ProcessId(11 + i), classes[i], texts[i]});
         auto guard = storedGuard();
         guard->Loaded();
         QCOMPARE(SysCtrls::FirstInstanceWindow, found);
@@ -260,13 +265,13 @@ private slots:
     }
 
     void finalizationBringsTheFoundWindowForward_data() {
-        QTest::addColumn<HWND>("window");
+        QTest::addColumn<ProcessId>("window");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("found") << HWND(7) << QStringList{"foreground 7"};
-        QTest::newRow("none found") << HWND(0) << QStringList{};
+        QTest::newRow("found") << ProcessId(7) << QStringList{"foreground 7"};
+        QTest::newRow("none found") << ProcessId(0) << QStringList{};
     }
     void finalizationBringsTheFoundWindowForward() {
-        QFETCH(HWND, window);
+        QFETCH(ProcessId, window);
         QFETCH(QStringList, calls);
         SysCtrls::FirstInstanceWindow = window;
         SysCtrls::Finalize();
