@@ -3,7 +3,7 @@
 // medians side by side with their baselines (and, with --summary=FILE, writes
 // that table as Markdown). --write-settings=FILE only writes the settings file
 // of the benchmarks there.
-#include "bench/BenchSupport.h"
+#include "bench/Bench.h"
 
 #include "Platform/Vcl/TApplication.h"
 
@@ -209,7 +209,18 @@ std::string postalTable(const Collector& c) {
     return md.str();
 }
 
+WindowFixture* fixture = nullptr;
+
 } // namespace
+
+ProgramFolder& Bench::folder() {
+    return *fixture->folder;
+}
+
+TForm1& Bench::form() {
+    if (!fixture->form) fixture->showWindow();
+    return *fixture->form;
+}
 
 int main(int argc, char** argv) {
     std::string summaryFile, settingsFile;
@@ -229,12 +240,12 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     TApplication application;
-    Bench::setUp();
+    WindowFixture window;
+    window.folder = std::make_unique<ProgramFolder>();
+    fixture = &window;
     if (!settingsFile.empty()) {
         // Only the file, for the whole-program start-up with long histories.
-        const bool ok = Bench::writeSettingsFile(QString::fromStdString(settingsFile));
-        Bench::tearDown();
-        return ok ? 0 : 1;
+        return Bench::writeSettingsFile(QString::fromStdString(settingsFile)) ? 0 : 1;
     }
 
     benchmark::Initialize(&argc, argv);
@@ -251,6 +262,5 @@ int main(int argc, char** argv) {
         md += "\nError in " + name + ": " + message + "\n";
     std::printf("\n%s", md.c_str());
     if (!summaryFile.empty()) std::ofstream(summaryFile) << md;
-    Bench::tearDown();
     return collector.errors.empty() ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // RegisterText on the real window, for a history of 10 and of 100 000
 // entries. The text typed is an existing entry in other letter case, so the
 // rule finds it and nothing is added.
-#include "bench/BenchSupport.h"
+#include "bench/Bench.h"
 
 #include "Platform/Vcl/TComboBox.h"
 #include "Unit1/TForm1.h"
@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int Row = 0;
 bool prepare(benchmark::State& state, int n) {
     TForm1& form = Bench::form();
     TComboBox* combo = form.row(Row).combo;
-    combo->Items()->Assign(Bench::history(100, n));
+    combo->Items()->Assign(generatedHistory(100, n));
     combo->SetItemIndex(-1);
     combo->SetText(Cp932::decode(combo->Items()->Get(n - 1)).toUpper());
     QChar key(13);
@@ -34,11 +35,13 @@ bool prepare(benchmark::State& state, int n) {
 
 bool unchanged(benchmark::State& state, int n) {
     TComboBox* combo = Bench::form().row(Row).combo;
-    if (combo->Items()->Count() != n) {
+    // Nothing added, and the entry found is still the last one.
+    if (combo->Items()->Count() != n ||
+        combo->Text().compare(Cp932::decode(combo->Items()->Get(n - 1)), Qt::CaseInsensitive)) {
         state.SkipWithError("the history changed");
         return false;
     }
-    if (!Bench::takeErrors().isEmpty()) {
+    if (!std::exchange(Bench::folder().errors, {}).isEmpty()) {
         state.SkipWithError("an error box was shown");
         return false;
     }

@@ -2,7 +2,7 @@
 // lists, 10 000 entries each, through the real TIniGT; against QSettings in
 // INI format on the same data, and against the floor (the file's bytes read
 // and split into lines; the same bytes written and flushed).
-#include "bench/BenchSupport.h"
+#include "bench/Bench.h"
 
 #include "IniGT/TIniGT.h"
 #include "Platform/Vcl/TComboBox.h"
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -104,7 +105,7 @@ const Data& data() {
     static const Data d = [] {
         Data out;
         for (int r = 0; r < RowCount; ++r) {
-            out.bytes[size_t(r)] = Bench::history(r, Entries);
+            out.bytes[size_t(r)] = generatedHistory(r, Entries);
             for (const AnsiString& s : out.bytes[size_t(r)])
                 out.texts[size_t(r)] << Cp932::decode(s);
         }
@@ -113,10 +114,10 @@ const Data& data() {
             lists[size_t(r)].Assign(out.bytes[size_t(r)]);
         auto store = newStore();
         save(*store, lists, Position{});
-        QFile f(Bench::file(QStringLiteral("Pirum.ini")));
+        QFile f(Bench::folder().file(QStringLiteral("Pirum.ini")));
         f.open(QIODevice::ReadOnly);
         out.file = f.readAll();
-        QSettings qs(Bench::file(QStringLiteral("qsettings.ini")), QSettings::IniFormat);
+        QSettings qs(Bench::folder().file(QStringLiteral("qsettings.ini")), QSettings::IniFormat);
         qsettingsSave(qs, out.texts, Position{});
         return out;
     }();
@@ -136,7 +137,7 @@ void touch(TStrings& items, int iteration) {
 }
 
 void checkErrors(benchmark::State& state) {
-    const QStringList errors = Bench::takeErrors();
+    const QStringList errors = std::exchange(Bench::folder().errors, {});
     if (!errors.isEmpty()) state.SkipWithError(errors.first().toUtf8().constData());
 }
 
@@ -190,7 +191,7 @@ void settingsLoadTForm1(benchmark::State& state) {
 
 void settingsLoadQSettings(benchmark::State& state) {
     data();
-    const QString path = Bench::file(QStringLiteral("qsettings.ini"));
+    const QString path = Bench::folder().file(QStringLiteral("qsettings.ini"));
     std::array<QStringList, RowCount> texts;
     Position pos;
     std::optional<QSettings> s;
@@ -215,7 +216,7 @@ void settingsLoadQSettings(benchmark::State& state) {
 // that hands out 140 000 texts does.
 template <bool Owned> void settingsLoadFloor(benchmark::State& state) {
     data();
-    const AnsiString path = QFile::encodeName(Bench::file(QStringLiteral("Pirum.ini")));
+    const AnsiString path = QFile::encodeName(Bench::folder().file(QStringLiteral("Pirum.ini")));
     std::vector<std::string_view> lines;
     std::vector<QByteArray> values;
     for (auto _ : state) {
@@ -299,7 +300,7 @@ void settingsSaveQSettings(benchmark::State& state) {
     data();
     std::array<QStringList, RowCount> texts = data().texts;
     Position pos;
-    QSettings s(Bench::file(QStringLiteral("qsettings.ini")), QSettings::IniFormat);
+    QSettings s(Bench::folder().file(QStringLiteral("qsettings.ini")), QSettings::IniFormat);
     s.value(QStringLiteral("Form/Position.X")); // loaded, as the store is
     int iteration = 0;
     for (auto _ : state) {
@@ -327,7 +328,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 void settingsSaveFloor(benchmark::State& state) {
     const QByteArray& bytes = data().file;
-    const AnsiString path = QFile::encodeName(Bench::file(QStringLiteral("floor.ini")));
+    const AnsiString path = QFile::encodeName(Bench::folder().file(QStringLiteral("floor.ini")));
     bool ok = true;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -341,9 +342,9 @@ void settingsSaveFloor(benchmark::State& state) {
 // old one, and the rename flushed.
 void settingsSaveFloorAtomic(benchmark::State& state) {
     const QByteArray& bytes = data().file;
-    const AnsiString path = QFile::encodeName(Bench::file(QStringLiteral("floor.ini")));
+    const AnsiString path = QFile::encodeName(Bench::folder().file(QStringLiteral("floor.ini")));
     const AnsiString temp = path + ".new";
-    const AnsiString dir = QFile::encodeName(Bench::folder());
+    const AnsiString dir = QFile::encodeName(Bench::folder().path());
     bool ok = true;
     for (auto _ : state) {
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

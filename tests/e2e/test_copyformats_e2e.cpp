@@ -10,8 +10,6 @@ class CopyFormatsE2E : public QObject {
     std::unique_ptr<ProgramCopy> program;
     QString window;
 
-    static QPoint label(int row) { return {28, 24 * row + 12}; }
-    static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
     int programWindowCount() const { return int(x->programWindows().size()); }
 
 private slots:
@@ -41,11 +39,11 @@ private slots:
             {8, "2019/5/1", "f w", "令和元年5月1日"},
         };
         for (const auto& c : cases) {
-            x->click(window, combo(c.row).x(), combo(c.row).y());
+            x->clickBox(window, c.row);
             x->type(window, QString::fromUtf8(c.text));
             x->setClipboard(QStringLiteral("before"));
             const int before = programWindowCount();
-            x->click(window, label(c.row).x(), label(c.row).y(), 3);
+            x->clickLabel(window, c.row, 3);
             QVERIFY(XSession::waitFor([&] { return programWindowCount() > before; }));
             x->key(QString(), QString::fromLatin1(c.keys));
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
@@ -53,11 +51,11 @@ private slots:
     }
 
     void copyShowsATooltipThatGoesAway() {
-        x->click(window, combo(0).x(), combo(0).y());
+        x->clickBox(window, 0);
         x->type(window, QStringLiteral("yamada"));
         x->setClipboard(QStringLiteral("before"));
         const int before = programWindowCount();
-        x->click(window, label(0).x(), label(0).y());
+        x->clickLabel(window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
         QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }),
                  "no sign of the copy");

@@ -148,7 +148,7 @@ private slots:
         QProcess* pirum = startAsUser(program->exe(), {});
         const QString window = x->waitForWindow("Pirum");
         QVERIFY(!window.isEmpty());
-        x->click(window, 157, 12); // the first row's drop-down
+        x->clickBox(window, 0); // the first row's drop-down
         if (fcitx)
             switchOnFcitx();
         else
@@ -161,7 +161,7 @@ private slots:
         x->key(QString(), "Return");
         x->key(QString(), "Return");
         x->setClipboard("before");
-        x->click(window, 28, 12); // copies the row
+        x->clickLabel(window, 0); // copies the row
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("山田"), 10000);
         x->key(window, "alt+F4");
         QVERIFY(pirum->waitForFinished(10000));

@@ -65,11 +65,11 @@ class InstallE2E : public QObject {
     }
 
     // Why a start failed: whether the program still runs, and what it said.
-    static QByteArray describe(QProcess* p) {
+    static QByteArray describe(const XSession& x, QProcess* p) {
         QByteArray text = p->state() == QProcess::NotRunning
                               ? "the program ended with " + QByteArray::number(p->exitCode())
                               : QByteArray("the program runs");
-        return text + "; it wrote: " + p->readAllStandardError();
+        return text + "; it wrote: " + x.errorOutput(p);
     }
 
     static QByteArray readAll(const QString& path) {
@@ -128,7 +128,7 @@ private slots:
         QVERIFY2(x.ok(), "no X server");
         QProcess* p = startInstalled(x);
         const QString window = x.waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "no window: " + describe(p));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(x, p));
         if (asRoot) QCOMPARE(processOwner(p), uint(kUser));
         // WM_CLASS(STRING) = "instance", "class": desktops match the class
         // against the launcher's StartupWMClass.
@@ -141,25 +141,16 @@ private slots:
 
     void installedCopyKeepsItsDataInTheUsersConfigFolder() {
         const QString value = QStringLiteral("Mihon Taro");
+        // Started once the window manager has announced itself: it owns the
+        // close key only then.
         XSession x(XSession::Options{.windowManager = true});
         QVERIFY2(x.ok(), "no X server");
-        // The window manager owns the close key only once it has announced
-        // itself; a window mapped before that is managed in mid-flight.
-        QVERIFY2(XSession::waitFor([&] {
-                     return x
-                         .run(QStringLiteral("xprop"),
-                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                         .contains(QLatin1String("window id #"));
-                 }),
-                 "the window manager did not start");
         QProcess* first = startInstalled(x);
         QString window = x.waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "no window: " + describe(first));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(x, first));
         // Register a value in the first row, then close with the window
         // manager's close key.
-        x.click(window, 157, 12);
-        x.type(window, value);
-        x.key(window, QStringLiteral("Return"));
+        x.enterRow(window, 0, value);
         x.key(window, QStringLiteral("alt+F4"));
         QVERIFY2(first->waitForFinished(10000), "the window's close did not end the program");
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
@@ -178,11 +169,9 @@ private slots:
         // The next start shows the value again: its label button copies it.
         QProcess* second = startInstalled(x);
         window = x.waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "no window at the second start: " + describe(second));
-        x.click(window, 28, 12);
-        QString copied;
-        XSession::waitFor([&] { return (copied = x.clipboard()) == value; }, 5000);
-        QVERIFY2(copied == value, "copied \"" + copied.toUtf8() + "\"; " + describe(second) +
+        QVERIFY2(!window.isEmpty(), "no window at the second start: " + describe(x, second));
+        const QString copied = x.copyRow(window, 0);
+        QVERIFY2(copied == value, "copied \"" + copied.toUtf8() + "\"; " + describe(x, second) +
                                       "; the file holds: " + readAll(ini));
     }
 
@@ -191,17 +180,10 @@ private slots:
         QVERIFY2(x.ok(), "no X server");
         QProcess* p = startInstalled(x);
         const QString window = x.waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "no window: " + describe(p));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(x, p));
         // A postal code and Enter in row 4; row 5's label copies the address.
-        x.click(window, 157, 2 + 24 * 3 + 10);
-        x.type(window, QStringLiteral("100-0001"));
-        x.key(window, QStringLiteral("Return"));
-        x.click(window, 28, 24 * 4 + 12);
-        QString copied;
-        XSession::waitFor(
-            [&] { return (copied = x.clipboard()) == QStringLiteral("東京都千代田区千代田"); },
-            5000);
-        QCOMPARE(copied, QStringLiteral("東京都千代田区千代田"));
+        x.enterRow(window, 3, QStringLiteral("100-0001"));
+        QCOMPARE(x.copyRow(window, 4), QStringLiteral("東京都千代田区千代田"));
         QVERIFY(QFile::exists(prefix + QStringLiteral("/share/pirum/postal-codes.dat")));
     }
 

@@ -20,21 +20,8 @@ class PostalE2E : public QObject {
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY2(!window.isEmpty(), "the window did not appear");
     }
-    static QPoint label(int row) { return {28, 24 * row + 12}; }
-    static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
-    QString copyRow(int row) {
-        x->setClipboard(QStringLiteral("before"));
-        x->click(window, label(row).x(), label(row).y());
-        QString copied;
-        XSession::waitFor([&] { return (copied = x->clipboard()) != QLatin1String("before"); },
-                          5000);
-        return copied;
-    }
-    void enterCode(const QString& code) {
-        x->click(window, combo(3).x(), combo(3).y());
-        x->type(window, code);
-        x->key(window, QStringLiteral("Return"));
-    }
+    QString copyRow(int row) { return x->copyRow(window, row); }
+    void enterCode(const QString& code) { x->enterRow(window, 3, code); }
 
 private slots:
     void init() { program = std::make_unique<ProgramCopy>(PIRUM_BINARY); }
@@ -88,7 +75,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(table).constData(), 0600), 0);
         startPirum();
         if (QTest::currentTestFailed()) return;
-        x->click(window, combo(0).x(), combo(0).y());
+        x->clickBox(window, 0);
         x->type(window, QStringLiteral("started"));
         QCOMPARE(copyRow(0), QStringLiteral("started"));
     }

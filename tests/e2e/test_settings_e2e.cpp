@@ -25,11 +25,20 @@ class SettingsE2E : public QObject {
         QFile f(program->file("Pirum.ini"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
-    void enter(const QString& w, int row, const QString& text) {
-        x->click(w, 157, 2 + 24 * row + 10);
-        x->key(w, "ctrl+a BackSpace");
-        x->type(w, text);
-        x->key(w, "Return");
+    // Registers the sample values in their rows; true once the window has
+    // taken the last (a copy of its row comes after it).
+    bool enterSamples(const QString& w) {
+        for (int i = 0; i < 14; ++i)
+            for (const char* v : SampleValues[i])
+                if (v) x->enterRow(w, i, QString::fromUtf8(v));
+        return x->copyRow(w, 10) == QString::fromUtf8(SampleValues[10][0]);
+    }
+    // The program ends by itself, well, and leaves `saved` behind.
+    void endsAndLeaves(QProcess* p, const QByteArray& saved) {
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(file(), saved);
     }
 
 private slots:
@@ -67,9 +76,9 @@ private slots:
                      elsewhere.path());
         const QString w = x->waitForWindow("Pirum");
         QVERIFY(!w.isEmpty());
-        x->click(w, 28, 12);
+        x->clickLabel(w, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(SampleValues[0][0]), 5000);
-        enter(w, 13, QStringLiteral("etc"));
+        x->enterRow(w, 13, QStringLiteral("etc"));
         x->key(w, "alt+F4");
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitCode(), 0);
@@ -97,27 +106,22 @@ private slots:
         QString w;
         QProcess* p = start(&w);
         QVERIFY(!w.isEmpty());
-        for (int i = 0; i < 14; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) enter(w, i, QString::fromUtf8(v));
+        QVERIFY(enterSamples(w));
         x->key(w, "alt+F4"); // the window manager's close command
-        QVERIFY(p->waitForFinished(10000));
-        QCOMPARE(p->exitCode(), 0);
-        QCOMPARE(file(), sjis(SampleSettings));
+        endsAndLeaves(p, sjis(SampleSettings));
+        if (QTest::currentTestFailed()) return;
         p = start(&w);
         QVERIFY(!w.isEmpty());
-        for (int i = 0; i < 11; ++i) {
-            x->click(w, 28, 24 * i + 12);
-            QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(SampleValues[i][0]), 5000);
-        }
+        for (int i = 0; i < 11; ++i)
+            QCOMPARE(x->copyRow(w, i), QString::fromUtf8(SampleValues[i][0]));
     }
 
     void exitFromTheTrayMenuWhileHiddenSaves() {
         QString w;
         QProcess* p = start(&w);
         QVERIFY(!w.isEmpty());
-        enter(w, 12, "https://example.org/");
-        x->click(w, 28, 12);
+        x->enterRow(w, 12, "https://example.org/");
+        x->clickLabel(w, 0);
         x->key(w, "ctrl+t");
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(w); }));
         QRect icon;
@@ -141,15 +145,12 @@ private slots:
         QString w;
         QProcess* p = start(&w);
         QVERIFY(!w.isEmpty());
-        for (int i = 0; i < 14; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) enter(w, i, QString::fromUtf8(v));
+        // A signal does not queue behind the keys sent before it: the window
+        // takes all of them first.
+        QVERIFY(enterSamples(w));
         QVERIFY(p->processId() > 0);
         ::kill(pid_t(p->processId()), signal);
-        QVERIFY(p->waitForFinished(10000));
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p->exitCode(), 0);
-        QCOMPARE(file(), sjis(SampleSettings));
+        endsAndLeaves(p, sjis(SampleSettings));
     }
 
     void failedSaveAtTheEndLeavesTheFile() {
@@ -163,7 +164,8 @@ private slots:
         // Any save is bigger than this: it fails (EFBIG, for root too).
         withFileSizeLimit(ulong(handWritten.size()), [&] { p = start(&w); });
         QVERIFY(!w.isEmpty());
-        enter(w, 0, "Taro");
+        x->enterRow(w, 0, "Taro");
+        QCOMPARE(x->copyRow(w, 0), QStringLiteral("Taro")); // taken before the signal
         ::kill(pid_t(p->processId()), SIGTERM);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
@@ -193,7 +195,7 @@ private slots:
         const QByteArray saved = file();
         QVERIFY(saved.size() > old.size());
 
-        auto* rng = QRandomGenerator::global();
+        QRandomGenerator rng(testSeed());
         int oldSeen = 0, newSeen = 0;
         for (int round = 0; round < 8; ++round) {
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -202,7 +204,7 @@ private slots:
             p = start(&w);
             QVERIFY(!w.isEmpty());
             x->key(w, "alt+F4");
-            QTest::qWait(int(rng->bounded(120)));
+            QTest::qWait(int(rng.bounded(120)));
             if (p->processId() > 0)
                 ::kill(pid_t(p->processId()), SIGKILL); // 0 would be our own group
             p->waitForFinished(5000);

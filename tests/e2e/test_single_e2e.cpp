@@ -31,10 +31,8 @@ private slots:
         const QString window = x->waitForWindow("Pirum");
         QVERIFY(!window.isEmpty());
         // Something to keep: a settings file the second start must not touch.
-        x->click(window, 157, 12);
-        x->type(window, "kept");
-        x->key(window, "Return");
-        x->click(window, 28, 12);
+        x->enterRow(window, 0, "kept");
+        x->clickLabel(window, 0);
         x->key(window, "alt+F4");
         QVERIFY(first->waitForFinished(10000));
         const QByteArray saved = [&] {

@@ -24,7 +24,7 @@ class TrayE2E : public QObject {
     }
     int popupCount() const { return int(x->programWindows().size()); }
     void hideWithCtrlT() {
-        x->click(window, 28, 12); // focus on a label button
+        x->clickLabel(window, 0); // focus on a label button
         x->key(window, QStringLiteral("ctrl+t"));
     }
 
@@ -58,7 +58,7 @@ private slots:
         startPirum({.windowManager = true, .tray = true});
         QRect icon;
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
-        x->click(window, 157, 12);
+        x->clickBox(window, 0);
         x->type(window, QStringLiteral("Taro"));
         hideWithCtrlT();
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
@@ -74,11 +74,11 @@ private slots:
         startPirum({.windowManager = true, .tray = true});
         QRect icon;
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
-        x->click(window, 157, 12);
+        x->clickBox(window, 0);
         x->type(window, QStringLiteral("たろう"));
         // Opened on the first row's label once, the submenu knows that row there.
         int before = popupCount();
-        x->click(window, 28, 12, 3);
+        x->clickLabel(window, 0, 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         x->key(QString(), QStringLiteral("Escape"));
         QVERIFY(XSession::waitFor([&] { return popupCount() == before; }));

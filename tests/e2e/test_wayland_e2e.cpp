@@ -255,7 +255,7 @@ private slots:
         QVERIFY(!window.isEmpty());
         const auto popups = [&] { return x.programWindows().size(); };
         const qsizetype before = popups();
-        x.click(window, 28, 24 * 5 + 12, 3);
+        x.clickLabel(window, 5, 3);
         QVERIFY(XSession::waitFor([&] { return popups() > before; }));
         x.key(QString(), "p b"); // the sweepstakes sites, the first link
         QVERIFY(XSession::waitFor([&] { return readFile(log).endsWith('\n'); }));

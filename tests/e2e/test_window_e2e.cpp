@@ -24,8 +24,6 @@ class WindowE2E : public QObject {
         QVERIFY2(!window.isEmpty(), "the window did not appear");
     }
     // A label button's centre, in the window's coordinates.
-    static QPoint label(int row) { return {28, 24 * row + 12}; }
-    static QPoint combo(int row) { return {57 + 100, 2 + 24 * row + 10}; }
     int popupCount() const { return int(x->programWindows().size()); }
     // Whether the pop-up menu is open: a tall window of the program's besides
     // the main one (a copy's brief tooltip is a low one).
@@ -63,18 +61,18 @@ private slots:
 
     void typeRegisterAndCopy() {
         startPirum();
-        x->click(window, combo(3).x(), combo(3).y());
+        x->clickBox(window, 3);
         x->type(window, QStringLiteral("123-4567"));
         x->key(window, QStringLiteral("Return"));
-        x->click(window, combo(3).x(), combo(3).y());
+        x->clickBox(window, 3);
         x->key(window, QStringLiteral("ctrl+a BackSpace"));
         x->type(window, QStringLiteral("other"));
-        x->click(window, label(3).x(), label(3).y());
+        x->clickLabel(window, 3);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("other"), 5000);
         // The registered value is in the list: Down picks it into the box.
-        x->click(window, combo(3).x(), combo(3).y());
+        x->clickBox(window, 3);
         x->key(window, QStringLiteral("ctrl+a BackSpace Down"));
-        x->click(window, label(3).x(), label(3).y());
+        x->clickLabel(window, 3);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("123-4567"), 5000);
     }
 
@@ -82,20 +80,20 @@ private slots:
         const QByteArray longValue = QByteArray("0123456789").repeated(4000); // 40 000 characters
         startPirum({.windowManager = true}, "[Etc]\r\nEtc.Count=1\r\nEtc.0=" + longValue + "\r\n");
         // Loaded from the file: copied whole.
-        x->click(window, label(13).x(), label(13).y());
+        x->clickLabel(window, 13);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromLatin1(longValue), 5000);
         // An address copied from a web page on two lines is pasted as one.
-        x->click(window, combo(4).x(), combo(4).y());
+        x->clickBox(window, 4);
         x->type(window, QStringLiteral("見本県\r\n見本市"));
         x->key(window, QStringLiteral("Return"));
-        x->click(window, label(4).x(), label(4).y());
+        x->clickLabel(window, 4);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本県 見本市"), 5000);
         // A long value pasted is registered and copied whole.
         const QString pasted = QString::fromLatin1(longValue) + QStringLiteral("end");
-        x->click(window, combo(12).x(), combo(12).y());
+        x->clickBox(window, 12);
         x->setClipboard(pasted);
         x->key(window, QStringLiteral("ctrl+v Return"));
-        x->click(window, label(12).x(), label(12).y());
+        x->clickLabel(window, 12);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), pasted, 5000);
         // And kept whole.
         x->key(window, QStringLiteral("alt+F4"));
@@ -108,27 +106,27 @@ private slots:
 
     void japaneseTextIsPastedAndCopied() {
         startPirum();
-        x->click(window, combo(0).x(), combo(0).y());
+        x->clickBox(window, 0);
         x->type(window, QStringLiteral("見本太郎")); // pasted
         x->setClipboard(QStringLiteral("something else"));
-        x->click(window, label(0).x(), label(0).y());
+        x->clickLabel(window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本太郎"), 5000);
     }
 
     void rightClickMenuCopiesAndNarrows() {
         startPirum();
-        x->click(window, combo(4).x(), combo(4).y());
+        x->clickBox(window, 4);
         x->type(window, QStringLiteral("address"));
         x->setClipboard(QStringLiteral("before"));
         const int before = popupCount();
-        x->click(window, label(0).x(), label(0).y(), 3);
+        x->clickLabel(window, 0, 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         QCOMPARE(x->clipboard(), QStringLiteral("before")); // the right click copied nothing
         x->key(QString(), QStringLiteral("i a"));           // 個人情報(&I) → 住所(&A)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("address"), 5000);
 
         // Ctrl+B with the focus on a label button narrows, Ctrl+L widens.
-        x->click(window, label(1).x(), label(1).y());
+        x->clickLabel(window, 1);
         x->key(window, QStringLiteral("ctrl+b"));
         QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
         x->key(window, QStringLiteral("ctrl+l"));
@@ -150,7 +148,7 @@ private slots:
         };
         QCOMPARE(x->geometry(window).width(), 393);
         QVERIFY(aquaPixels() > 1000);
-        x->click(window, label(1).x(), label(1).y());
+        x->clickLabel(window, 1);
         x->key(window, QStringLiteral("ctrl+b"));
         QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
         QVERIFY(XSession::waitFor([&] { return aquaPixels() == 0; }));
@@ -161,9 +159,9 @@ private slots:
 
     void keysOnAFocusedLabelButton() {
         startPirum();
-        x->click(window, combo(6).x(), combo(6).y());
+        x->clickBox(window, 6);
         x->type(window, QStringLiteral("03-1234-5678"));
-        x->click(window, label(6).x(), label(6).y()); // the button takes the focus
+        x->clickLabel(window, 6); // the button takes the focus
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
         for (const QString& key : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
             x->setClipboard(QStringLiteral("before"));
@@ -181,11 +179,11 @@ private slots:
 
     void registrationShowsAndCopiesWhatIsKept() {
         startPirum();
-        x->click(window, combo(9).x(), combo(9).y());
+        x->clickBox(window, 9);
         x->type(window, QStringLiteral("1〜3−5")); // pasted
         x->key(window, QStringLiteral("Return"));
         x->setClipboard(QStringLiteral("before"));
-        x->click(window, label(9).x(), label(9).y());
+        x->clickLabel(window, 9);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("1～3－5"), 5000);
     }
 
@@ -207,7 +205,7 @@ private slots:
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY(!window.isEmpty());
         const int before = popupCount();
-        x->click(window, label(5).x(), label(5).y(), 3);
+        x->clickLabel(window, 5, 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         x->key(QString(), QStringLiteral("p b")); // 懸賞サイト集(&P) → Chance It!(&B)
         // The shell creates the file before it writes the line: wait for the line.

@@ -1,5 +1,8 @@
 // Runs a fuzz target without libFuzzer: every file of the stored corpus, then
-// pseudo-random inputs from a fixed seed. Usage: [--random N] [files or folders...]
+// pseudo-random inputs from a fixed seed (or PIRUM_TEST_SEED).
+// Usage: [--random N] [files or folders...]
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
 
     // Mostly the bytes the file format and the operations care about.
     static const char interesting[] = "[]= \t\r\n\"'aAkK.0123456789$x-\x82\xa2\xa3\x83\x5d\x5c";
-    std::mt19937_64 rng(20240601);
+    std::mt19937_64 rng(testSeed(20240601));
     for (long i = 0; i < randomInputs; ++i) {
         QByteArray input(int(rng() % 1024), Qt::Uninitialized);
         for (char& c : input)

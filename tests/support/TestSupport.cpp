@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
@@ -62,6 +63,37 @@ const char* const SampleValues[14][2] = {{"見本太郎"},
                                          {},
                                          {},
                                          {}};
+
+quint32 testSeed(std::optional<quint32> byDefault) {
+    bool set = false;
+    quint32 seed = qEnvironmentVariable("PIRUM_TEST_SEED").toUInt(&set);
+    if (!set) seed = byDefault ? *byDefault : QRandomGenerator::system()->generate();
+    qInfo("seed %u (PIRUM_TEST_SEED=%u replays it)", seed, seed);
+    return seed;
+}
+
+std::vector<AnsiString> generatedHistory(int list, int count) {
+    // Kanji, kana and the characters whose second byte is "\" in Windows-932.
+    static const char* const pool[32] = {"見", "本", "太", "郎", "東", "京", "都", "港",
+                                         "区", "表", "ソ", "能", "ア", "イ", "ウ", "エ",
+                                         "さ", "く", "ら", "山", "田", "花", "子", "丁",
+                                         "目", "番", "地", "株", "式", "会", "社", "ー"};
+    std::vector<AnsiString> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QString value;
+        if (i % 2 == 0) {
+            unsigned n = unsigned(list) * 1000003u + unsigned(i);
+            for (int k = 0; k < 6; ++k, n /= 32)
+                value += QString::fromUtf8(pool[n % 32]);
+            value += QStringLiteral("%1-%2").arg(list).arg(i);
+        } else {
+            value = QStringLiteral("user%1.%2@example.jp").arg(list).arg(i);
+        }
+        out.push_back(Cp932::encode(value).value());
+    }
+    return out;
+}
 
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess p;

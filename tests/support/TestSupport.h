@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 // No other copy is ever running: every window built is a first copy and no
 // process-wide mark is taken.
@@ -49,6 +51,14 @@ private:
 // and two in the sex row (UTF-8; stored in Windows-932), and those values.
 extern const char* const SampleSettings;
 extern const char* const SampleValues[14][2];
+
+// A history of `count` entries for list `list`: Japanese and ASCII values
+// mixed, all different, Windows-932 bytes.
+std::vector<AnsiString> generatedHistory(int list, int count);
+
+// The seed of a test's random choices: PIRUM_TEST_SEED when it is set, else
+// `byDefault`, else a fresh one. Printed, so that a failed run can be replayed.
+quint32 testSeed(std::optional<quint32> byDefault = std::nullopt);
 
 // Runs a tool to its end: its exit code (-1 when it did not end normally)
 // and its output, standard error included.

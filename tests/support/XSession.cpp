@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QtTest>
 
 XSession::XSession(Options options) {
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -39,7 +40,7 @@ XSession::XSession(Options options) {
 
     if (options.windowManager) {
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        waitFor([&] {
+        wmReady_ = waitFor([&] {
             // Ready once it has announced itself on the root window.
             return run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
@@ -50,6 +51,12 @@ XSession::XSession(Options options) {
 }
 
 XSession::~XSession() {
+    // What the session's programs said goes with a failed test's output.
+    if (QTest::currentTestFailed())
+        for (const auto& child : children_)
+            if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
+                qInfo().noquote() << child->program()
+                                  << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         (*it)->kill();
         (*it)->waitForFinished(3000);
@@ -83,10 +90,20 @@ QProcess* XSession::start(const QString& program, const QStringList& args, const
     p->setProcessEnvironment(env.isEmpty() ? env_ : env);
     if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);
     p->setStandardOutputFile(QProcess::nullDevice());
+    // A pipe that nobody reads would stall a chatty child.
+    const QString log = logs_.filePath(
+        QStringLiteral("%1-%2.err").arg(children_.size()).arg(QFileInfo(program).fileName()));
+    p->setStandardErrorFile(log);
+    p->setProperty("errorLog", log);
     p->start(program, args);
     p->waitForStarted(10000);
     children_.push_back(std::move(p));
     return children_.back().get();
+}
+
+QByteArray XSession::errorOutput(const QProcess* p) const {
+    QFile f(p->property("errorLog").toString());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QProcess* XSession::startProgram(const ProgramCopy& program, const QProcessEnvironment& env) {
@@ -186,6 +203,30 @@ void XSession::click(const QString& window, int x, int y, int button) const {
          QString::number(y), QStringLiteral("click"), QString::number(button)});
 }
 
+void XSession::clickLabel(const QString& window, int row, int button) const {
+    click(window, 28, 24 * row + 12, button);
+}
+
+void XSession::clickBox(const QString& window, int row) const {
+    click(window, 57 + 100, 2 + 24 * row + 10);
+}
+
+void XSession::enterRow(const QString& window, int row, const QString& text) {
+    clickBox(window, row);
+    key(window, QStringLiteral("ctrl+a BackSpace"));
+    type(window, text);
+    key(window, QStringLiteral("Return"));
+}
+
+QString XSession::copyRow(const QString& window, int row) {
+    const QString before = QStringLiteral("(not copied)");
+    setClipboard(before);
+    clickLabel(window, row);
+    QString copied;
+    waitFor([&] { return (copied = clipboard()) != before; }, 5000);
+    return copied;
+}
+
 void XSession::clickAt(int screenX, int screenY, int button) const {
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(screenX), QString::number(screenY),
@@ -218,8 +259,13 @@ void XSession::type(const QString& window, const QString& text) {
         // xdotool types other characters by remapping a spare key, and a
         // program that reads the key after the next remapping sees another
         // character: such text goes in through the clipboard, as pasted.
-        setClipboard(text);
+        QProcess* owner = setClipboard(text);
         key(window, QStringLiteral("ctrl+v"));
+        // The program asks for the text when it handles the key, maybe after
+        // the caller has set the clipboard anew: wait until xclip has served
+        // it, its second transfer after setClipboard's own check. xclip says
+        // so before it waits for the next one.
+        waitFor([&] { return errorOutput(owner).contains("selection request number 3"); }, 5000);
         return;
     }
     QStringList args{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30")};
@@ -234,16 +280,16 @@ QString XSession::clipboard() const {
                3000);
 }
 
-void XSession::setClipboard(const QString& text) {
+QProcess* XSession::setClipboard(const QString& text) {
     // xclip stays to serve what it set until another client takes it.
     QProcess* p =
-        start(QStringLiteral("xclip"),
-              {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    p->setStandardErrorFile(QProcess::nullDevice());
+        start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"),
+                                        QStringLiteral("clipboard"), QStringLiteral("-verbose")});
     p->write(text.toUtf8());
     p->waitForBytesWritten(3000);
     p->closeWriteChannel();
     waitFor([&] { return clipboard() == text; }, 3000);
+    return p;
 }
 
 bool XSession::screenshot(const QString& path, const QString& window) const {

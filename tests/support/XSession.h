@@ -22,7 +22,8 @@ public:
     XSession() : XSession(Options{}) {}
     ~XSession();
 
-    bool ok() const { return !display_.isEmpty(); }
+    // The X server runs, and the window manager when one was asked for.
+    bool ok() const { return !display_.isEmpty() && wmReady_; }
     QString display() const { return display_; }
     QProcessEnvironment env() const { return env_; }
     QString home() const { return home_.path(); }
@@ -30,9 +31,12 @@ public:
     // Runs an X tool to its end; gives its standard output.
     QString run(const QString& program, const QStringList& args, int timeoutMs = 15000,
                 int* exitCode = nullptr) const;
-    // Starts a program in the session (killed with it).
+    // Starts a program in the session (killed with it). Its standard output
+    // is dropped, its standard error kept in a file (errorOutput).
     QProcess* start(const QString& program, const QStringList& args = {},
                     const QString& workDir = {}, const QProcessEnvironment& env = {});
+    // What a program started with start() has written to standard error.
+    QByteArray errorOutput(const QProcess* p) const;
     // Starts the program copy (from another working folder than its own).
     QProcess* startProgram(const class ProgramCopy& program, const QProcessEnvironment& env = {});
     // The program's viewable windows (its main window, menus, tray icon).
@@ -53,23 +57,36 @@ public:
     QString activeWindow() const;
 
     void click(const QString& window, int x, int y, int button = 1) const;
+    // Pirum's main window: a click on row `row`'s label button (a left click
+    // copies the row), or into its drop-down's edit field.
+    void clickLabel(const QString& window, int row, int button = 1) const;
+    void clickBox(const QString& window, int row) const;
+    // Replaces the text in row `row` with `text` and registers it (Enter).
+    void enterRow(const QString& window, int row, const QString& text);
+    // Copies row `row` with a click on its label: what the clipboard then
+    // holds. The program has handled every key and click sent before it.
+    QString copyRow(const QString& window, int row);
     void doubleClick(int screenX, int screenY, int button = 1) const;
     void clickAt(int screenX, int screenY, int button = 1) const;
     // Focuses `window` (when given), then presses the keys ("ctrl+v Return").
     void key(const QString& window, const QString& keys) const;
-    // Types ASCII text key by key; other text is pasted (ctrl+v).
+    // Types ASCII text key by key; other text is pasted (ctrl+v), and it
+    // returns once the focused program has taken the pasted text.
     void type(const QString& window, const QString& text);
 
     QString clipboard() const;
-    void setClipboard(const QString& text);
+    // Sets the clipboard: the xclip that holds it, once it does.
+    QProcess* setClipboard(const QString& text);
     bool screenshot(const QString& path, const QString& window = QStringLiteral("root")) const;
 
 private:
     QTemporaryDir runtime_;
     QTemporaryDir home_;
+    QTemporaryDir logs_; // the children's standard error
     QString display_;
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
+    bool wmReady_ = true;
     QProcess* tray_ = nullptr;
     std::vector<std::unique_ptr<QProcess>> children_;
 };

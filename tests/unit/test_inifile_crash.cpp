@@ -1,10 +1,14 @@
 // A writer killed at random moments during large grouped saves leaves either
 // the old or the new settings file, never a mix. The writer is this same
-// program, started with --writer.
+// program, started with --writer. Half of the kills are aimed into a save:
+// the writer is stopped at random moments until it is caught between creating
+// its temporary file and renaming it over the settings file, then killed. The
+// temporary file it leaves shows where the kill landed.
 #include "IniGT/TIniGT.h"
 #include "Platform/Vcl/TApplication.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +17,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +71,47 @@ class IniFileCrashTest : public QObject {
 
     QString path() const { return dir_.filePath("Pirum.ini"); }
 
+    // The temporary files of saves that never reached their rename: the
+    // replace writes ".Pirum.ini.XXXXXX" beside the file.
+    QStringList leftovers() const {
+        return QDir(dir_.path()).entryList({".Pirum.ini.?*"}, QDir::Files | QDir::Hidden);
+    }
+    void removeLeftovers() {
+        for (const QString& name : leftovers())
+            QFile::remove(dir_.filePath(name));
+    }
+
+    // Stops the writer; true once it stands still.
+    static bool stop(qint64 pid) {
+        ::kill(pid_t(pid), SIGSTOP);
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            const qsizetype at = stat.lastIndexOf(')');
+            if (at > 0 && stat.mid(at + 2, 1) == "T") return true;
+            QThread::usleep(100);
+        }
+        return false;
+    }
+
+    // Stops the writer at random moments until it is caught inside a save
+    // (its temporary file made, not yet renamed) and kills it there. False
+    // when it never was.
+    bool killInsideASave(QProcess& writer, QRandomGenerator& random) {
+        const qint64 pid = writer.processId();
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (!stop(pid)) return false;
+            if (!leftovers().isEmpty()) {
+                writer.kill();
+                return true;
+            }
+            ::kill(pid_t(pid), SIGCONT);
+            QThread::usleep(random.bounded(2000));
+        }
+        return false;
+    }
+
     // The exact file of generation g, made the same way in a scratch file.
     const QByteArray& expectedFor(int g) {
         if (!expected_.contains(g)) {
@@ -102,9 +148,7 @@ private slots:
     }
 
     void killedWriterLeavesOldOrNewFile() {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("seed %u", seed);
-        QRandomGenerator random(seed);
+        QRandomGenerator random(testSeed());
         // One save's duration, to spread the kills over several saves.
         QElapsedTimer timer;
         timer.start();
@@ -112,13 +156,26 @@ private slots:
         const int span = int(std::max<qint64>(timer.elapsed(), 5)) * 4;
 
         QSet<int> seen;
-        for (int round = 0; round < 40; ++round) {
+        int insideSaves = 0, atRandomInside = 0;
+        constexpr int rounds = 40;
+        for (int round = 0; round < rounds; ++round) {
             QProcess writer;
             startWriter(writer, false);
             if (QTest::currentTestFailed()) return;
             QThread::usleep(random.bounded(span * 1000));
-            writer.kill();
+            const bool aimed = round % 2;
+            if (aimed)
+                QVERIFY2(
+                    killInsideASave(writer, random),
+                    qPrintable(QStringLiteral("round %1: never caught inside a save").arg(round)));
+            else
+                writer.kill();
             QVERIFY(writer.waitForFinished(60000));
+            if (!leftovers().isEmpty()) {
+                ++insideSaves;
+                atRandomInside += !aimed;
+                removeLeftovers();
+            }
             const QByteArray now = readFile(path());
             const int g = generationOf(QFile::encodeName(path()));
             QVERIFY2(g >= 0, qPrintable(QStringLiteral("round %1: no generation").arg(round)));
@@ -127,7 +184,10 @@ private slots:
                 qPrintable(QStringLiteral("round %1: file is no whole generation").arg(round)));
             seen << g;
         }
-        qInfo("%lld generations seen", qint64(seen.size()));
+        qInfo("%lld generations seen; %d of %d kills inside a save (%d of the %d at random)",
+              qint64(seen.size()), insideSaves, rounds, atRandomInside, rounds / 2);
+        // The aimed kills all land inside a save.
+        QVERIFY(insideSaves >= rounds / 2);
 
         // Left alone, the writer finishes its save.
         const int before = generationOf(QFile::encodeName(path()));

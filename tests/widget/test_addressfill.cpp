@@ -5,7 +5,7 @@
 #include "Platform/Vcl/TPopupMenu.h"
 #include "Postal/PostalCodes.h"
 #include "Unit1/TForm1.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -18,30 +18,10 @@
 namespace {
 constexpr int Zip = 3, Address = 4, City = 5;
 const QString Table = QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat");
-
-QStringList itemsOf(TComboBox* c) {
-    QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector())
-        out << Cp932::decode(s);
-    return out;
-}
-void setItems(TComboBox* c, const QStringList& items) {
-    std::vector<AnsiString> v;
-    for (const QString& s : items)
-        v.push_back(*Cp932::encode(s));
-    c->Items()->Assign(v);
-}
-void typeText(QWidget* w, const QString& text) {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 } // namespace
 
-class AddressFillTest : public QObject {
+class AddressFillTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<ProgramFolder> folder;
-    std::unique_ptr<TForm1> form;
-    TComboBox* combo(int i) { return form->row(i).combo; }
 
     // Rows 5 and 6 with a history, a hint and a text of their own.
     void fillAddressRows() {
@@ -76,16 +56,12 @@ class AddressFillTest : public QObject {
 private slots:
     void init() {
         PostalCodes::SetDataFile(Table);
-        folder = std::make_unique<ProgramFolder>();
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(openWindow());
         fillAddressRows();
     }
     void cleanup() {
         QToolTip::hideText();
-        form.reset();
-        folder.reset();
+        closeWindow();
     }
 
     void knownCodeFillsTheRows_data() {

@@ -5,7 +5,7 @@
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
 #include "Unit1/TForm1.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +16,8 @@
 #include <QtTest>
 #include <memory>
 
-class CopyFormatsWindowTest : public QObject {
+class CopyFormatsWindowTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<ProgramFolder> folder;
-    std::unique_ptr<TForm1> form;
 
     QMenu* openMenu() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -43,25 +41,12 @@ class CopyFormatsWindowTest : public QObject {
             s += item->Enabled() ? u'1' : u'0';
         return s;
     }
-    void setRow(int row, const QString& text, const QStringList& history) {
-        std::vector<AnsiString> items;
-        for (const QString& h : history)
-            items.push_back(*Cp932::encode(h));
-        form->row(row).combo->Items()->Assign(items);
-        form->row(row).combo->SetText(text);
-    }
 
 private slots:
-    void init() {
-        folder = std::make_unique<ProgramFolder>();
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
+    void init() { QVERIFY(openWindow()); }
     void cleanup() {
         closeMenu();
-        form.reset();
-        folder.reset();
+        closeWindow();
     }
 
     void itemsApplyToTheRightClickedRow() {
@@ -86,7 +71,7 @@ private slots:
     }
 
     void itemCopiesConvertedAndLeavesTheRow() {
-        setRow(3, QStringLiteral("１００ー０００１"),
+        setRow(*form, 3, QStringLiteral("１００ー０００１"),
                {QStringLiteral("１００ー０００１"), QStringLiteral("1")});
         form->row(3).combo->setCurrentIndex(1);
         form->row(3).combo->SetText(QStringLiteral("１００ー０００１"));
@@ -148,10 +133,10 @@ private slots:
         for (const auto& c : cases) {
             const QString text = QString::fromUtf8(c.text);
             const int other = c.row == 2 ? 1 : 2;
-            setRow(1, QString(), {});
-            setRow(2, QString(), {});
-            setRow(c.row, QString(), {QStringLiteral("OLD")});
-            setRow(other, QString::fromUtf8(c.before), {});
+            setRow(*form, 1, QString(), {});
+            setRow(*form, 2, QString(), {});
+            setRow(*form, c.row, QString(), {QStringLiteral("OLD")});
+            setRow(*form, other, QString::fromUtf8(c.before), {});
             TComboBox* combo = form->row(c.row).combo;
             combo->setFocus();
             for (QChar ch : text)

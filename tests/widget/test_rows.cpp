@@ -2,7 +2,7 @@
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Unit1/TForm1.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,23 +15,6 @@
 #include <memory>
 
 namespace {
-QStringList itemsOf(TComboBox* c) {
-    QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector())
-        out << Cp932::decode(s);
-    return out;
-}
-void setItems(TComboBox* c, const QStringList& items) {
-    std::vector<AnsiString> v;
-    for (const QString& s : items)
-        v.push_back(*Cp932::encode(s));
-    c->Items()->Assign(v);
-}
-// Types text as key presses (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* w, const QString& text) {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 // What the drop-down does when the user picks item i from its list.
 void userPick(TComboBox* c, int i) {
     c->setCurrentIndex(i);
@@ -39,23 +22,12 @@ void userPick(TComboBox* c, int i) {
 }
 } // namespace
 
-class RowsTest : public QObject {
+class RowsTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<ProgramFolder> folder;
-    std::unique_ptr<TForm1> form;
-    TComboBox* combo(int i) { return form->row(i).combo; }
 
 private slots:
-    void init() {
-        folder = std::make_unique<ProgramFolder>();
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        folder.reset();
-    }
+    void init() { QVERIFY(openWindow()); }
+    void cleanup() { closeWindow(); }
 
     void layout() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Pirum"));
@@ -469,20 +441,6 @@ private slots:
         form->CopyText(4);
         QCOMPARE(QApplication::clipboard()->text(), kept);
         QVERIFY(folder->errors.isEmpty());
-    }
-
-    void longHistoryStaysFast() {
-        // 100 000 items: membership is a hash lookup, not a scan.
-        std::vector<AnsiString> v;
-        for (int i = 0; i < 100000; ++i)
-            v.push_back("item" + QByteArray::number(i));
-        combo(13)->Items()->Assign(v);
-        combo(13)->SetText(QStringLiteral("ITEM99999"));
-        QChar key(13);
-        form->EnterKey(13, key);
-        QCOMPARE(key, QChar(13));
-        QCOMPARE(combo(13)->Items()->IndexOf("Item99999"), 99999);
-        QCOMPARE(combo(13)->Items()->Count(), 100000);
     }
 };
 

@@ -3,7 +3,7 @@
 #include "IniGT/TIniGT.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Unit1/TForm1.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,15 +13,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-QStringList itemsOf(TComboBox* c) {
-    QStringList out;
-    for (const AnsiString& s : c->Items()->ToVector())
-        out << Cp932::decode(s);
-    return out;
-}
-} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT

@@ -1,0 +1,51 @@
+#include "support/WindowFixture.h"
+
+#include "Platform/Vcl/TComboBox.h"
+
+#include <QtTest>
+
+TComboBox* WindowFixture::combo(int row) const {
+    return form->row(row).combo;
+}
+
+bool WindowFixture::openWindow() {
+    form.reset();
+    folder = std::make_unique<ProgramFolder>();
+    return showWindow();
+}
+
+bool WindowFixture::showWindow() {
+    form.reset();
+    form = std::make_unique<TForm1>();
+    form->show();
+    return QTest::qWaitForWindowExposed(form.get());
+}
+
+void WindowFixture::closeWindow() {
+    form.reset();
+    folder.reset();
+}
+
+QStringList itemsOf(TComboBox* c) {
+    QStringList out;
+    for (const AnsiString& s : c->Items()->ToVector())
+        out << Cp932::decode(s);
+    return out;
+}
+
+void setItems(TComboBox* c, const QStringList& items) {
+    std::vector<AnsiString> v;
+    for (const QString& s : items)
+        v.push_back(*Cp932::encode(s));
+    c->Items()->Assign(v);
+}
+
+void setRow(TForm1& form, int row, const QString& text, const QStringList& history) {
+    setItems(form.row(row).combo, history);
+    form.row(row).combo->SetText(text);
+}
+
+void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The real main window in a program folder of its own, offscreen, and the
+// row helpers that the window tests and the in-process benchmarks share.
+#include "Unit1/TForm1.h"
+#include "support/TestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TComboBox;
+class QWidget;
+
+class WindowFixture {
+public:
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TForm1> form;
+
+    TComboBox* combo(int row) const;
+    // A fresh program folder, then the window in it; false when it never showed.
+    bool openWindow();
+    // A new window in the same folder (one at a time, as in the program).
+    bool showWindow();
+    // The window, then the folder.
+    void closeWindow();
+};
+
+// A drop-down's history as text, and a history set from text.
+QStringList itemsOf(TComboBox* c);
+void setItems(TComboBox* c, const QStringList& items);
+// A row's history and the text in its box.
+void setRow(TForm1& form, int row, const QString& text, const QStringList& history);
+// Types text as key presses (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* w, const QString& text);
