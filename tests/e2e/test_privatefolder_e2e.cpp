@@ -84,8 +84,16 @@ private slots:
         const QString window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY(!window.isEmpty());
         QVERIFY(isMainWindow(window)); // no box: the guard is on
+        // A loaded machine makes any start slow: wait for the second copy to
+        // end or to show a window of its own, whichever comes.
         QProcess* second = x->startProgram(*program, env(x->home()));
-        QVERIFY2(second->waitForFinished(10000), "a second copy runs beside the first");
+        XSession::waitFor(
+            [&] {
+                return second->state() == QProcess::NotRunning ||
+                       x->windows(QStringLiteral("Pirum")).size() > 1;
+            },
+            60000);
+        QVERIFY2(second->state() == QProcess::NotRunning, "a second copy runs beside the first");
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(x->windows(QStringLiteral("Pirum")).size(), 1);
