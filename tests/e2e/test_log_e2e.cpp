@@ -55,7 +55,7 @@ private slots:
         QVERIFY(!x->waitForWindow(QStringLiteral("Pirum")).isEmpty());
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
-        const QString log = QString::fromUtf8(p->readAllStandardError());
+        const QString log = QString::fromUtf8(x->errorOutput(p));
         // The program's folder gets nothing; the file went where the log says.
         QVERIFY(!QFile::exists(program->file(QStringLiteral("Pirum.ini"))));
         QVERIFY(QFile::exists(x->home() + QStringLiteral("/.config/Pirum.ini")));
