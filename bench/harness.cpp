@@ -1,7 +1,9 @@
 // Whole-program figures on a private X server of our own:
 //  - start-up, from the spawn to the main window being mapped (watched as
 //    MapNotify on the root window), and peak resident memory (VmHWM), of the
-//    real program against a bare Qt window, alternating runs;
+//    real program against a bare Qt window with one Japanese label (the goals)
+//    and an empty one, alternating runs;
+//  - a second start: from its spawn to its end, the first copy running;
 //  - copy, from a click on a label button (xdotool) to the text being on the
 //    clipboard as another program sees it (xclip -o), against xclip setting a
 //    text and reading it back.
@@ -420,6 +422,8 @@ double waitForClipboard(const std::string& display, const std::string& text, dou
 struct Options {
     fs::path pirum;
     fs::path bare;
+    fs::path label;
+    int secondRuns = 20;
     int runs = 20;
     fs::path largeSettings; // a settings file with long histories
     int largeRuns = 10;
@@ -441,6 +445,10 @@ Options parse(int argc, char** argv) {
             o.pirum = fs::absolute(value());
         else if (a == "--bare")
             o.bare = fs::absolute(value());
+        else if (a == "--label")
+            o.label = fs::absolute(value());
+        else if (a == "--second-runs")
+            o.secondRuns = std::stoi(value());
         else if (a == "--large-settings")
             o.largeSettings = fs::absolute(value());
         else if (a == "--large-runs")
@@ -456,11 +464,12 @@ Options parse(int argc, char** argv) {
         else if (a == "--out")
             o.out = value();
         else
-            fail("usage: harness --pirum PATH --bare PATH [--runs N] [--copy-runs N] "
-                 "[--warmups N] [--settle-ms MS] [--large-settings FILE [--large-runs N]] [--out "
-                 "FILE]");
+            fail("usage: harness --pirum PATH --bare PATH --label PATH [--runs N] [--copy-runs N] "
+                 "[--second-runs N] [--warmups N] [--settle-ms MS] [--large-settings FILE "
+                 "[--large-runs N]] [--out FILE]");
     }
-    if (o.pirum.empty() || o.bare.empty()) fail("--pirum and --bare are required");
+    if (o.pirum.empty() || o.bare.empty() || o.label.empty())
+        fail("--pirum, --bare and --label are required");
     return o;
 }
 
@@ -485,25 +494,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "harness: private X server on %s\n", x.display().c_str());
 
     // 1. Start-up and peak memory, alternating, the first runs of each unused.
-    std::vector<double> pirumMs, bareMs, pirumPaintMs, barePaintMs, pirumCpuMs, bareCpuMs, pirumKiB,
-        bareKiB;
+    enum { Pirum, Label, Bare, Programs };
+    const fs::path programs[Programs] = {o.pirum, o.label, o.bare};
+    const char* const names[Programs] = {"pirum", "label window", "bare window"};
+    std::vector<double> startMs[Programs], paintMs[Programs], cpuMsOf[Programs], kib[Programs];
     int failures = 0;
     for (int r = 0; r < o.warmups + o.runs; ++r) {
-        for (int which = 0; which < 2; ++which) {
-            const bool pirum = (which == 1) != (r % 2 == 1); // ABBA…: neither always goes first
-            const auto run = startOnce(x, pirum ? o.pirum : o.bare, o.settleMs);
+        for (int k = 0; k < Programs; ++k) {
+            // Each round starts with another program, and every other round
+            // goes backwards: none always goes first or follows the same one.
+            const int which = r % 2 ? (r + Programs - k) % Programs : (r + k) % Programs;
+            const auto run = startOnce(x, programs[which], o.settleMs);
             if (!run) {
                 ++failures;
-                std::fprintf(stderr, "harness: %s did not show its window\n",
-                             pirum ? "pirum" : "bare window");
+                std::fprintf(stderr, "harness: %s did not show its window\n", names[which]);
                 continue;
             }
             if (r < o.warmups) continue;
-            (pirum ? pirumMs : bareMs).push_back(run->startMs);
-            (pirum ? pirumCpuMs : bareCpuMs).push_back(run->cpuMs);
-            if (!std::isnan(run->paintMs))
-                (pirum ? pirumPaintMs : barePaintMs).push_back(run->paintMs);
-            (pirum ? pirumKiB : bareKiB).push_back(run->hwmKiB);
+            startMs[which].push_back(run->startMs);
+            cpuMsOf[which].push_back(run->cpuMs);
+            if (!std::isnan(run->paintMs)) paintMs[which].push_back(run->paintMs);
+            kib[which].push_back(run->hwmKiB);
         }
         std::fprintf(stderr, "\rharness: start-up runs %d/%d", r + 1, o.warmups + o.runs);
     }
@@ -528,6 +539,44 @@ int main(int argc, char** argv) {
                      o.warmups + o.largeRuns);
     }
     if (!o.largeSettings.empty()) std::fprintf(stderr, "\n");
+
+    // A second start while the first copy runs: it hands over to the first
+    // and ends; timed from its spawn to its end.
+    std::vector<double> secondMs, secondCpuMs;
+    if (o.secondRuns > 0) {
+        TempDir dir;
+        const fs::path exe = dir.path() / "pirum";
+        copyProgram(o.pirum, exe);
+        Env env(x.display(), dir.sub("home"), dir.sub("run"));
+        x.drain();
+        const pid_t first = spawn({exe.string()}, env.get());
+        if (!x.waitForMap(first, 30000))
+            fail("pirum did not show its window for the second starts");
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+        for (int r = 0; r < o.warmups + o.secondRuns; ++r) {
+            const double t0 = nowMs();
+            const pid_t second = spawn({exe.string()}, env.get());
+            int status = 0;
+            pid_t ended = 0;
+            rusage ru{};
+            while ((ended = ::wait4(second, &status, WNOHANG, &ru)) == 0 && nowMs() - t0 < 10000)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const double t1 = nowMs();
+            if (ended != second) {
+                endChild(second);
+                ++failures;
+                std::fprintf(stderr, "harness: the second start did not end\n");
+            } else if (r >= o.warmups) {
+                secondMs.push_back(t1 - t0);
+                secondCpuMs.push_back(double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+                                      double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3);
+            }
+            if (::waitpid(first, &status, WNOHANG) != 0) fail("the first copy ended");
+            std::fprintf(stderr, "\rharness: second starts %d/%d", r + 1, o.warmups + o.secondRuns);
+        }
+        std::fprintf(stderr, "\n");
+        endChild(first);
+    }
 
     // 4. Copy: the real program with a value in its first row.
     std::vector<double> copyMs, xclipMs;
@@ -585,36 +634,61 @@ int main(int argc, char** argv) {
         };
         return cell(a) + " | " + cell(b) + " | " + fixed(median(a) / median(b), 2) + "×";
     };
-    const double startRatio = median(pirumMs) / median(bareMs);
-    const double memRatio = median(pirumKiB) / median(bareKiB);
+    // A row against both baselines: pirum, label window, bare window, the
+    // ratio to the label window (the goal's) and to the bare one.
+    auto cell = [](const std::vector<double>& v, double scale = 1, bool spread = true) {
+        return fixed(median(v) / scale, 1) +
+               (spread ? " (" + fixed(quantile(v, 0.1) / scale, 1) + "–" +
+                             fixed(quantile(v, 0.9) / scale, 1) + ")"
+                       : std::string());
+    };
+    auto row = [&](const char* what, const std::vector<double>(&v)[Programs], double goal,
+                   double scale = 1, bool spread = true) {
+        const double ratio = median(v[Pirum]) / median(v[Label]);
+        return std::string("| ") + what + " | " + cell(v[Pirum], scale, spread) + " | " +
+               cell(v[Label], scale, spread) + " | " + cell(v[Bare], scale, spread) + " | " +
+               fixed(ratio, 2) + "× | " + fixed(median(v[Pirum]) / median(v[Bare]), 2) + "× | ≤ " +
+               fixed(goal, 2) + "× | " + verdict(ratio, goal) + " |\n";
+    };
     std::ostringstream md;
     md << "### Whole program (private Xvfb)\n\n"
-       << "| figure, median ms (p10–p90) or MiB | pirum | baseline | ratio | goal | result |\n"
-       << "|---|---:|---:|---:|---|---|\n"
-       << "| 1. start-up to the window mapped | " << timing(pirumMs, bareMs) << " | ≤ 1.15× | "
-       << verdict(startRatio, 1.15) << " |\n"
-       << "| 1. start-up to the window's first content | " << timing(pirumPaintMs, barePaintMs)
-       << " | — | for reference |\n"
-       << "| 1. CPU time used until the window is mapped | " << timing(pirumCpuMs, bareCpuMs)
-       << " | — | for reference |\n"
-       << "| 1. peak resident memory (VmHWM) | " << fixed(median(pirumKiB) / 1024, 1) << " | "
-       << fixed(median(bareKiB) / 1024, 1) << " | " << fixed(memRatio, 2) << "× | ≤ 1.10× | "
-       << verdict(memRatio, 1.10) << " |\n";
+       << "| start-up, median ms (p10–p90) or MiB | pirum | label window | bare window | "
+          "ratio to label | ratio to bare | goal (to label) | result |\n"
+       << "|---|---:|---:|---:|---:|---:|---|---|\n"
+       << row("1. to the window mapped", startMs, 1.15)
+       << row("1. to the window's first content", paintMs, 1.15)
+       << row("1. CPU time used until the window is mapped", cpuMsOf, 1.15)
+       << row("1. peak resident memory (VmHWM)", kib, 1.10, 1024, false) << "\n"
+       << "| other figures, median ms (p10–p90) or MiB | pirum | baseline | ratio | goal | "
+          "result |\n"
+       << "|---|---:|---:|---:|---|---|\n";
     if (!largeMs.empty())
         md << "| 1. start-up to the first content with a 14 × 10 000-entry settings file "
               "(baseline: "
               "pirum with none) | "
-           << timing(largeMs, emptyMs) << " | — | for reference |\n"
+           << timing(largeMs, emptyMs) << " | ≤ 1.50× | "
+           << verdict(median(largeMs) / median(emptyMs), 1.5) << " |\n"
            << "| 1. peak resident memory with that file (baseline: pirum with none) | "
            << fixed(median(largeKiB) / 1024, 1) << " | " << fixed(median(emptyKiB) / 1024, 1)
            << " | " << fixed(median(largeKiB) / median(emptyKiB), 2) << "× | — | for reference |\n";
+    if (!secondMs.empty())
+        md << "| 1. second start, from its spawn to its end (the first copy running) | "
+           << cell(secondMs) << " | — | — | < 150 ms | "
+           << (median(secondMs) < 150 ? "met"
+                                      : "**missed** by " + fixed(median(secondMs) - 150, 1) + " ms")
+           << " |\n"
+           << "| 1. second start: CPU time it used | " << cell(secondCpuMs)
+           << " | — | — | — | for reference |\n";
     md << "| 4. copy: label click → text seen by `xclip -o` | " << timing(copyMs, xclipMs)
        << " | report | — |\n\n"
-       << "Baselines: 1. a bare Qt Widgets program showing one empty window of the same size "
-          "(`bench/bare_window.cpp`, same build and flags); 4. `xclip -i` setting a text until "
+       << "Baselines: 1. a bare Qt Widgets window of the same size showing one label \"名　前\" "
+          "in the program's font (`bench/bare_label.cpp`, the goals' baseline: the cost of "
+          "showing Japanese text at all), and the same window empty (`bench/bare_window.cpp`), "
+          "both with the same build and flags; 4. `xclip -i` setting a text until "
           "`xclip -o` reads it back. "
        << o.runs << " start-up runs of each program after " << o.warmups
-       << " unused ones, alternating (the order swapped every round), each from a fresh copy in "
+       << " unused ones, interleaved (each round starts with another program, every other "
+          "round in reverse order), each from a fresh copy in "
           "a folder of its own with no settings file; "
        << o.copyRuns
        << " copy runs of each, alternating, both timed from the spawn of the tool that acts "
@@ -624,12 +698,16 @@ int main(int argc, char** argv) {
           "windows have no background of their own); the CPU time is the sum over the program's "
           "threads (`/proc/<pid>/task/*/schedstat`) when the window is mapped, which other load "
           "on the machine disturbs far less than the wall-clock figures. VmHWM is read "
-       << o.settleMs << " ms after the first content.";
+       << o.settleMs << " ms after the first content. Second start: " << o.secondRuns
+       << " starts of the same copy in the same folder and session as a first copy that runs "
+          "(after "
+       << o.warmups << " unused ones), each timed from its spawn to its exit.";
     if (failures) md << " Failed runs (left out): " << failures << ".";
     md << "\n";
     std::printf("%s", md.str().c_str());
     if (!o.out.empty()) std::ofstream(o.out) << md.str();
-    return pirumMs.empty() || bareMs.empty() ||
+    return startMs[Pirum].empty() || startMs[Label].empty() || startMs[Bare].empty() ||
+                   (o.secondRuns > 0 && secondMs.empty()) ||
                    (o.copyRuns > 0 && (copyMs.empty() || xclipMs.empty()))
                ? 1
                : 0;

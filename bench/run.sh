@@ -3,7 +3,7 @@
 # table and writes it to bench/RESULTS.md with the date and the CPU. Whatever
 # follows the notes line in RESULTS.md is kept.
 # Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
-# with long histories, 10), COPY_RUNS (20), REPETITIONS (of each in-process
+# with long histories, 10), SECOND_RUNS (second starts, 20), COPY_RUNS (20), REPETITIONS (of each in-process
 # benchmark, 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build-bench -j"$(nproc)" --target pirum bare_window pirumbench pirumharness pirummemory
+cmake --build build-bench -j"$(nproc)" --target pirum bare_window bare_label pirumbench pirumharness pirummemory
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -27,7 +27,7 @@ build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
     --summary="$out/inproc.md"
 build-bench/bench/pirumbench --write-settings="$out/large.ini"
 build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
-    --runs "${RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
+    --label build-bench/bench/bare_label --runs "${RUNS:-20}" --second-runs "${SECOND_RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
     --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
 build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
 
