@@ -1,44 +1,28 @@
 #include "Platform/System/InstanceMark.h"
 
 #include "Platform/System/DesktopSession.h"
+#include "Platform/System/InstanceSocket.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 // The mark is an exclusive flock on "<folder>/<name>.lock"; the copy that holds
-// it answers on "<folder>/<name>.sock": "query\n" gets "TApplication\0<title>\0",
-// "activate\n" or "activate <token>\n" brings the copy forward, the token
-// being the later start's activation token. Both sides bound what they read and how
-// long they wait, so a stuck peer holds up nobody for more than a second.
+// it answers on "<folder>/<name>.sock" (InstanceSocket.h).
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto Timeout = std::chrono::milliseconds(1000);
-constexpr qsizetype MaxRequest = 300; // "activate", a blank, a token of up to 255 bytes
-constexpr qsizetype MaxAnswer = 1024; // a class name and a file name fit easily
-const QByteArray QueryRequest = "query\n";
-const QByteArray ActivateRequest = "activate";
-const QByteArray ApplicationClass = "TApplication";
+using namespace InstanceSocket;
 const char* const UnguardedMessage = "自分専用のフォルダーを用意できないため、二つ目のコピーの起動"
                                      "を防げません。このまま起動します。";
 
@@ -92,154 +76,8 @@ QByteArray fileStem(const AnsiString& name) {
     return stem;
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? int(left.count()) : 0;
-}
-
-// A client connection to a running copy's socket, checked to belong to this
-// user. Closed when it goes out of scope.
-class Connection {
-public:
-    Connection(const QByteArray& path, Clock::time_point deadline) : deadline_(deadline) {
-        sockaddr_un address{};
-        if (path.size() >= qsizetype(sizeof address.sun_path)) return;
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd_ < 0) return;
-        // A full backlog (a copy that accepts nothing) fails at once with
-        // EAGAIN rather than waiting.
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-            !(errno == EINPROGRESS && wait(POLLOUT) && socketError() == 0)) {
-            close();
-            return;
-        }
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-            peer.uid != ::geteuid() || peer.pid <= 0) {
-            close();
-            return;
-        }
-        pid_ = peer.pid;
-    }
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-    pid_t peerPid() const { return pid_; }
-
-    bool send(const QByteArray& data) {
-        qsizetype sent = 0;
-        while (fd_ >= 0 && sent < data.size()) {
-            const ssize_t n =
-                ::send(fd_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (!(n < 0 && errno == EAGAIN && wait(POLLOUT)))
-                return false;
-        }
-        return fd_ >= 0;
-    }
-
-    // Reads until the peer closes, at most `limit` bytes; false when it sends
-    // more, fails or takes too long.
-    bool receiveAll(QByteArray& out, qsizetype limit) {
-        char buffer[256];
-        while (fd_ >= 0) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n == 0) return true;
-            if (n > 0) {
-                out.append(buffer, n);
-                if (out.size() > limit) return false;
-            } else if (errno == EINTR) {
-                continue;
-            } else if (errno != EAGAIN || !wait(POLLIN)) {
-                return false;
-            }
-        }
-        return false;
-    }
-
-private:
-    bool wait(short events) {
-        pollfd p{fd_, events, 0};
-        for (;;) {
-            const int r = ::poll(&p, 1, remainingMs(deadline_));
-            if (r > 0) return true;
-            if (r == 0 || errno != EINTR) return false;
-        }
-    }
-    int socketError() {
-        int error = 0;
-        socklen_t size = sizeof error;
-        return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : -1;
-    }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-    int fd_ = -1;
-    pid_t pid_ = 0;
-    Clock::time_point deadline_;
-};
-
-uid_t peerUid(qintptr fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return uid_t(-1);
-    return peer.uid;
-}
-
 QByteArray ownTitle() {
     return Application ? QFile::encodeName(Application->Title()) : QByteArray();
-}
-
-// The first copy's side of one connection: one request line, answered or
-// dropped within the time limit.
-void serve(QLocalSocket* socket) {
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto drop = [socket] {
-        socket->abort();
-        socket->deleteLater();
-    };
-    if (peerUid(socket->socketDescriptor()) != ::geteuid()) {
-        drop();
-        return;
-    }
-    QTimer::singleShot(Timeout, socket, drop);
-    auto onReadable = [socket, drop] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > MaxRequest) drop();
-            return;
-        }
-        const QByteArray request = socket->readLine(MaxRequest + 1);
-        if (request == QueryRequest) {
-            QByteArray answer = ApplicationClass;
-            answer += '\0';
-            answer += ownTitle();
-            answer += '\0';
-            socket->write(answer);
-            socket->disconnectFromServer();
-        } else if (request == ActivateRequest + '\n' ||
-                   (request.startsWith(ActivateRequest + ' ') && request.endsWith('\n'))) {
-            // A token that cannot be one is dropped, the request still honoured.
-            QByteArray token = request.chopped(1).mid(ActivateRequest.size() + 1);
-            if (!DesktopSession::IsActivationToken(token)) token.clear();
-            socket->disconnectFromServer();
-            if (activateRequestHandler) activateRequestHandler(token);
-        } else {
-            drop();
-        }
-    };
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, onReadable);
-    if (socket->bytesAvailable() > 0) onReadable();
 }
 
 class PosixInstanceMark final : public TInstanceMark {
@@ -282,7 +120,15 @@ public:
         // The descriptor stays open on purpose: the mark lasts until the
         // process ends, and the system lets it go even after a crash.
         qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
-        listen(socketPath);
+        const bool listening = InstanceSocket::Listen(socketPath, ownTitle, [](QByteArray token) {
+            // A token that cannot be one is dropped, the request still honoured.
+            if (!DesktopSession::IsActivationToken(token)) token.clear();
+            if (activateRequestHandler) activateRequestHandler(token);
+        });
+        // The copy then runs unfindable, but still marked.
+        if (!listening)
+            qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
+                                         << "not listening - a second start cannot find this copy";
         return TTake::tkTaken;
     }
 
@@ -345,26 +191,6 @@ private:
         qCInfo(lcInstance).noquote()
             << "mark" << QFile::decodeName(lockPath) << "not taken:" << why << "- the guard is off";
         return TTake::tkFailed;
-    }
-
-    static void listen(const QByteArray& socketPath) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        // Holding the lock makes any socket of that name a killed copy's.
-        ::unlink(socketPath.constData());
-        auto* server = new QLocalServer(app);
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server->listen(QFile::decodeName(socketPath))) {
-            qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
-                                         << "not listening:" << server->errorString()
-                                         << "- a second start cannot find this copy";
-            delete server; // the copy runs unfindable, but still marked
-            return;
-        }
-        QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-            while (QLocalSocket* socket = server->nextPendingConnection())
-                serve(socket);
-        });
     }
 
     bool toldUnguarded_ = false;

@@ -2,13 +2,13 @@
 // the socket that leads a second start to the first copy. The test runs its
 // own binary again as the copies ("--copy <role> <name>").
 #include "Platform/System/InstanceMark.h"
+#include "Platform/System/InstanceSocket.h"
 #include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
 #include "SysCtrls/TSingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -186,13 +186,14 @@ private slots:
         auto first = start("first", "Ident4951");
         QCOMPARE(nextLine(*first), QByteArray("taken"));
         auto send = [&](const QByteArray& bytes) {
-            QLocalSocket socket;
-            socket.connectToServer(runtime->filePath("Ident4951.sock"));
-            QVERIFY(socket.waitForConnected(5000));
-            socket.write(bytes);
-            QVERIFY(socket.waitForBytesWritten(5000));
+            InstanceSocket::Connection socket(
+                QFile::encodeName(runtime->filePath("Ident4951.sock")),
+                InstanceSocket::Clock::now() + std::chrono::seconds(5));
+            QVERIFY(socket.connected());
+            QVERIFY(socket.send(bytes));
             // The copy closes the connection once it has the request, or drops it.
-            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(5000);
+            QByteArray answer;
+            (void)socket.receiveAll(answer, 0);
         };
         send(request);
         // A plain request after it: what the copy says first belongs to the first request.

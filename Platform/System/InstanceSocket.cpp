@@ -1,0 +1,255 @@
+#include "Platform/System/InstanceSocket.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace InstanceSocket {
+
+namespace {
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+// `path` as a socket address; false when it is too long for one.
+bool toAddress(const QByteArray& path, sockaddr_un& address) {
+    address = {};
+    if (path.size() >= qsizetype(sizeof address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+uid_t peerUid(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return uid_t(-1);
+    return peer.uid;
+}
+
+// The first copy's side of one connection: one request line, answered or
+// dropped within the time limit. Deletes itself when done.
+class Request : public QObject {
+public:
+    Request(int fd, const std::function<QByteArray()>& title,
+            const std::function<void(const QByteArray&)>& activate)
+        : QObject(QCoreApplication::instance()), fd_(fd), title_(title), activate_(activate),
+          notifier_(fd, QSocketNotifier::Read, this) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { readable(); });
+        QTimer::singleShot(Timeout, this, [this] { finish(); });
+    }
+    ~Request() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    void readable() {
+        bool ended = false;
+        char buffer[512];
+        while (!in_.contains('\n') && in_.size() <= MaxRequest) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                in_.append(buffer, n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ended = !(n < 0 && errno == EAGAIN); // closed, or failed
+                break;
+            }
+        }
+        const qsizetype end = in_.indexOf('\n');
+        if (end < 0) {
+            if (ended || in_.size() > MaxRequest) finish();
+            return;
+        }
+        answer(in_.left(std::min(end + 1, MaxRequest + 1)));
+    }
+
+    void answer(const QByteArray& request) {
+        if (request == QueryRequest) {
+            out_ = ApplicationClass + '\0' + (title_ ? title_() : QByteArray()) + '\0';
+            notifier_.setEnabled(false);
+            writable();
+        } else if (request == ActivateRequest + '\n' ||
+                   (request.startsWith(ActivateRequest + ' ') && request.endsWith('\n'))) {
+            const QByteArray token = request.chopped(1).mid(ActivateRequest.size() + 1);
+            const auto activate = activate_;
+            finish();
+            if (activate) activate(token);
+        } else {
+            finish();
+        }
+    }
+
+    // Sends the answer, then closes; a full socket buffer waits its turn.
+    void writable() {
+        while (!out_.isEmpty()) {
+            const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                out_.remove(0, n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN) {
+                if (!writeNotifier_) {
+                    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+                    connect(writeNotifier_, &QSocketNotifier::activated, this,
+                            [this] { writable(); });
+                }
+                return;
+            } else {
+                break;
+            }
+        }
+        finish();
+    }
+
+    void finish() {
+        notifier_.setEnabled(false);
+        if (writeNotifier_) writeNotifier_->setEnabled(false);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<QByteArray()> title_;
+    std::function<void(const QByteArray&)> activate_;
+    QSocketNotifier notifier_;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray in_;
+    QByteArray out_;
+};
+
+} // namespace
+
+Connection::Connection(const QByteArray& path, Clock::time_point deadline) : deadline_(deadline) {
+    sockaddr_un address;
+    if (!toAddress(path, address)) return;
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) return;
+    // A full backlog (a copy that accepts nothing) fails at once with
+    // EAGAIN rather than waiting.
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+        !(errno == EINPROGRESS && wait(POLLOUT) && socketError() == 0)) {
+        close();
+        return;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid() ||
+        peer.pid <= 0) {
+        close();
+        return;
+    }
+    pid_ = peer.pid;
+}
+
+Connection::~Connection() {
+    close();
+}
+
+bool Connection::send(const QByteArray& data) {
+    qsizetype sent = 0;
+    while (fd_ >= 0 && sent < data.size()) {
+        const ssize_t n =
+            ::send(fd_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (!(n < 0 && errno == EAGAIN && wait(POLLOUT)))
+            return false;
+    }
+    return fd_ >= 0;
+}
+
+bool Connection::receiveAll(QByteArray& out, qsizetype limit) {
+    char buffer[256];
+    while (fd_ >= 0) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n == 0) return true;
+        if (n > 0) {
+            out.append(buffer, n);
+            if (out.size() > limit) return false;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN || !wait(POLLIN)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Connection::wait(short events) {
+    pollfd p{fd_, events, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, remainingMs(deadline_));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
+int Connection::socketError() {
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : -1;
+}
+
+void Connection::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool Listen(const QByteArray& path, std::function<QByteArray()> title,
+            std::function<void(const QByteArray& token)> activate) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    ::unlink(path.constData());
+    // Bound under a name of its own and made the user's alone before it takes
+    // the real name: it is never open to anyone else, even for a moment.
+    const QByteArray staging = path + ".new";
+    sockaddr_un address;
+    if (!toAddress(staging, address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    ::unlink(staging.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(staging.constData(), 0700) != 0 || ::listen(fd, 50) != 0 ||
+        ::rename(staging.constData(), path.constData()) != 0) {
+        ::close(fd);
+        ::unlink(staging.constData());
+        return false;
+    }
+    // Kept open until the process ends.
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [fd, title = std::move(title), activate = std::move(activate)] {
+                         for (;;) {
+                             const int peer =
+                                 ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                             if (peer < 0) {
+                                 if (errno == EINTR || errno == ECONNABORTED) continue;
+                                 return;
+                             }
+                             if (peerUid(peer) == ::geteuid())
+                                 new Request(peer, title, activate);
+                             else
+                                 ::close(peer);
+                         }
+                     });
+    return true;
+}
+
+} // namespace InstanceSocket
