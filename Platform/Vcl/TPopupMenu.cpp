@@ -7,17 +7,10 @@
 #include <QMenu>
 
 TMenuItem::TMenuItem(const QString& name, const QString& caption)
-    : name_(name), caption_(caption), action_(new QAction) {
-    action_->setObjectName(name);
-    // A separator is a plain line: a text on it would be drawn beside it.
-    if (IsSeparator())
-        action_->setSeparator(true);
-    else
-        action_->setText(caption);
-    QObject::connect(action_, &QAction::triggered, [this] { Click(); });
-}
+    : name_(name), caption_(caption) {}
 
 TMenuItem::~TMenuItem() {
+    subMenu_.reset();
     items_.clear();
     delete action_;
 }
@@ -25,30 +18,24 @@ TMenuItem::~TMenuItem() {
 QString TMenuItem::Caption() const {
     return caption_;
 }
-bool TMenuItem::Enabled() const {
-    return action_->isEnabled();
-}
+
 void TMenuItem::SetEnabled(bool on) {
-    action_->setEnabled(on);
-}
-bool TMenuItem::Checked() const {
-    return action_->isChecked();
+    enabled_ = on;
+    if (action_) action_->setEnabled(on);
 }
 
 void TMenuItem::SetChecked(bool on) {
-    action_->setCheckable(on || action_->isCheckable());
-    action_->setChecked(on);
-}
-
-QKeySequence TMenuItem::ShortCut() const {
-    return action_->shortcut();
+    checkable_ = on || checkable_;
+    checked_ = on;
+    if (action_) {
+        action_->setCheckable(checkable_);
+        action_->setChecked(on);
+    }
 }
 
 void TMenuItem::SetShortCut(const QKeySequence& key) {
-    // Shown beside the caption; the key itself is dispatched by the control
-    // that carries the menu (TPopupMenu::IsShortCut), not globally.
-    action_->setShortcut(key);
-    action_->setShortcutContext(Qt::WidgetShortcut);
+    shortcut_ = key;
+    if (action_) action_->setShortcut(key);
 }
 
 void TMenuItem::Click() {
@@ -56,10 +43,35 @@ void TMenuItem::Click() {
     Application->Guard(OnClick);
 }
 
+QAction* TMenuItem::action() {
+    if (action_) return action_;
+    action_ = new QAction;
+    action_->setObjectName(name_);
+    // A separator is a plain line: a text on it would be drawn beside it.
+    if (IsSeparator())
+        action_->setSeparator(true);
+    else
+        action_->setText(caption_);
+    action_->setEnabled(enabled_);
+    action_->setCheckable(checkable_);
+    action_->setChecked(checked_);
+    // Shown beside the caption; the key itself is dispatched by the control
+    // that carries the menu (TPopupMenu::IsShortCut), not globally.
+    action_->setShortcut(shortcut_);
+    action_->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(action_, &QAction::toggled, [this](bool on) { checked_ = on; });
+    QObject::connect(action_, &QAction::triggered, [this] { Click(); });
+    if (!items_.empty()) ensureSubMenu();
+    return action_;
+}
+
 QMenu* TMenuItem::ensureSubMenu() {
+    action();
     if (!subMenu_) {
         subMenu_ = std::make_unique<QMenu>();
         subMenu_->setObjectName(name_ + QLatin1String("Menu"));
+        for (auto& item : items_)
+            subMenu_->addAction(item->action());
         action_->setMenu(subMenu_.get());
     }
     return subMenu_.get();
@@ -67,7 +79,7 @@ QMenu* TMenuItem::ensureSubMenu() {
 
 TMenuItem* TMenuItem::Add(const QString& name, const QString& caption) {
     items_.push_back(std::make_unique<TMenuItem>(name, caption));
-    ensureSubMenu()->addAction(items_.back()->action_);
+    if (action_) ensureSubMenu()->addAction(items_.back()->action());
     return items_.back().get();
 }
 
@@ -79,14 +91,14 @@ TMenuItem* TMenuItem::Find(const QString& name) {
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner)
-    : TComponent(owner), root_(QStringLiteral("PopupMenu"), QString()) {
-    root_.ensureSubMenu();
-}
+    : TComponent(owner), root_(QStringLiteral("PopupMenu"), QString()) {}
 
 TPopupMenu::~TPopupMenu() = default;
 
-QMenu* TPopupMenu::menu() const {
-    return root_.subMenu();
+QMenu* TPopupMenu::menu() {
+    QMenu* m = root_.ensureSubMenu();
+    if (!Name().isEmpty()) m->setObjectName(Name());
+    return m;
 }
 
 void TPopupMenu::Popup(int x, int y, QWidget* component) {

@@ -14,6 +14,8 @@ class QWidget;
 
 // One menu item: caption ("&" marks the access key, "-" a separator),
 // enabled flag, check mark, shortcut shown beside it, click handler, sub-items.
+// The item keeps its own state; its toolkit action and submenu are built on
+// first use (a menu that opens, or a test that asks), with that state.
 class TMenuItem {
 public:
     TMenuItem(const QString& name, const QString& caption);
@@ -23,11 +25,11 @@ public:
 
     const QString& Name() const { return name_; }
     QString Caption() const;
-    bool Enabled() const;
+    bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
-    bool Checked() const;
+    bool Checked() const { return checked_; }
     void SetChecked(bool on);
-    QKeySequence ShortCut() const;
+    QKeySequence ShortCut() const { return shortcut_; }
     void SetShortCut(const QKeySequence& key);
     bool IsSeparator() const { return caption_ == QLatin1String("-"); }
 
@@ -39,14 +41,19 @@ public:
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
     TMenuItem* Find(const QString& name);
 
-    QAction* action() const { return action_; }
-    QMenu* subMenu() const { return subMenu_.get(); }
+    // The action, with the submenu of the sub-items, built when first asked for.
+    QAction* action();
+    // The submenu, built (empty when there are no sub-items) when first asked for.
     QMenu* ensureSubMenu();
 
 private:
     QString name_;
     QString caption_;
-    QAction* action_;
+    bool enabled_ = true;
+    bool checkable_ = false;
+    bool checked_ = false;
+    QKeySequence shortcut_;
+    QAction* action_ = nullptr;
     std::unique_ptr<QMenu> subMenu_;
     std::vector<std::unique_ptr<TMenuItem>> items_;
 };
@@ -74,7 +81,8 @@ public:
     bool IsShortCut(const QKeySequence& key);
     static QKeySequence KeyOf(const QKeyEvent* event);
 
-    QMenu* menu() const;
+    // The menu, built on first use.
+    QMenu* menu();
 
 private:
     TMenuItem root_;

@@ -200,6 +200,76 @@ private slots:
         }
     }
 
+    // The toolkit's menu is built when it first opens, not at start-up: it
+    // shows every item as the window's operations have left it (captions,
+    // shortcuts, enabled, checked, separators, order), and follows changes
+    // made after it is built.
+    void menuBuiltOnFirstOpenShowsItemsAsTheyStand() {
+        Desktop::SetUrlOpener([](const QString&) {});
+        auto line = [](int depth, const QString& name, const QString& text, const QKeySequence& key,
+                       bool enabled, bool checked) {
+            return QString(depth, u' ') + name + u' ' + text + u' ' + key.toString() +
+                   (enabled ? "" : " (disabled)") + (checked ? " (checked)" : "");
+        };
+        auto model = [&] {
+            QStringList lines;
+            std::function<void(TMenuItem*, int)> walk = [&](TMenuItem* item, int depth) {
+                for (auto& c : item->Items()) {
+                    lines << line(depth, c->Name(), c->IsSeparator() ? "-" : c->Caption(),
+                                  c->ShortCut(), c->Enabled(), c->Checked());
+                    walk(c.get(), depth + 1);
+                }
+            };
+            walk(form->PopupMenu1->Items(), 0);
+            return lines;
+        };
+        auto shown = [&](QMenu* menu) {
+            QStringList lines;
+            std::function<void(QMenu*, int)> walk = [&](QMenu* m, int depth) {
+                for (QAction* a : m->actions()) {
+                    lines << line(depth, a->objectName(), a->isSeparator() ? "-" : a->text(),
+                                  a->shortcut(), a->isEnabled(), a->isChecked());
+                    if (a->menu()) walk(a->menu(), depth + 1);
+                }
+            };
+            walk(menu, 0);
+            return lines;
+        };
+        auto built = [] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (qobject_cast<QMenu*>(w)) return true;
+            return false;
+        };
+        QVERIFY(!built());
+        form->Slimbar1->Click();
+        form->PopupMenu1->Find("Tubox")->Click();
+        form->row(3).combo->SetText(QStringLiteral("123-4567"));
+        QVERIFY(!built());
+
+        rightClick(form->row(3).label);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+        QCOMPARE(openMenu()->objectName(), QStringLiteral("PopupMenu1"));
+        const QStringList first = shown(openMenu());
+        QCOMPARE(first, model());
+        for (const char* expected :
+             {"Formats1 形式を選んでコピー(&F) ", " Address1 住所を入力(&J) ",
+              " Tubox つぼ★懸賞情報(&A)  (checked)", " ChanceIt Chance It!(&B) ",
+              "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
+              "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
+            QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(first.size(), 50);
+        openMenu()->close();
+
+        form->Listvw1->Click();
+        form->PopupMenu1->Find("Appare")->Click();
+        form->TBin1->SetEnabled(false);
+        const QStringList later = shown(form->PopupMenu1->menu());
+        QCOMPARE(later, model());
+        QVERIFY(later.contains("Slimbar1 ボタンパネルだけを表示する Ctrl+B"));
+        QVERIFY(later.contains(" Appare 懸賞天晴(&H)  (checked)"));
+        QVERIFY(later.contains("TBin1 タスクトレイに入れる Ctrl+T (disabled)"));
+    }
+
     void copyItemsCopyTheirRow() {
         tray = true;
         form->row(4).combo->SetText(QStringLiteral("見本県"));

@@ -1,0 +1,136 @@
+// The main window's row operations: copy, register, Enter, pick, delete.
+#include "Unit1/TForm1.h"
+
+#include "IniGT/TIniGT.h"
+#include "Platform/System/Clipboard.h"
+#include "Platform/Vcl/PassiveTip.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Unit1/Utf8.h"
+
+#include <QCursor>
+#include <QPushButton>
+
+namespace {
+
+// The first character of `text` that Windows-932 cannot hold, as
+// 「𠮷」(U+20BB7): the code point tells it where the font has no glyph.
+QString firstUnstorable(const QString& text) {
+    for (int i = 0; i < text.size();) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!Cp932::encode(ch)) {
+            const QString code = QString::number(ch.toUcs4().value(0), 16).toUpper();
+            return QStringLiteral("「%1」(U+%2)").arg(ch, code.rightJustified(4, u'0'));
+        }
+        i += n;
+    }
+    return {};
+}
+
+// The row's text as stored; text that cannot be stored is refused, never
+// turned into "?".
+AnsiString storable(const QString& text) {
+    if (auto bytes = Cp932::encode(text)) return *bytes;
+    throw Exception(firstUnstorable(text) + QStringLiteral(" は保存できない文字です"));
+}
+
+// A full history takes no more: the next start would read no further.
+void checkRoom(const TStrings& items) {
+    if (items.Count() >= TIniGT::MaxListCount)
+        throw Exception(QStringLiteral("履歴は %1 件までです。古い値を削除してから登録してください")
+                            .arg(TIniGT::MaxListCount));
+}
+
+} // namespace
+
+// ---- Row operations ----
+
+void TForm1::CopyText(int i) {
+    SetClipboardText(rows_[size_t(i)].combo->Text());
+    ShowCopied(i);
+}
+
+void TForm1::ShowCopied(int i) {
+    // A tooltip: it takes neither the focus nor a click. With the window
+    // hidden it shows at the pointer (the notification-area menu).
+    QPushButton* label = rows_[size_t(i)].label;
+    const QPoint at = label->isVisible()
+                          ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
+                          : QCursor::pos();
+    ShowPassiveTip(at, utf8("コピーしました"), label->isVisible() ? label : nullptr, 1000);
+}
+
+void TForm1::RegisterText(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    const QString text = c->Text();
+    if (text.isEmpty()) return;
+    const AnsiString bytes = storable(text);
+    if (c->Items()->ContainsIgnoringCase(bytes)) return;
+    addToHistory(i, bytes);
+}
+
+void TForm1::EnterKey(int i, QChar& key) {
+    // Only a carriage return on a new, non-empty text is taken (and swallowed).
+    if (key != QChar(13)) return;
+    TComboBox* c = rows_[size_t(i)].combo;
+    const QString text = c->Text();
+    if (text.isEmpty()) return;
+    const AnsiString bytes = storable(text);
+    if (c->Items()->ContainsIgnoringCase(bytes)) return;
+    key = QChar(0);
+    addToHistory(i, bytes);
+}
+
+void TForm1::addToHistory(int i, const AnsiString& bytes) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    checkRoom(*c->Items());
+    c->Items()->Add(bytes);
+    // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
+    // once what is kept, and what a copy gives.
+    const QString kept = Cp932::decode(bytes);
+    if (c->Text() != kept) c->SetText(kept);
+    FillReading(i, kept);
+}
+
+void TForm1::FillReading(int i, const QString& text) {
+    // The two kana rows hold one reading: a value registered in one is
+    // offered in the other, where Enter keeps it.
+    constexpr int NKana = 1, NHira = 2;
+    if (i != NKana && i != NHira) return;
+    TComboBox* other = rows_[size_t(i == NKana ? NHira : NKana)].combo;
+    if (!other->Text().isEmpty()) return;
+    const auto format = i == NKana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
+    other->SetText(CopyFormats::Convert(format, text, {}).value_or(text));
+}
+
+void TForm1::PickItem(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    const int index = c->ItemIndex();
+    if (index <= 0) return;
+    const AnsiString s = c->Items()->Get(index);
+    c->Items()->Delete(index);
+    c->Items()->Insert(0, s);
+    c->SetItemIndex(0);
+    SetHint(i, c->Text());
+}
+
+void TForm1::DeleteSelected(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    c->Items()->Delete(c->ItemIndex());
+    c->SetItemIndex(-1);
+    c->SetText(QString());
+}
+
+void TForm1::ShowCurrentValue(int i) {
+    TComboBox* c = rows_[size_t(i)].combo;
+    c->SetItemIndex(-1);
+    c->SetText(Cp932::decode(c->Items()->Get(0)));
+    SetHint(i, c->Text());
+}
+
+void TForm1::SetHint(int i, const QString& hint) {
+    Row& r = rows_[size_t(i)];
+    r.hint = hint;
+    // The tooltip shows the hint up to its first "|"; none when that is empty.
+    r.label->setToolTip(hint.left(hint.indexOf(u'|') < 0 ? hint.size() : hint.indexOf(u'|')));
+}
