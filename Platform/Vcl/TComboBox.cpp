@@ -162,9 +162,6 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     setDuplicatesEnabled(true);
-    // Sizing to the contents would measure every item of a long history.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, [this](int) {
         if (OnClick) Application->Guard(OnClick);
@@ -205,7 +202,16 @@ bool TComboBox::handleKey(QKeyEvent* event, bool popupOpen) {
     return false;
 }
 
+void TComboBox::prepareList() {
+    if (listPrepared_) return;
+    listPrepared_ = true;
+    // Sizing to the contents would measure every item of a long history.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+}
+
 void TComboBox::showPopup() {
+    prepareList();
     QComboBox::showPopup();
     // Ahead of the list's own filter, which would take Enter as a pick.
     view()->removeEventFilter(this);
@@ -213,14 +219,14 @@ void TComboBox::showPopup() {
 }
 
 void TComboBox::fitOpenList(int row) {
-    if (!view()->isVisible()) return;
+    if (!listPrepared_ || !view()->isVisible()) return;
     // The open list takes its new height, up to its eight lines, and shows the row.
     QComboBox::showPopup();
     view()->scrollTo(items_->index(row));
 }
 
 bool TComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view()) {
+    if (listPrepared_ && watched == view()) {
         // With the list open, Enter reaches the list first as a shortcut
         // override, which the list takes as a pick; an Enter that registers
         // must stop there, and its key press with it.

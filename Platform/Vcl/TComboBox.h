@@ -76,7 +76,11 @@ private:
     bool handleKey(QKeyEvent* event, bool popupOpen);
     // After an item is added: an open list grows to show it.
     void fitOpenList(int row);
+    // Sets up the drop-down list, which the box builds when it is first
+    // touched: at the first opening, not for each of the rows at start-up.
+    void prepareList();
 
     TComboItems* items_;
+    bool listPrepared_ = false;
     bool swallowEnter_ = false;
 };
