@@ -1,5 +1,8 @@
 #include "Platform/Profile/TIniFile.h"
 
+#include "Platform/Profile/IniRules.h"
+#include "Platform/System/FileAccess.h"
+#include "Platform/System/FileReplace.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/Exception.h"
 
@@ -7,15 +10,11 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,247 +90,16 @@ QByteArray foldedName(const char* p, qsizetype n) {
     return out;
 }
 
-// What one stat tells about the file; a change in any field means someone
-// else wrote it.
-struct FileId {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    mode_t mode = 0;
-    timespec mtime{};
-    timespec ctime{};
-
-    static FileId of(const struct stat& st) {
-        FileId id;
-        id.exists = true;
-        id.dev = st.st_dev;
-        id.ino = st.st_ino;
-        id.size = st.st_size;
-        id.mode = st.st_mode;
-        id.mtime = st.st_mtim;
-        id.ctime = st.st_ctim;
-        return id;
-    }
-    bool operator==(const FileId& o) const {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mode == o.mode && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-               ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-FileId statPath(const AnsiString& path) {
-    struct stat st;
-    if (path.isEmpty() || path.contains('\0') || ::stat(path.constData(), &st) != 0) return {};
-    return FileId::of(st);
-}
-
-// Why the file could not be read or written: an errno value, or one of these.
-enum Problem : int {
-    prNone = 0,
-    prUnread = -1, // a save over a file that could not be read at start
-    prTooLarge = -2,
-    prOthers = -3,     // a file or link of another user
-    prLinkFolder = -4, // a link to a file whose folder does not exist
-    prNotFile = -5,
-};
-
-// Only the user's own files and links, and root's, are followed, read and
-// written.
-bool trustedOwner(uid_t uid) {
-    return uid == ::geteuid() || uid == 0;
-}
+using FileAccess::Problem;
 
 QString problemText(int why, bool reading) {
-    switch (why) {
-    case prUnread:
-        return QStringLiteral("起動時に読み込めなかったファイルです");
-    case prTooLarge:
-        return QStringLiteral("ファイルが大きすぎます (%1 MiB まで)")
-            .arg(TIniFile::MaxFileSize >> 20);
-    case prOthers:
-        return QStringLiteral("他のユーザーのファイルかリンクです");
-    case prLinkFolder:
-        return QStringLiteral("リンク先のフォルダーがありません");
-    case prNotFile:
-        return QStringLiteral("普通のファイルではありません");
-    case EACCES:
-    case EPERM:
-        return reading ? QStringLiteral("読み取り権限がありません")
-                       : QStringLiteral("書き込み権限がありません");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空きがありません");
-    case ENOENT:
-        return QStringLiteral("フォルダーがありません");
-    case ENOTDIR:
-        return QStringLiteral("パスの途中にフォルダーでないものがあります");
-    case EISDIR:
-        return QStringLiteral("同じ名前のフォルダーがあります");
-    case EROFS:
-        return QStringLiteral("読み取り専用の場所です");
-    case EFBIG:
-        return QStringLiteral("ファイルが大きすぎます");
-    case ENAMETOOLONG:
-        return QStringLiteral("名前が長すぎます");
-    case ELOOP:
-        return QStringLiteral("リンクが循環しています");
-    case EIO:
-        return QStringLiteral("ディスクの読み書きに失敗しました");
-    default:
-        return QString::fromLocal8Bit(std::strerror(why));
-    }
-}
-
-// errno of a failed write, or 0.
-int writeAll(int fd, const char* p, qsizetype n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, size_t(std::min<qsizetype>(n, 1 << 30)));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += w;
-        n -= w;
-    }
-    return 0;
-}
-
-AnsiString folderOf(const AnsiString& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/") : path.left(slash);
-}
-
-// Another user's link at `path`, or another user's file where it leads.
-bool othersFile(const AnsiString& path) {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0) return false;
-    if (!trustedOwner(st.st_uid)) return true;
-    return S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) == 0 && !trustedOwner(st.st_uid);
-}
-
-// Replaces the file at `path` all at once: a temporary file in the same
-// folder, flushed to disk, renamed over the old one. A read-only file is
-// refused rather than replaced, as an in-place write would be. Returns 0 or
-// the Problem.
-template <typename Writer> int replaceFile(const AnsiString& path, Writer writeTo) {
-    if (path.isEmpty() || path.contains('\0')) return ENOENT;
-    if (path.endsWith('/')) return EISDIR;
-
-    // Write through symbolic links to the file they name, keeping them; a link
-    // to a file that does not exist yet creates it.
-    AnsiString target = path;
-    struct stat st;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(target.constData(), &st) != 0) {
-            if (errno == ENOENT) break;
-            return errno;
-        }
-        if (!trustedOwner(st.st_uid)) return prOthers;
-        if (!S_ISLNK(st.st_mode)) break;
-        if (hops == 40) return ELOOP;
-        char next[PATH_MAX];
-        const ssize_t n = ::readlink(target.constData(), next, sizeof next);
-        if (n < 0) return errno;
-        target =
-            next[0] == '/' ? AnsiString(next, n) : folderOf(target) + '/' + AnsiString(next, n);
-    }
-
-    bool existed = false;
-    if (::stat(target.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return prNotFile;
-        if (::access(target.constData(), W_OK) != 0) return errno;
-        existed = true;
-    } else if (errno != ENOENT) {
-        return errno;
-    }
-
-    const AnsiString folder = folderOf(target);
-    // Keep the temporary name within the file system's name limit.
-    const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
-    AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
-
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0) return errno == ENOENT && target != path ? prLinkFolder : errno;
-    int why = writeTo(fd);
-    if (!why && ::fsync(fd) != 0) why = errno;
-    // The data is in: now the old file's mode, never wider than it was, when
-    // it was the user's own.
-    if (!why && existed && st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 0777) != 0)
-        why = errno;
-    if (::close(fd) != 0 && !why) why = errno;
-    if (!why && ::rename(temp.constData(), target.constData()) != 0) why = errno;
-    if (why) {
-        ::unlink(temp.constData());
-        return why;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return 0;
-}
-
-// The file's bytes, or nullopt when it cannot be read (errno in *why).
-std::optional<QByteArray> readWhole(const AnsiString& path, FileId* id, int* why) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = errno;
-        return std::nullopt;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = prNotFile;
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (!trustedOwner(st.st_uid)) {
-        *why = prOthers;
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (st.st_size > TIniFile::MaxFileSize) {
-        *why = prTooLarge;
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        char more[4096];
-        const bool full = got == bytes.size(); // then look for bytes added meanwhile
-        const ssize_t r = full ? ::read(fd, more, sizeof more)
-                               : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            *why = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (r == 0) break;
-        if (full) bytes.append(more, r);
-        got += r;
-        if (got > TIniFile::MaxFileSize) {
-            *why = prTooLarge;
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    bytes.truncate(got);
-    ::fstat(fd, &st);
-    ::close(fd);
-    *id = FileId::of(st);
-    return bytes;
+    return FileAccess::Reason(why, reading, TIniFile::MaxFileSize);
 }
 
 EIniWriteError writeError(const AnsiString& path, int why) {
     qCInfo(lcSettings).noquote() << "settings file" << QFile::decodeName(path)
                                  << "not written:" << problemText(why, false);
-    return EIniWriteError(path, problemText(why, false), why == prUnread);
+    return EIniWriteError(path, problemText(why, false), why == Problem::Unread);
 }
 
 // One matching pair of double or single quotes comes off.
@@ -341,12 +109,6 @@ AnsiString unquoted(const char* p, qsizetype n) {
         n -= 2;
     }
     return AnsiString(p, n);
-}
-
-QString shownName(const AnsiString& name) {
-    QString s = Cp932::decode(name);
-    s.replace(u'\r', u' ').replace(u'\n', u' ');
-    return s;
 }
 
 } // namespace
@@ -442,9 +204,9 @@ struct TIniFile::Impl {
 
     AnsiString path;
     State state = State::Unknown;
-    int problem = prNone;          // why an Unreadable file could not be read
-    bool overwriteAllowed = false; // the user said an unreadable file may be replaced
-    FileId id;
+    int problem = Problem::NoProblem; // why an Unreadable file could not be read
+    bool overwriteAllowed = false;    // the user said an unreadable file may be replaced
+    FileAccess::Stamp id;
     QByteArray base;
     QByteArray arena;
     LineStore lines;
@@ -460,7 +222,6 @@ struct TIniFile::Impl {
     AnsiString cachedSectionArg;
     int cachedSection = -1;
     bool cacheValid = false;
-    std::unique_ptr<char[]> writeBuffer;
 
     const char* text(const Line& l) const { return (l.inArena ? arena : base).constData() + l.off; }
 
@@ -479,33 +240,31 @@ struct TIniFile::Impl {
 
     // Reads the file again when it is not the one the snapshot came from.
     void sync() {
-        const FileId now = statPath(path);
+        const FileAccess::Stamp now = FileAccess::StampOf(path);
         if (state != State::Unknown && now == id) return;
         clear();
         dirty = false;
         id = now;
-        problem = prNone;
-        if (othersFile(path)) {
+        problem = Problem::NoProblem;
+        if (FileAccess::OwnedByOthers(path)) {
             state = State::Unreadable;
-            problem = prOthers;
+            problem = Problem::OthersFile;
             logUnread();
             return;
         }
-        if (!now.exists || !S_ISREG(now.mode)) {
+        if (!now.exists || !now.regular) {
             state = State::Absent;
             return;
         }
-        FileId readId;
-        int why = prNone;
-        std::optional<QByteArray> bytes = readWhole(path, &readId, &why);
-        if (!bytes) {
+        FileAccess::Contents file = FileAccess::ReadWhole(path, MaxFileSize);
+        if (!file.bytes) {
             state = State::Unreadable; // never replaced by what little we know of it
-            problem = why;
+            problem = file.problem;
             logUnread();
             return;
         }
-        id = readId;
-        base = std::move(*bytes);
+        id = file.stamp;
+        base = std::move(*file.bytes);
         parse();
         state = State::Loaded;
     }
@@ -748,7 +507,7 @@ struct TIniFile::Impl {
     // Room for n more bytes in the arena, so that texts inside it stay put
     // while they are appended to it.
     void arenaRoom(qsizetype n) {
-        if (arena.size() + n > maxBytes) throw writeError(path, prTooLarge);
+        if (arena.size() + n > maxBytes) throw writeError(path, Problem::TooLarge);
         if (arena.capacity() - arena.size() < n)
             arena.reserve(std::min(maxBytes, std::max(arena.size() + n, 2 * arena.capacity())));
     }
@@ -847,61 +606,29 @@ struct TIniFile::Impl {
         return out;
     }
 
-    // Writes the lines through one reused buffer; returns the byte count, or
-    // -1 on failure (errno tells why).
-    qsizetype writeLines(int fd) {
-        constexpr qsizetype room = 256 * 1024;
-        if (!writeBuffer) writeBuffer.reset(new char[room]);
-        char* const buf = writeBuffer.get();
-        qsizetype used = 0, total = 0;
-        for (int i = head; i >= 0; i = lines[size_t(i)].next) {
-            const Line& l = lines[size_t(i)];
-            const qsizetype need = l.len + eolSize(l.eol);
-            if (used + need > room) {
-                if (writeAll(fd, buf, used)) return -1;
-                total += used;
-                used = 0;
-            }
-            if (need > room) { // a line longer than the buffer goes on its own
-                if (writeAll(fd, text(l), l.len) || writeAll(fd, eolText(l.eol), eolSize(l.eol)))
-                    return -1;
-                total += need;
-                continue;
-            }
-            std::memcpy(buf + used, text(l), l.len);
-            std::memcpy(buf + used + l.len, eolText(l.eol), size_t(eolSize(l.eol)));
-            used += need;
-        }
-        if (writeAll(fd, buf, used)) return -1;
-        return total + used;
-    }
-
     void save() {
         if (state == State::Unreadable) {
             // A file that could not be read is replaced only when the user
             // said so, and never one that is too large or another user's.
-            const bool mayReplace =
-                overwriteAllowed && problem != prTooLarge && problem != prOthers;
-            if (!mayReplace) {
-                const int why = problem == prTooLarge || problem == prOthers ? problem : prUnread;
+            const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile;
+            if (!overwriteAllowed || never) {
+                const int why = never ? problem : Problem::Unread;
                 dropPending();
                 throw writeError(path, why);
             }
         }
-        qsizetype written = 0;
-        const int why =
-            replaceFile(path, [&](int fd) { return (written = writeLines(fd)) >= 0 ? 0 : errno; });
-        if (why) {
+        QByteArray bytes = serialize();
+        const qsizetype written = bytes.size();
+        if (const int why = ReplaceFile(path, bytes)) {
             dropPending();
             throw writeError(path, why);
         }
         dirty = false;
-        id = statPath(path);
+        id = FileAccess::StampOf(path);
         state = id.exists ? State::Loaded : State::Unknown;
         // Rewritten lines pile up in the arena; start afresh from what was
         // saved once they outweigh it.
         if (arena.size() > 2 * written + (1 << 20)) {
-            QByteArray bytes = serialize();
             clear();
             base = std::move(bytes);
             parse();
@@ -987,86 +714,9 @@ void TIniFile::AllowOverwrite() {
 
 void TIniFile::CheckEntry(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Value) {
-    auto hasBreak = [](const AnsiString& s) {
-        if (s.size() > 64)
-            return std::memchr(s.constData(), '\n', size_t(s.size())) ||
-                   std::memchr(s.constData(), '\r', size_t(s.size()));
-        for (char c : s)
-            if (c == '\n' || c == '\r') return true;
-        return false;
-    };
-    auto where = [&] {
-        return QStringLiteral("[%1] %2").arg(shownName(Section), shownName(Ident));
-    };
-    if (hasBreak(Section) || hasBreak(Ident))
-        throw Exception(QStringLiteral("セクション名とキー名に改行は使えません (%1)").arg(where()));
-    if (hasBreak(Value))
-        throw Exception(QStringLiteral("改行を含む値は書き込めません (%1)").arg(where()));
-    const char* k = Ident.constData();
-    qsizetype kn = Ident.size();
-    trimBlanks(k, kn);
-    if ((kn > 0 && k[0] == '[') || std::find(k, k + kn, '=') != k + kn)
-        throw Exception(QStringLiteral("キー名に使えない文字があります (%1)").arg(where()));
-    // The closing "]" would be read as the second byte of the last character.
-    const char* s = Section.constData();
-    qsizetype sn = Section.size();
-    trimBlanks(s, sn);
-    for (qsizetype i = 0; i < sn; ++i) {
-        if (!Cp932::isLeadByte(static_cast<unsigned char>(s[i]))) continue;
-        if (i + 1 == sn)
-            throw Exception(
-                QStringLiteral("セクション名が文字の途中で終わっています (%1)").arg(where()));
-        ++i;
-    }
+    IniRules::checkEntry(Section, Ident, Value);
 }
 
 std::optional<int> TIniFile::StrToInt(const AnsiString& text) {
-    const char* p = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool hex = false;
-    if (n > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        hex = true; // read as "$" in their place
-        i = 2;
-    } else {
-        while (i < n && p[i] == ' ')
-            ++i;
-        if (i < n && p[i] == '$') {
-            hex = true;
-            ++i;
-        }
-    }
-    if (i >= n) return std::nullopt;
-    if (hex) {
-        uint64_t v = 0;
-        for (; i < n; ++i) {
-            const char c = p[i];
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return std::nullopt;
-            v = v * 16 + uint64_t(digit);
-            if (v > 0xFFFFFFFFull) return std::nullopt;
-        }
-        return int(int32_t(uint32_t(v)));
-    }
-    bool negative = false;
-    if (p[i] == '+' || p[i] == '-') {
-        negative = p[i] == '-';
-        if (++i >= n) return std::nullopt;
-    }
-    int64_t v = 0;
-    for (; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return std::nullopt;
-        v = v * 10 + (p[i] - '0');
-        if (v > int64_t(INT_MAX) + 1) return std::nullopt;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) return std::nullopt;
-    return int(v);
+    return IniRules::toInt(text);
 }

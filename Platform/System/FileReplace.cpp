@@ -1,0 +1,111 @@
+#include "Platform/System/FileReplace.h"
+
+#include "Platform/System/FileAccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FileAccess;
+
+namespace {
+
+AnsiString folderOf(const AnsiString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/") : path.left(slash);
+}
+
+// The file that the links at `path` lead to (`path` itself when it is no
+// link), whether it exists or not.
+int followLinks(const AnsiString& path, AnsiString& target) {
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(target.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!TrustedOwner(st.st_uid)) return OthersFile;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (hops == 40) return ELOOP;
+        char next[PATH_MAX];
+        const ssize_t n = ::readlink(target.constData(), next, sizeof next);
+        if (n < 0) return errno;
+        const AnsiString link(next, n);
+        target = link.startsWith('/') ? link : folderOf(target) + '/' + link;
+    }
+}
+
+// A file that is there must be a regular file we may write; `st` gets its
+// stat then, and `existed` tells whether there was one.
+int checkTarget(const AnsiString& target, struct stat& st, bool& existed) {
+    existed = false;
+    if (::stat(target.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return NotAFile;
+    if (::access(target.constData(), W_OK) != 0) return errno;
+    existed = true;
+    return 0;
+}
+
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype n = bytes.size();
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, size_t(std::min<qsizetype>(n, 1 << 30)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        p += w;
+        n -= w;
+    }
+    return 0;
+}
+
+// Fills the temporary file and closes it. The data goes in and to disk
+// before the file takes the old file's mode (never wider than it was, and
+// only from the user's own file).
+int fillTemporary(int fd, const QByteArray& bytes, const struct stat* old) {
+    int why = writeAll(fd, bytes);
+    if (!why && ::fsync(fd) != 0) why = errno;
+    if (!why && old && old->st_uid == ::geteuid() && ::fchmod(fd, old->st_mode & 0777) != 0)
+        why = errno;
+    if (::close(fd) != 0 && !why) why = errno;
+    return why;
+}
+
+// Makes the rename itself durable.
+void syncFolder(const AnsiString& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int ReplaceFile(const AnsiString& path, const QByteArray& bytes) {
+    if (path.isEmpty() || path.contains('\0')) return ENOENT;
+    if (path.endsWith('/')) return EISDIR;
+    AnsiString target;
+    if (const int why = followLinks(path, target)) return why;
+    struct stat old;
+    bool existed = false;
+    if (const int why = checkTarget(target, old, existed)) return why;
+
+    const AnsiString folder = folderOf(target);
+    // Keep the temporary name within the file system's name limit.
+    const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
+    AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0) return errno == ENOENT && target != path ? LinkFolder : errno;
+
+    int why = fillTemporary(fd, bytes, existed ? &old : nullptr);
+    if (!why && ::rename(temp.constData(), target.constData()) != 0) why = errno;
+    if (why) {
+        ::unlink(temp.constData());
+        return why;
+    }
+    syncFolder(folder);
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include "Platform/System/Text.h"
+
+// Replaces the file at `path` with `bytes` all at once: a temporary file
+// ".<name>.XXXXXX" in the same folder, created 0600, flushed to disk, given
+// the old file's mode when that was the user's own, and renamed over the old
+// one; then the folder is flushed. Symbolic links are followed and kept (a
+// link to a file that does not exist yet creates it), but never another
+// user's (FileAccess::TrustedOwner). A read-only file is refused rather than
+// replaced, as an in-place write would be. On failure the old file stays as
+// it was. Returns 0 or the FileAccess::Problem.
+int ReplaceFile(const AnsiString& path, const QByteArray& bytes);
