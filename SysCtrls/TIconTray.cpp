@@ -2,7 +2,6 @@
 
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "SysCtrls/SysCtrls.h"
 
 #include <QApplication>
 #include <QStyleHints>
@@ -10,7 +9,7 @@
 #include <QWidget>
 
 TIconTray::TIconTray(TComponent* owner) : TComponent(owner) {
-    FID = ++SysCtrls::TrayIconCount;
+    FID = Application->Tray().NewIconId();
     FShowHint = true;
     if (!Designing()) FWindowHandle = AllocateHWnd([this](TMessage& m) { WndProc(m); });
 }
@@ -68,13 +67,13 @@ void TIconTray::SetLBtnPopupMenu(TPopupMenu* menu) {
 }
 
 bool TIconTray::Visible() const {
-    return FRegistered && !Designing() && TrayShell::Current().Available();
+    return FRegistered && !Designing() && Application->Tray().Available();
 }
 
 void TIconTray::UpdateIcon(bool Show) {
     if (Designing()) return;
     if (Show && FIcon.isNull()) Show = false;
-    TrayShell& shell = TrayShell::Current();
+    TrayShell& shell = Application->Tray();
     bool done = true;
     if (Show) {
         FIconData.hWnd = FWindowHandle;
@@ -98,7 +97,7 @@ void TIconTray::WndProc(TMessage& Message) {
     }
     // The window serves one icon, so WParam is not looked at. Position and
     // keys are read now, never taken from the message.
-    TrayShell& shell = TrayShell::Current();
+    TrayShell& shell = Application->Tray();
     const QPoint pos = shell.CursorPos();
     TShiftState shift;
     if (shell.KeyDown(VK_SHIFT)) shift |= ssShift;

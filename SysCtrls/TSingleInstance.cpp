@@ -1,7 +1,6 @@
 #include "SysCtrls/TSingleInstance.h"
 
 #include "Platform/Vcl/TApplication.h"
-#include "SysCtrls/SysCtrls.h"
 
 #include <QRandomGenerator>
 
@@ -26,9 +25,9 @@ bool sameIgnoringAsciiCase(const QByteArray& a, const QByteArray& b) {
 
 TSingleInstance::TSingleInstance(TComponent* owner) : TComponent(owner) {
     ErrorMessage = Cp932::encode(QStringLiteral("すでに起動されています")).value();
-    if (++SysCtrls::SingleInstanceCount > 1) {
+    if (++Application->InstanceMark().Guards > 1) {
         // The destructor will not run for a half-built guard.
-        --SysCtrls::SingleInstanceCount;
+        --Application->InstanceMark().Guards;
         throw EMultiSingleInstance(QStringLiteral("Only single component allowed"));
     }
     if (Designing())
@@ -37,14 +36,14 @@ TSingleInstance::TSingleInstance(TComponent* owner) : TComponent(owner) {
 
 TSingleInstance::~TSingleInstance() {
     // The mark is not given back here: it lasts until the process ends.
-    --SysCtrls::SingleInstanceCount;
+    --Application->InstanceMark().Guards;
 }
 
 void TSingleInstance::Loaded() {
     TComponent::Loaded();
     // A copy that holds the mark would otherwise find itself running.
     if (Designing() || FMutex) return;
-    const TInstanceMark::TTake take = InstanceMark().Take(UniqueName);
+    const TInstanceMark::TTake take = Application->InstanceMark().Take(UniqueName);
     if (take != TInstanceMark::TTake::tkHeld) {
         FMutex = take == TInstanceMark::TTake::tkTaken;
         return;
@@ -74,13 +73,13 @@ AnsiString TitleSought(const AnsiString& exeName) {
 void ActivateFirstInstance() {
     TFindRecord record;
     record.Title = TitleSought(Application->ExeName());
-    InstanceMark().EnumWindows(
-        [&record](ProcessId window) { return FindFirstInstanceProc(window, record); });
-    if (record.Window != 0) FirstInstanceWindow = record.Window;
+    TInstanceMark& mark = Application->InstanceMark();
+    mark.EnumWindows([&record](ProcessId window) { return FindFirstInstanceProc(window, record); });
+    if (record.Window != 0) mark.FirstInstanceWindow = record.Window;
 }
 
 bool FindFirstInstanceProc(ProcessId window, TFindRecord& record) {
-    TInstanceMark& mark = InstanceMark();
+    TInstanceMark& mark = Application->InstanceMark();
     if (!sameIgnoringAsciiCase(mark.ClassName(window).left(MaxRead), "TApplication")) return true;
     if (window == mark.ApplicationHandle()) return true;
     if (!sameIgnoringAsciiCase(mark.WindowText(window).left(MaxRead), record.Title)) return true;

@@ -57,7 +57,7 @@ struct TFindRecord {
 AnsiString TitleSought(const AnsiString& exeName);
 
 // Looks for the first copy's application window by the title sought and
-// keeps it in FirstInstanceWindow; unchanged when none is found.
+// keeps it in the mark's FirstInstanceWindow; unchanged when none is found.
 void ActivateFirstInstance();
 
 // One step of the search; false stops it with the window in the record.

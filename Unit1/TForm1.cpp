@@ -22,10 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-TForm1* Form1 = nullptr;
-
 TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
-    Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     SetName(objectName());
     setWindowTitle(QStringLiteral("Pirum"));
@@ -53,7 +50,6 @@ QFont TForm1::WindowFont() {
 TForm1::~TForm1() {
     Application->SetTrayAvailable({});
     DestroyComponents();
-    if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::createControls() {

@@ -149,5 +149,3 @@ private:
     bool minimizedForTray_ = false;
     bool ending_ = false;
 };
-
-extern TForm1* Form1;

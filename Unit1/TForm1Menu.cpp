@@ -3,7 +3,6 @@
 #include "Unit1/TForm1.h"
 
 #include "Platform/System/Clipboard.h"
-#include "Platform/System/Desktop.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
@@ -120,13 +119,14 @@ QString TForm1::SiteAddress(int site) {
 }
 
 void TForm1::SiteLinkClick(int site) {
-    Desktop::OpenUrl(SiteAddress(site));
+    Application->OpenUrl(SiteAddress(site));
     PopupMenu1->Find(utf8(SiteLinks[site].item))->SetChecked(true);
 }
 
 void TForm1::About1Click() {
-    Desktop::ShowAbout(this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
-                       utf8("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n") +
-                           PostalDataLine(),
-                       windowIcon());
+    Application->ShowAbout(
+        this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
+        utf8("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n") +
+            PostalDataLine(),
+        windowIcon());
 }

@@ -10,23 +10,13 @@
 #include <algorithm>
 
 namespace Desktop {
-namespace {
-std::function<void(const QString&)> urlOpener;
-std::function<void(QWidget*, const QString&, const QString&, const QIcon&)> aboutBox;
-} // namespace
 
 void OpenUrl(const QString& address) {
-    if (urlOpener) return urlOpener(address);
     QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
-}
-
-void SetUrlOpener(std::function<void(const QString&)> opener) {
-    urlOpener = std::move(opener);
 }
 
 void ShowAbout(QWidget* owner, const QString& application, const QString& notice,
                const QIcon& icon) {
-    if (aboutBox) return aboutBox(owner, application, notice, icon);
     QString lines = notice;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QDialog box(owner);
@@ -60,10 +50,6 @@ void ShowAbout(QWidget* owner, const QString& application, const QString& notice
     const QSize hint = box.sizeHint();
     box.setFixedSize(std::max(hint.width(), titleWidth + AboutTitleRoom), hint.height());
     box.exec();
-}
-
-void SetAboutBox(std::function<void(QWidget*, const QString&, const QString&, const QIcon&)> box) {
-    aboutBox = std::move(box);
 }
 
 } // namespace Desktop

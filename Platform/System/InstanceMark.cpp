@@ -26,8 +26,6 @@ using namespace InstanceSocket;
 const char* const UnguardedMessage = "自分専用のフォルダーを用意できないため、二つ目のコピーの起動"
                                      "を防げません。このまま起動します。";
 
-std::function<void(const QByteArray&)> activateRequestHandler = DesktopSession::BringForward;
-
 QByteArray withoutTrailingSlashes(QByteArray path) {
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
@@ -80,8 +78,12 @@ QByteArray ownTitle() {
     return Application ? QFile::encodeName(Application->Title()) : QByteArray();
 }
 
+using ActivateHandler = std::function<void(const QByteArray& token)>;
+
 class PosixInstanceMark final : public TInstanceMark {
 public:
+    explicit PosixInstanceMark(ActivateHandler onActivate) : onActivate_(std::move(onActivate)) {}
+
     TTake Take(const AnsiString& name) override {
         const QByteArray stem = fileStem(name);
         if (stem.isEmpty()) return unmarked(name, "the name cannot be a file name");
@@ -120,11 +122,12 @@ public:
         // The descriptor stays open on purpose: the mark lasts until the
         // process ends, and the system lets it go even after a crash.
         qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
-        const bool listening = InstanceSocket::Listen(socketPath, ownTitle, [](QByteArray token) {
-            // A token that cannot be one is dropped, the request still honoured.
-            if (!DesktopSession::IsActivationToken(token)) token.clear();
-            if (activateRequestHandler) activateRequestHandler(token);
-        });
+        const bool listening =
+            InstanceSocket::Listen(socketPath, ownTitle, [this](QByteArray token) {
+                // A token that cannot be one is dropped, the request still honoured.
+                if (!DesktopSession::IsActivationToken(token)) token.clear();
+                if (onActivate_) onActivate_(token);
+            });
         // The copy then runs unfindable, but still marked.
         if (!listening)
             qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
@@ -193,23 +196,18 @@ private:
         return TTake::tkFailed;
     }
 
+    ActivateHandler onActivate_;
     bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
     std::map<ProcessId, Window> windows_;
 };
 
-TInstanceMark* current = nullptr;
-
 } // namespace
 
-TInstanceMark& InstanceMark() {
-    // Never destroyed: it stands for marks that last until the process ends.
-    static auto* real = new PosixInstanceMark;
-    return current ? *current : *real;
-}
-
-void SetInstanceMark(TInstanceMark* mark) {
-    current = mark;
+std::unique_ptr<TInstanceMark> NewSystemInstanceMark(ActivateHandler onActivate) {
+    // A mark taken stays taken after this object goes: its file is never closed.
+    if (!onActivate) onActivate = DesktopSession::BringForward;
+    return std::make_unique<PosixInstanceMark>(std::move(onActivate));
 }
 
 namespace InstanceMarkDetail {
@@ -250,10 +248,6 @@ QByteArray HomeParent() {
     if (state.startsWith('/')) return state;
     const QByteArray home = qgetenv("HOME");
     return home.startsWith('/') ? withoutTrailingSlashes(home) + "/.cache" : QByteArray();
-}
-
-void SetActivateRequestHandler(std::function<void(const QByteArray& token)> handler) {
-    activateRequestHandler = std::move(handler);
 }
 
 } // namespace InstanceMarkDetail

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
 
 class TInstanceMark {
 public:
@@ -34,12 +35,20 @@ public:
     // Makes the window's program the foreground one; a window that is gone
     // is passed over.
     virtual void SetForegroundWindow(ProcessId window) = 0;
+
+    // Kept here for the single-instance guard: its live guards (one at most)
+    // and the first copy's window that a duplicate brings forward as it ends
+    // (0: none found).
+    int Guards = 0;
+    ProcessId FirstInstanceWindow = 0;
 };
 
-// The process's mark service: the real one unless a test has put another in
-// place (nullptr puts the real one back).
-TInstanceMark& InstanceMark();
-void SetInstanceMark(TInstanceMark* mark);
+// The system's mark: an flock'd file and a socket in a private folder.
+// `onActivate` is what this copy does when a later start asks it forward, with
+// that start's activation token (empty when it had none); when empty, the
+// application comes to the front.
+std::unique_ptr<TInstanceMark>
+NewSystemInstanceMark(std::function<void(const QByteArray& token)> onActivate = {});
 
 namespace InstanceMarkDetail {
 
@@ -52,10 +61,5 @@ QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbac
                          const QByteArray& homeParent);
 // The user's own folder for the last choice: $XDG_STATE_HOME, else ~/.cache.
 QByteArray HomeParent();
-
-// What a first copy does when a later start asks it forward, with that
-// start's activation token (empty when it had none). By default the
-// application comes to the front.
-void SetActivateRequestHandler(std::function<void(const QByteArray& token)> handler);
 
 } // namespace InstanceMarkDetail

@@ -167,8 +167,6 @@ private:
     QPointer<QSystemTrayIcon> delivering_;
 };
 
-TrayShell* replacement = nullptr;
-
 } // namespace
 
 HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
@@ -198,15 +196,8 @@ std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) {
     return 0;
 }
 
-TrayShell& TrayShell::Current() {
-    if (replacement) return *replacement;
-    // Never freed: icons still shown at exit are taken down with the process.
-    static QtTrayShell* real = new QtTrayShell;
-    return *real;
-}
-
-TrayShell* TrayShell::SetCurrent(TrayShell* shell) {
-    return std::exchange(replacement, shell);
+std::unique_ptr<TrayShell> NewSystemTrayShell() {
+    return std::make_unique<QtTrayShell>();
 }
 
 QString TrayShell::TipText(const AnsiString& tip) {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // A message to a hidden window. Result is 0 when the handler is entered and
 // is what the window returns.
@@ -84,13 +85,18 @@ public:
     virtual QPoint CursorPos() const = 0;
     virtual bool KeyDown(int virtualKey) const = 0;
 
-    // The shell in use: the real one unless another has been put in place.
-    static TrayShell& Current();
-    // Puts `shell` in place (nullptr: the real one again); gives the one that
-    // was set before, nullptr for the real one.
-    static TrayShell* SetCurrent(TrayShell* shell);
+    // Numbers the icons of the process 1, 2, 3, ... in construction order;
+    // IconCount is the last number given.
+    std::int32_t NewIconId() { return ++iconCount_; }
+    std::int32_t IconCount() const { return iconCount_; }
 
     // A tip for display: decoded, without the half character a byte cut may
     // leave at its end.
     static QString TipText(const AnsiString& tip);
+
+private:
+    std::int32_t iconCount_ = 0;
 };
+
+// The notification area of the desktop, on the toolkit's tray icons.
+std::unique_ptr<TrayShell> NewSystemTrayShell();

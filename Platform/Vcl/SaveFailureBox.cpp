@@ -1,17 +1,18 @@
 #include "Platform/Vcl/SaveFailureBox.h"
 
+#include "Platform/Vcl/TApplication.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace SaveFailureBox {
 namespace {
 
-Answer answer_;
-
 // A modal box; `defaultButton` is also the one Esc presses.
 int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
             const QStringList& buttons, int defaultButton) {
-    if (answer_) return answer_(caption, text, buttons);
+    if (Application && Application->ChoiceBoxReplacement())
+        return Application->ChoiceBoxReplacement()(caption, text, buttons);
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
     QList<QPushButton*> pressed;
     for (const QString& b : buttons)
@@ -47,10 +48,6 @@ bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& pat
                                   "今のデータで置き換えますか？ 元の内容は失われます。")
                        .arg(path),
                    {QStringLiteral("置き換える(&O)"), QStringLiteral("キャンセル")}, 1) == 0;
-}
-
-void SetAnswer(Answer answer) {
-    answer_ = std::move(answer);
 }
 
 } // namespace SaveFailureBox

@@ -13,16 +13,11 @@ enum Choice { Retry, Cancel, QuitWithoutSaving };
 
 // Error icon, `caption`, the message and three buttons: 再試行, キャンセル
 // (the default, also Esc: back to the window with its data) and
-// 保存せずに終了, which counts only after the user confirms it.
+// 保存せずに終了, which counts only after the user confirms it. The
+// application's choice box, when set, answers in the user's place.
 Choice Ask(QWidget* owner, const QString& caption, const QString& message);
 
 // Whether a settings file that could not be read may be replaced.
 bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& path);
-
-// Tests answer in the user's place: given a box's caption, text and buttons,
-// the index of the button pressed.
-using Answer =
-    std::function<int(const QString& caption, const QString& text, const QStringList& buttons)>;
-void SetAnswer(Answer answer);
 
 } // namespace SaveFailureBox

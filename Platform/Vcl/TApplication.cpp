@@ -1,6 +1,9 @@
 #include "Platform/Vcl/TApplication.h"
 
+#include "Platform/System/Desktop.h"
+#include "Platform/System/InstanceMark.h"
 #include "Platform/System/ProgramFile.h"
+#include "Platform/System/TrayShell.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,19 +11,46 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
+#include <utility>
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication() {
+TApplication::TApplication() : previous_(std::exchange(Application, this)) {
     // The file system's bytes: a folder name that is not valid UTF-8 would not
     // survive the way through QString.
     exeName_ = RunningProgramFile();
     if (exeName_.isEmpty()) exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath());
-    if (!Application) Application = this;
 }
 
 TApplication::~TApplication() {
-    if (Application == this) Application = nullptr;
+    // Usually the newest goes first; one that goes earlier leaves the chain.
+    TApplication** link = &Application;
+    while (*link && *link != this)
+        link = &(*link)->previous_;
+    if (*link) *link = previous_;
+}
+
+TInstanceMark& TApplication::InstanceMark() {
+    if (mark_) return *mark_;
+    if (!systemMark_) systemMark_ = NewSystemInstanceMark();
+    return *systemMark_;
+}
+
+TrayShell& TApplication::Tray() {
+    if (tray_) return *tray_;
+    if (!systemTray_) systemTray_ = NewSystemTrayShell();
+    return *systemTray_;
+}
+
+void TApplication::OpenUrl(const QString& address) {
+    if (urlOpener_) return urlOpener_(address);
+    Desktop::OpenUrl(address);
+}
+
+void TApplication::ShowAbout(QWidget* owner, const QString& application, const QString& notice,
+                             const QIcon& icon) {
+    if (aboutBox_) return aboutBox_(owner, application, notice, icon);
+    Desktop::ShowAbout(owner, application, notice, icon);
 }
 
 QString TApplication::TitleFor(const AnsiString& exeName) {
@@ -36,8 +66,6 @@ QString TApplication::Title() const {
 
 namespace {
 
-bool running = false; // inside Run's loop
-
 // exit(), not quit(): Qt's quit closes every window first, and a closing
 // main window saves, which a duplicate start must never do.
 void postExit() {
@@ -50,7 +78,7 @@ void postExit() {
 void TApplication::Terminate() {
     terminated_ = true;
     // Before the loop runs (a duplicate start), Run ends it as it starts.
-    if (running) postExit();
+    if (running_) postExit();
 }
 
 void TApplication::ProcessMessages() {
@@ -59,10 +87,10 @@ void TApplication::ProcessMessages() {
 
 int TApplication::Run() {
     if (mainForm_ && ShowMainForm) mainForm_->show();
-    running = true;
+    running_ = true;
     if (terminated_) postExit();
     const int code = QApplication::exec();
-    running = false;
+    running_ = false;
     return code;
 }
 

@@ -2,13 +2,19 @@
 #include "Platform/System/Text.h"
 #include "Platform/Vcl/Exception.h"
 
+#include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 class QWidget;
+class TInstanceMark;
+class TrayShell;
 
 // The application object: title, program path, termination, the error box
-// and the other process-wide services the components rely on.
+// and the other process-wide services the components rely on. The newest one
+// is Application while it lives (a test builds its own over the program's).
 class TApplication {
 public:
     TApplication();
@@ -56,6 +62,29 @@ public:
     void ShowWarning(const QString& caption, const QString& text);
     void SetWarningBox(WarningBox box) { warningBox_ = std::move(box); }
 
+    // A box with several buttons; gives the index of the one pressed.
+    using ChoiceBox =
+        std::function<int(const QString& caption, const QString& text, const QStringList& buttons)>;
+    const ChoiceBox& ChoiceBoxReplacement() const { return choiceBox_; }
+    void SetChoiceBox(ChoiceBox box) { choiceBox_ = std::move(box); }
+
+    // The operating-system services the components use: the real ones unless
+    // another has been put in place (nullptr: the real one again).
+    TInstanceMark& InstanceMark();
+    void SetInstanceMark(TInstanceMark* mark) { mark_ = mark; }
+    TrayShell& Tray();
+    void SetTray(TrayShell* shell) { tray_ = shell; }
+    // The desktop's web browser and About box (Desktop), unless replaced.
+    void OpenUrl(const QString& address);
+    void SetUrlOpener(std::function<void(const QString&)> opener) {
+        urlOpener_ = std::move(opener);
+    }
+    using AboutBox = std::function<void(QWidget* owner, const QString& application,
+                                        const QString& notice, const QIcon& icon)>;
+    void ShowAbout(QWidget* owner, const QString& application, const QString& notice,
+                   const QIcon& icon);
+    void SetAboutBox(AboutBox box) { aboutBox_ = std::move(box); }
+
     // Runs an event handler: an Exception that escapes it ends in the error
     // box and the program goes on. Returns false when one did.
     template <typename F> bool Guard(F&& handler) {
@@ -71,12 +100,21 @@ public:
     }
 
 private:
+    TApplication* previous_;
     AnsiString exeName_;
     bool terminated_ = false;
+    bool running_ = false; // inside Run's loop
     QWidget* mainForm_ = nullptr;
     std::function<bool()> trayAvailable_;
     ErrorBox errorBox_;
     WarningBox warningBox_;
+    ChoiceBox choiceBox_;
+    TInstanceMark* mark_ = nullptr;
+    TrayShell* tray_ = nullptr;
+    std::unique_ptr<TInstanceMark> systemMark_;
+    std::unique_ptr<TrayShell> systemTray_;
+    std::function<void(const QString&)> urlOpener_;
+    AboutBox aboutBox_;
 };
 
 extern TApplication* Application;

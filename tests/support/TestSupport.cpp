@@ -1,7 +1,5 @@
 #include "support/TestSupport.h"
 
-#include "Platform/Vcl/SaveFailureBox.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,14 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-ProgramFolder::ProgramFolder(const QString& programName)
-    : mark_(std::make_unique<FirstCopyMark>()) {
-    SetInstanceMark(mark_.get());
-    oldExe_ = Application->ExeName();
-    Application->SetExeName(QFile::encodeName(dir_.filePath(programName)));
-    Application->SetErrorBox(
+ProgramFolder::ProgramFolder(const QString& programName) {
+    application_.SetInstanceMark(&mark_);
+    application_.SetExeName(QFile::encodeName(dir_.filePath(programName)));
+    application_.SetErrorBox(
         [this](const QString& caption, const QString& text) { errors << caption + u'|' + text; });
-    SaveFailureBox::SetAnswer(
+    application_.SetChoiceBox(
         [this](const QString& caption, const QString& text, const QStringList& shown) {
             errors << caption + u'|' + text;
             buttons << shown.join(u'/');
@@ -31,12 +27,7 @@ ProgramFolder::ProgramFolder(const QString& programName)
         });
 }
 
-ProgramFolder::~ProgramFolder() {
-    Application->SetExeName(oldExe_);
-    Application->SetErrorBox({});
-    SaveFailureBox::SetAnswer({});
-    SetInstanceMark(nullptr);
-}
+ProgramFolder::~ProgramFolder() = default;
 
 const char* const SampleSettings =
     "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Name]\r\nJPName.Count=1\r\nJPName.0="

@@ -26,9 +26,10 @@ public:
     void SetForegroundWindow(ProcessId) override {}
 };
 
-// Places the program file in a fresh temporary folder for the test's
-// lifetime, records error boxes instead of showing them, and lets every
-// window built meanwhile be a first copy (no process-wide mark is taken).
+// An application object of the test's own (Application while it lives): the
+// program file in a fresh temporary folder, error boxes recorded instead of
+// shown, and every window built meanwhile a first copy (no process-wide mark
+// is taken). Nothing is left to reset when it goes.
 class ProgramFolder {
 public:
     explicit ProgramFolder(const QString& programName = QStringLiteral("pirum"));
@@ -43,8 +44,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    AnsiString oldExe_;
-    std::unique_ptr<TInstanceMark> mark_;
+    FirstCopyMark mark_;
+    TApplication application_;
 };
 
 // The settings file that a first close writes after one value in most rows

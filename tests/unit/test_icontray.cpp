@@ -121,14 +121,14 @@ class IconTrayTest : public QObject {
 private slots:
     void init() {
         shell = std::make_unique<FakeShell>();
-        TrayShell::SetCurrent(shell.get());
+        Application->SetTray(shell.get());
         events.clear();
         errors.clear();
         Application->SetErrorBox([this](const QString&, const QString& text) { errors << text; });
     }
     void cleanup() {
         closeMenus();
-        TrayShell::SetCurrent(nullptr);
+        Application->SetTray(nullptr);
         shell.reset();
         Application->SetErrorBox({});
     }
@@ -444,7 +444,6 @@ private slots:
 
     void idsCountUpAndAreNotReused() {
         // A fresh process numbers its icons from 1.
-        SysCtrls::TrayIconCount = 0;
         auto a = std::make_unique<TIconTray>(nullptr);
         auto b = std::make_unique<TIconTray>(nullptr);
         QCOMPARE(a->ID(), 1);
@@ -452,7 +451,7 @@ private slots:
         a.reset();
         TIconTray c(nullptr);
         QCOMPARE(c.ID(), 3);
-        QCOMPARE(SysCtrls::TrayIconCount, 3);
+        QCOMPARE(shell->IconCount(), 3);
         c.SetIcon(someIcon());
         QCOMPARE(shell->records.back().uID, 3u);
         QVERIFY(b->WindowHandle() != c.WindowHandle());

@@ -50,10 +50,11 @@ int copyMain(int argc, char** argv) {
     TApplication application;
     const QByteArray role = argv[2], name = argv[3];
     if (role == "first") {
-        InstanceMarkDetail::SetActivateRequestHandler([](const QByteArray& token) {
+        const auto mark = NewSystemInstanceMark([](const QByteArray& token) {
             say(token.isEmpty() ? QByteArray("activated") : "activated " + token);
         });
-        const auto take = InstanceMark().Take(name);
+        application.SetInstanceMark(mark.get());
+        const auto take = Application->InstanceMark().Take(name);
         say(takeName(take));
         return take == TInstanceMark::TTake::tkTaken ? app.exec() : 1;
     }
@@ -61,7 +62,8 @@ int copyMain(int argc, char** argv) {
         TSingleInstance guard(nullptr);
         guard.UniqueName = name;
         guard.Loaded();
-        say("window " + QByteArray::number(qlonglong(SysCtrls::FirstInstanceWindow)) +
+        say("window " +
+            QByteArray::number(qlonglong(Application->InstanceMark().FirstInstanceWindow)) +
             (Application->Terminated() ? " terminated" : " running"));
         SysCtrls::Finalize();
         return 0;
@@ -70,7 +72,7 @@ int copyMain(int argc, char** argv) {
         say("ready");
         std::string line;
         std::getline(std::cin, line);
-        say(takeName(InstanceMark().Take(name)));
+        say(takeName(Application->InstanceMark().Take(name)));
         while (std::getline(std::cin, line)) {
         }
         return 0;
@@ -276,7 +278,7 @@ private slots:
     void unusableNamesRunUnmarked() {
         QFETCH(QByteArray, name);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-        QCOMPARE(InstanceMark().Take(name), TInstanceMark::TTake::tkFailed);
+        QCOMPARE(Application->InstanceMark().Take(name), TInstanceMark::TTake::tkFailed);
         QCOMPARE(QDir(runtime->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
     }

@@ -66,25 +66,18 @@ class SingleInstanceTest : public QObject {
     Q_OBJECT
 
     FakeMark mark;
-    TApplication* savedApplication = nullptr;
     std::unique_ptr<TApplication> application; // fresh per test: Terminate cannot be undone
 
 private slots:
     void init() {
         mark = FakeMark();
-        SetInstanceMark(&mark);
-        savedApplication = Application;
-        Application = nullptr;
         application = std::make_unique<TApplication>();
+        application->SetInstanceMark(&mark);
         application->SetExeName("/opt/pirum/pirum");
-        SysCtrls::FirstInstanceWindow = 0;
     }
     void cleanup() {
         application.reset();
-        Application = savedApplication;
-        SetInstanceMark(nullptr);
-        SysCtrls::FirstInstanceWindow = 0;
-        QCOMPARE(SysCtrls::SingleInstanceCount, 0);
+        QCOMPARE(mark.Guards, 0);
     }
 
     void storedDefaults() {
@@ -98,14 +91,14 @@ private slots:
     void onlyOneGuardPerProcess() {
         TComponent owner(nullptr);
         auto* first = new TSingleInstance(&owner);
-        QCOMPARE(SysCtrls::SingleInstanceCount, 1);
+        QCOMPARE(mark.Guards, 1);
         try {
             new TSingleInstance(&owner);
             QFAIL("a second guard was built");
         } catch (const EMultiSingleInstance& e) {
             QCOMPARE(e.Message(), QStringLiteral("Only single component allowed"));
         }
-        QCOMPARE(SysCtrls::SingleInstanceCount, 1);
+        QCOMPARE(mark.Guards, 1);
         QCOMPARE(owner.Components().size(), size_t(1)); // the half-built one is gone
 
         // The first guard works on.
@@ -114,9 +107,9 @@ private slots:
         QVERIFY(first->HoldsMark());
 
         delete first;
-        QCOMPARE(SysCtrls::SingleInstanceCount, 0);
+        QCOMPARE(mark.Guards, 0);
         TSingleInstance again(nullptr); // the place is free again
-        QCOMPARE(SysCtrls::SingleInstanceCount, 1);
+        QCOMPARE(mark.Guards, 1);
     }
 
     void firstStart_data() {
@@ -137,7 +130,7 @@ private slots:
         QCOMPARE(mark.calls, QStringList{"take Ident4951"});
         QVERIFY(!duplicate);
         QVERIFY(!Application->Terminated());
-        QCOMPARE(SysCtrls::FirstInstanceWindow, ProcessId(0));
+        QCOMPARE(mark.FirstInstanceWindow, ProcessId(0));
     }
 
     void firstCopyDoesNotFindItself() {
@@ -198,7 +191,7 @@ private slots:
         QCOMPARE(Application->Terminated(), terminated);
         QCOMPARE(message.has_value(), raised);
         if (raised) QCOMPARE(*message, QStringLiteral("二つ目です"));
-        QCOMPARE(SysCtrls::FirstInstanceWindow, window);
+        QCOMPARE(mark.FirstInstanceWindow, window);
         QVERIFY(!guard->HoldsMark());
     }
 
@@ -260,7 +253,7 @@ private slots:
             mark.windows.push_back({ProcessId(11 + i), classes[i], texts[i]});
         auto guard = storedGuard();
         guard->Loaded();
-        QCOMPARE(SysCtrls::FirstInstanceWindow, found);
+        QCOMPARE(mark.FirstInstanceWindow, found);
         QVERIFY(Application->Terminated()); // the duplicate ends either way
     }
 
@@ -273,7 +266,7 @@ private slots:
     void finalizationBringsTheFoundWindowForward() {
         QFETCH(ProcessId, window);
         QFETCH(QStringList, calls);
-        SysCtrls::FirstInstanceWindow = window;
+        mark.FirstInstanceWindow = window;
         SysCtrls::Finalize();
         QCOMPARE(mark.calls, calls);
     }

@@ -38,7 +38,7 @@ class TrayMenuTest : public QObject {
 
 private slots:
     void shellKnowsEachIconByWindowAndId() {
-        TrayShell& shell = TrayShell::Current();
+        TrayShell& shell = Application->Tray();
         const HWND wnd = AllocateHWnd([](TMessage&) {});
         QVERIFY(!shell.Modify(record(wnd, 1)));
         QVERIFY(!shell.Delete(record(wnd, 1)));
@@ -59,7 +59,7 @@ private slots:
         tray.Loaded();
         QVERIFY(tray.Registered());
         // Nothing would show a hidden window again.
-        QVERIFY(!TrayShell::Current().Available());
+        QVERIFY(!Application->Tray().Available());
         QVERIFY(!tray.Visible());
     }
 

@@ -58,8 +58,6 @@ private slots:
         if (QMenu* m = openMenu()) m->close();
         form.reset();
         folder.reset();
-        Desktop::SetUrlOpener({});
-        Desktop::SetAboutBox({});
     }
 
     void widthModes() {
@@ -423,7 +421,7 @@ private slots:
 
     void siteLinksOpenAndCheck() {
         QStringList opened;
-        Desktop::SetUrlOpener([&](const QString& url) { opened << url; });
+        Application->SetUrlOpener([&](const QString& url) { opened << url; });
         TMenuItem* chance = form->PopupMenu1->Find("ChanceIt");
         chance->action()->trigger();
         chance->action()->trigger();
@@ -444,9 +442,8 @@ private slots:
         QString app, notice;
         QWidget* owner = nullptr;
         QIcon icon;
-        Desktop::SetAboutBox([&](QWidget* o, const QString& a, const QString& n, const QIcon& i) {
-            owner = o, app = a, notice = n, icon = i;
-        });
+        Application->SetAboutBox([&](QWidget* o, const QString& a, const QString& n,
+                                     const QIcon& i) { owner = o, app = a, notice = n, icon = i; });
         form->PopupMenu1->Find("About1")->action()->trigger();
         QCOMPARE(owner, form.get());
         QCOMPARE(app, QStringLiteral("Pirum Ver 0.71"));
@@ -474,9 +471,9 @@ private slots:
             QPoint CursorPos() const override { return {}; }
             bool KeyDown(int) const override { return false; }
         } shell;
-        TrayShell* old = TrayShell::SetCurrent(&shell);
+        Application->SetTray(&shell); // the test's own application object
         const int code = RunProgram(*Application);
-        TrayShell::SetCurrent(old);
+        Application->SetTray(nullptr);
         QCOMPARE(code, 1);
         QCOMPARE(folder->errors, QStringList{QStringLiteral("pirum|Registration Error.")});
     }
