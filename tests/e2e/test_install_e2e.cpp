@@ -215,9 +215,11 @@ private slots:
         QStringList depends;
         for (const QString& d : field("Depends").split(u',', Qt::SkipEmptyParts))
             depends << d.trimmed().section(u' ', 0, 0);
-        for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                                   "libicu72", "fonts-ipafont-gothic", "qt6-translations-l10n"})
+        for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libicu72",
+                                   "fonts-ipafont-gothic", "qt6-translations-l10n"})
             QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(field("Depends")));
+        // The single-instance socket is a plain Unix socket: no network library.
+        QVERIFY2(!depends.contains(QStringLiteral("libqt6network6")), qPrintable(field("Depends")));
         // fcitx5 reaches the toolkit only through its frontend.
         QVERIFY2(field("Recommends").split(u',').contains(QStringLiteral("fcitx5-frontend-qt6")),
                  qPrintable(field("Recommends")));

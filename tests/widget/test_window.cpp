@@ -203,7 +203,7 @@ private slots:
     // shortcuts, enabled, checked, separators, order), and follows changes
     // made after it is built.
     void menuBuiltOnFirstOpenShowsItemsAsTheyStand() {
-        Desktop::SetUrlOpener([](const QString&) {});
+        Application->SetUrlOpener([](const QString&) {});
         auto line = [](int depth, const QString& name, const QString& text, const QKeySequence& key,
                        bool enabled, bool checked) {
             return QString(depth, u' ') + name + u' ' + text + u' ' + key.toString() +
