@@ -15,7 +15,9 @@ scripts/setup.sh
 # a memory fault or undefined behaviour there fails the run.
 [ $# -eq 0 ] || exit 0
 sanitizers="-fsanitize=address,undefined"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIRUM_WERROR="${PIRUM_WERROR:-OFF}" \
+# Warnings are not errors here: the sanitizers' checks make GCC warn falsely
+# (array bounds in Qt's own headers); the normal build above holds that line.
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIRUM_WERROR=OFF \
     -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" > /dev/null
 # The installed-files test checks install rules, not code: it stays out.
