@@ -1,5 +1,7 @@
 #include "Platform/System/Folders.h"
 
+#include "Platform/System/FileAccess.h"
+
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
@@ -20,7 +22,7 @@ QString Refusal(const AnsiString& folder) {
     if (::stat(folder.constData(), &st) != 0)
         return QStringLiteral("not there (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("not a folder");
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    if (!FileAccess::TrustedOwner(st.st_uid))
         return QStringLiteral("owned by another user (uid %1)").arg(st.st_uid);
     if (st.st_mode & S_IWGRP) return QStringLiteral("writable by its group");
     if (st.st_mode & S_IWOTH) return QStringLiteral("writable by others");

@@ -32,11 +32,12 @@ bool toAddress(const QByteArray& path, sockaddr_un& address) {
     return true;
 }
 
-uid_t peerUid(int fd) {
+// Who is at the other end; an unknown peer counts as no user (uid -1, pid 0).
+ucred peerOf(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return uid_t(-1);
-    return peer.uid;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return {0, uid_t(-1), 0};
+    return peer;
 }
 
 // The first copy's side of one connection: one request line, answered or
@@ -146,10 +147,8 @@ Connection::Connection(const QByteArray& path, Clock::time_point deadline) : dea
         close();
         return;
     }
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid() ||
-        peer.pid <= 0) {
+    const ucred peer = peerOf(fd_);
+    if (peer.uid != ::geteuid() || peer.pid <= 0) {
         close();
         return;
     }
@@ -243,7 +242,7 @@ bool Listen(const QByteArray& path, std::function<QByteArray()> title,
                                  if (errno == EINTR || errno == ECONNABORTED) continue;
                                  return;
                              }
-                             if (peerUid(peer) == ::geteuid())
+                             if (peerOf(peer).uid == ::geteuid())
                                  new Request(peer, title, activate);
                              else
                                  ::close(peer);
