@@ -2,6 +2,7 @@
 
 #include "Platform/Vcl/Exception.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -10,9 +11,91 @@ namespace IniRules {
 QByteArrayView trimmed(QByteArrayView text) {
     while (!text.isEmpty() && isBlank(text.front()))
         text = text.sliced(1);
+    return withoutTrailingBlanks(text);
+}
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView text) {
     while (!text.isEmpty() && isBlank(text.back()))
         text.chop(1);
     return text;
+}
+
+AnsiString unquoted(QByteArrayView text) {
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+                        text.back() == text.front();
+    return (quoted ? text.sliced(1, text.size() - 2) : text).toByteArray();
+}
+
+std::string nameKey(QByteArrayView name) {
+    name = trimmed(name);
+    std::string key(name.data(), size_t(name.size()));
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (Cp932::isLeadByte(static_cast<unsigned char>(key[i])))
+            ++i; // the second byte stays as it is
+        else if (key[i] >= 'A' && key[i] <= 'Z')
+            key[i] = char(key[i] + ('a' - 'A'));
+    }
+    return key;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size()) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (Cp932::isLeadByte(static_cast<unsigned char>(a[i]))) {
+            if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
+            ++i; // the second byte is compared as it is
+        } else if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The position of the "]" that closes a header whose "[" is at `open`, or -1:
+// the last one in the line, never the second byte of a double-byte character.
+qsizetype headerEnd(QByteArrayView line, qsizetype open) {
+    qsizetype close = -1;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (Cp932::isLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size())
+            ++i;
+        else if (line[i] == ']')
+            close = i;
+    }
+    return close;
+}
+
+} // namespace
+
+LineMeaning classify(QByteArrayView line) {
+    qsizetype start = 0;
+    while (start < line.size() && isBlank(line[start]))
+        ++start;
+    if (start < line.size() && line[start] == '[') {
+        if (const qsizetype close = headerEnd(line, start); close >= 0)
+            return {LineMeaning::Section, trimmed(line.sliced(start + 1, close - start - 1)), {}};
+    }
+    const qsizetype eq = line.indexOf('=', start);
+    if (eq < 0) return {};
+    return {LineMeaning::Key, trimmed(line.sliced(start, eq - start)), line.sliced(eq + 1)};
+}
+
+AnsiString valueOf(QByteArrayView rawValue) {
+    // A NUL ends the value, as it ends the text the profile API hands back.
+    if (const qsizetype nul = rawValue.indexOf('\0'); nul >= 0) rawValue.truncate(nul);
+    return unquoted(trimmed(rawValue));
+}
+
+AnsiString defaultOf(QByteArrayView text) {
+    return unquoted(withoutTrailingBlanks(text));
+}
+
+bool sameValue(QByteArrayView stored, QByteArrayView value) {
+    return trimmed(stored) == trimmed(value);
 }
 
 // ---- The integer rule, step by step ----

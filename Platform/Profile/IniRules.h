@@ -3,8 +3,10 @@
 
 #include <QByteArrayView>
 #include <optional>
+#include <string>
 
-// Rules of the settings file's text, on Windows-932 bytes.
+// How the settings file's bytes are read: the rules of the Windows profile
+// API, on Windows-932 bytes.
 namespace IniRules {
 
 // The blanks trimmed around names and values: space and tab, and the control
@@ -14,6 +16,35 @@ constexpr bool isBlank(char c) {
 }
 
 QByteArrayView trimmed(QByteArrayView text);
+QByteArrayView withoutTrailingBlanks(QByteArrayView text);
+
+// One matching pair of double or single quotes comes off.
+AnsiString unquoted(QByteArrayView text);
+
+// A name as it is compared: ASCII letters in lower case, except the second
+// byte of a double-byte character, which is never folded. Blanks around the
+// name do not count.
+std::string nameKey(QByteArrayView name);
+// Whether two names, blanks trimmed, are the same by that comparison.
+bool sameName(QByteArrayView a, QByteArrayView b);
+
+// What a line of the file is. A section header is "[" after any blanks and a
+// "]" later in the line: the name lies between the "[" and the last "]". A
+// key line holds a "=": the key is what precedes the first "=". Anything else
+// means nothing. Names come with their blanks trimmed.
+struct LineMeaning {
+    enum Kind { Other, Section, Key } kind = Other;
+    QByteArrayView name;  // the section or the key
+    QByteArrayView value; // key lines: everything after the "=", as it stands
+};
+LineMeaning classify(QByteArrayView line);
+
+// A key line's value as read: up to a NUL, blanks trimmed, then unquoted.
+AnsiString valueOf(QByteArrayView rawValue);
+// The default given for a missing value: trailing blanks off, then unquoted.
+AnsiString defaultOf(QByteArrayView text);
+// Two values that differ only in the blanks around them are the same.
+bool sameValue(QByteArrayView stored, QByteArrayView value);
 
 // The integer text rule: "0x"/"0X" at the start of a text longer than two
 // bytes reads as "$"; after leading spaces, "$" and hex digits (32-bit
