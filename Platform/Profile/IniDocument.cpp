@@ -1,6 +1,6 @@
 #include "Platform/Profile/IniDocument.h"
 
-#include "Platform/Profile/IniRules.h"
+#include <algorithm>
 
 using IniRules::LineMeaning;
 
@@ -12,94 +12,136 @@ const QByteArray byteOrderMark("\xEF\xBB\xBF");
 
 void IniDocument::clear() {
     lastGroup_ = nullptr;
-    groups_.assign(1, Group{});
-    sections_.clear();
+    groups_.clear();
+    groups_.emplace_back(); // the lines before the first section
+    sections_ = {};
     loaded_.clear();
     newEol_ = Eol::CRLF;
 }
 
+// ---- Reading the file ----
+
 IniDocument::RawLine IniDocument::lineAt(const QByteArray& bytes, qsizetype from) {
-    qsizetype end = from;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-        ++end;
-    if (end == bytes.size()) return {end - from, Eol::None, end};
-    if (bytes[end] == '\n') return {end - from, Eol::LF, end + 1};
-    if (end + 1 < bytes.size() && bytes[end + 1] == '\n') return {end - from, Eol::CRLF, end + 2};
-    return {end - from, Eol::CR, end + 1};
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(from);
+    qsizetype length = rest.indexOf('\n');
+    if (length < 0) length = rest.size();
+    if (const qsizetype cr = rest.first(length).indexOf('\r'); cr >= 0) length = cr;
+    const qsizetype end = from + length;
+    if (end == bytes.size()) return {length, Eol::None, end};
+    if (bytes[end] == '\n') return {length, Eol::LF, end + 1};
+    if (end + 1 < bytes.size() && bytes[end + 1] == '\n') return {length, Eol::CRLF, end + 2};
+    return {length, Eol::CR, end + 1};
 }
 
 void IniDocument::load(const QByteArray& bytes) {
     clear();
     loaded_ = bytes;
+    qsizetype pos = 0;
+    // The mark is kept as a line of its own without a line end: the bytes
+    // stay as they are, and the first line means what it says.
+    if (bytes.startsWith(byteOrderMark)) {
+        keepLine(0, byteOrderMark.size(), Eol::None, Kind::Plain);
+        pos = byteOrderMark.size();
+    }
     bool eolSeen = false;
     bool keysReached = false; // keys before the first section are not
-    for (qsizetype pos = 0; pos < bytes.size();) {
+    while (pos < bytes.size()) {
         const RawLine line = lineAt(bytes, pos);
         if (line.eol != Eol::None && !eolSeen) {
             newEol_ = line.eol;
             eolSeen = true;
         }
-        QByteArrayView text = QByteArrayView(bytes).sliced(pos, line.length);
-        if (pos == 0 && text.startsWith(byteOrderMark)) text = text.sliced(byteOrderMark.size());
-        fileLine(IniRules::classify(text), pos, line, keysReached);
+        fileLine(pos, line, keysReached);
         pos = line.next;
     }
+    for (Group& group : groups_)
+        indexKeys(group);
 }
 
-void IniDocument::fileLine(const LineMeaning& meaning, qsizetype from, const RawLine& line,
-                           bool& keysReached) {
+void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReached) {
+    const QByteArrayView text = QByteArrayView(loaded_).sliced(from, line.length);
+    const LineMeaning meaning = IniRules::classify(text);
     if (meaning.kind == LineMeaning::Section) {
         // Only the first section of a name is reached; a later one and its
-        // keys stay in the first one's group as plain lines.
-        keysReached = !sections_.count(IniRules::nameKey(meaning.name));
-        if (keysReached) addSection(meaning.name, {});
-        keepLine(from, line, keysReached ? Kind::Header : Kind::Plain);
+        // keys stay in the group before it as plain lines.
+        keysReached = sections_.add(meaning.name, groups_.size(),
+                                    [this](size_t group) { return sectionName(group); });
+        if (keysReached) groups_.emplace_back();
+        keepLine(from, line.length, line.eol, keysReached ? Kind::Header : Kind::Plain);
     } else if (meaning.kind == LineMeaning::Key && keysReached) {
-        // The first of duplicate keys wins; a later one still counts as the
-        // section's last key.
         Group& group = groups_.back();
-        const size_t at = group.lines.size();
-        const bool first = group.keys.try_emplace(IniRules::nameKey(meaning.name), at).second;
-        keepLine(from, line, first ? Kind::Key : Kind::LaterDuplicate);
-        group.lastKey = at;
+        group.lastKey = group.lines.size();
+        keepLine(from, line.length, line.eol, Kind::Key,
+                 uint32_t(meaning.value.data() - text.data()));
     } else {
-        keepLine(from, line, Kind::Plain);
+        keepLine(from, line.length, line.eol, Kind::Plain);
     }
 }
 
-void IniDocument::keepLine(qsizetype from, const RawLine& line, Kind kind) {
+void IniDocument::keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind,
+                           uint32_t valueFrom) {
     std::vector<Line>& lines = groups_.back().lines;
     if (kind == Kind::Plain && !lines.empty() && lines.back().kind == Kind::Plain) {
         Line& run = lines.back();
         const qsizetype runFrom = run.text.constData() - loaded_.constData();
-        run.text = QByteArray::fromRawData(run.text.constData(), from + line.length - runFrom);
-        run.eol = line.eol;
+        run.text = QByteArray::fromRawData(run.text.constData(), from + length - runFrom);
+        run.eol = eol;
         return;
     }
     lines.push_back(
-        {QByteArray::fromRawData(loaded_.constData() + from, line.length), line.eol, kind});
+        {QByteArray::fromRawData(loaded_.constData() + from, length), eol, kind, valueFrom});
 }
 
-IniDocument::Group& IniDocument::addSection(QByteArrayView name, QByteArray header) {
-    lastGroup_ = nullptr; // the groups may move
-    groups_.emplace_back();
-    sections_.emplace(IniRules::nameKey(name), groups_.size() - 1);
-    Group& group = groups_.back();
-    if (!header.isNull()) group.lines.push_back({std::move(header), newEol_, Kind::Header});
-    return group;
+void IniDocument::indexKeys(Group& group) {
+    group.keys.reserve(qsizetype(std::count_if(group.lines.begin(), group.lines.end(),
+                                               [](const Line& l) { return l.kind == Kind::Key; })));
+    const auto nameAt = [&group](size_t at) { return keyOf(group.lines[at]); };
+    for (size_t at = 1; at < group.lines.size(); ++at) {
+        // The first of duplicate keys wins; a later one still counts as the
+        // section's last key.
+        Line& line = group.lines[at];
+        if (line.kind == Kind::Key && !group.keys.add(keyOf(line), at, nameAt))
+            line.kind = Kind::LaterDuplicate;
+    }
+}
+
+// ---- Finding sections and keys ----
+
+QByteArrayView IniDocument::sectionName(size_t group) const {
+    return IniRules::classify(groups_[group].lines.front().text).name;
 }
 
 const IniDocument::Group* IniDocument::section(QByteArrayView name) const {
     // Reads and writes come section by section: the last answer first.
     if (lastGroup_ && name == lastSection_) return lastGroup_;
-    const auto it = sections_.find(IniRules::nameKey(name));
-    if (it == sections_.end()) return nullptr;
+    const size_t at = sections_.find(name, [this](size_t group) { return sectionName(group); });
+    if (!at) return nullptr;
     lastSection_ = name.toByteArray();
-    return lastGroup_ = &groups_[it->second];
+    return lastGroup_ = &groups_[at];
 }
 
 IniDocument::Group* IniDocument::section(QByteArrayView name) {
     return const_cast<Group*>(std::as_const(*this).section(name));
+}
+
+QByteArrayView IniDocument::keyOf(const Line& line) {
+    return IniRules::trimmed(QByteArrayView(line.text).first(line.valueFrom - 1));
+}
+
+bool IniDocument::isKeyNamed(const Line& line, QByteArrayView name) {
+    return line.kind == Kind::Key && IniRules::sameName(keyOf(line), name);
+}
+
+size_t IniDocument::findKey(const Group& group, QByteArrayView key) const {
+    // Lists are read and written in file order: the line after the last key
+    // found, and the section's first line, are tried before the index.
+    for (const size_t at : {group.lastFound + 1, size_t(1)}) {
+        if (at < group.lines.size() && isKeyNamed(group.lines[at], key))
+            return group.lastFound = at;
+    }
+    const size_t at =
+        group.keys.find(key, [&group](size_t line) { return keyOf(group.lines[line]); });
+    return at ? (group.lastFound = at) : 0;
 }
 
 std::optional<AnsiString> IniDocument::value(QByteArrayView sectionName, QByteArrayView key) const {
@@ -107,47 +149,35 @@ std::optional<AnsiString> IniDocument::value(QByteArrayView sectionName, QByteAr
     if (!group) return std::nullopt;
     const size_t at = findKey(*group, key);
     if (!at) return std::nullopt;
-    return IniRules::valueOf(IniRules::classify(group->lines[at].text).value);
+    const Line& line = group->lines[at];
+    return IniRules::valueOf(QByteArrayView(line.text).sliced(line.valueFrom));
 }
 
-size_t IniDocument::findKey(const Group& group, QByteArrayView key) const {
-    // Lists are read and written in file order: the line after the last key
-    // found, and the section's first line, are tried before the index.
-    for (const size_t at : {group.lastFound + 1, size_t(1)}) {
-        if (at < group.lines.size() && group.lines[at].kind == Kind::Key &&
-            IniRules::sameName(IniRules::classify(group.lines[at].text).name, key))
-            return group.lastFound = at;
-    }
-    const auto it = group.keys.find(IniRules::nameKey(key));
-    return it == group.keys.end() ? 0 : (group.lastFound = it->second);
-}
+// ---- Writing ----
 
-namespace {
-
-QByteArray keyLine(QByteArrayView key, QByteArrayView value) {
+IniDocument::Line IniDocument::keyLine(QByteArrayView key, QByteArrayView value, Eol eol) {
     QByteArray text = key.toByteArray();
     text += '=';
     text += value;
-    return text;
+    return {std::move(text), eol, Kind::Key, uint32_t(key.size() + 1)};
 }
-
-} // namespace
 
 bool IniDocument::set(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value) {
     Group& group = sectionToWrite(sectionName);
     if (const size_t at = findKey(group, key)) {
         Line& line = group.lines[at];
-        const LineMeaning meaning = IniRules::classify(line.text);
-        if (IniRules::sameValue(meaning.value, value)) return false;
+        if (IniRules::sameValue(QByteArrayView(line.text).sliced(line.valueFrom), value))
+            return false;
         // The same line, with the key as spelled there.
-        line.text = keyLine(meaning.name, value);
+        line = keyLine(keyOf(line), value, line.eol);
         return true;
     }
-    // A new key goes after the section's last key, or after its header.
-    insertLine(group, group.lastKey + 1, keyLine(IniRules::trimmed(key), value));
+    // A new key goes after the section's last key, or after its header:
+    // no line that the index knows moves.
+    insertLine(group, group.lastKey + 1, keyLine(IniRules::trimmed(key), value, newEol_));
     group.lastKey += 1;
     group.lastFound = group.lastKey;
-    group.keys.emplace(IniRules::nameKey(key), group.lastKey);
+    group.keys.add(key, group.lastKey, [&group](size_t line) { return keyOf(group.lines[line]); });
     return true;
 }
 
@@ -158,17 +188,23 @@ IniDocument::Group& IniDocument::sectionToWrite(QByteArrayView name) {
     return addSection(name, '[' + IniRules::trimmed(name).toByteArray() + ']');
 }
 
+IniDocument::Group& IniDocument::addSection(QByteArrayView name, QByteArray header) {
+    sections_.add(name, groups_.size(), [this](size_t group) { return sectionName(group); });
+    Group& group = groups_.emplace_back();
+    group.lines.push_back({std::move(header), newEol_, Kind::Header});
+    return group;
+}
+
 IniDocument::Line* IniDocument::lastLine() {
     for (auto group = groups_.rbegin(); group != groups_.rend(); ++group)
         if (!group->lines.empty()) return &group->lines.back();
     return nullptr;
 }
 
-void IniDocument::insertLine(Group& group, size_t at, QByteArray text) {
+void IniDocument::insertLine(Group& group, size_t at, Line line) {
     Line& before = group.lines[at - 1];
     if (before.eol == Eol::None) before.eol = newEol_; // the file's last line gains a line end
-    group.lines.insert(group.lines.begin() + qsizetype(at),
-                       Line{std::move(text), newEol_, Kind::Key});
+    group.lines.insert(group.lines.begin() + qsizetype(at), std::move(line));
 }
 
 QByteArray IniDocument::bytes() const {

@@ -1,11 +1,11 @@
 #pragma once
 #include "Platform/Profile/IniRules.h"
+#include "Platform/Profile/NameIndex.h"
 #include "Platform/System/Text.h"
 
 #include <QByteArrayView>
+#include <deque>
 #include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 // A settings file in memory: every line byte for byte, with its own line end,
@@ -17,6 +17,8 @@
 // a new key goes after the last key of its section, a new section at the end.
 class IniDocument {
 public:
+    IniDocument() { clear(); }
+
     // Takes the file's bytes; a UTF-8 byte-order mark at the start is kept but
     // is no part of the first line's meaning.
     void load(const QByteArray& bytes);
@@ -41,11 +43,13 @@ private:
     };
     struct Line {
         // Lines from the file point into `loaded_`; a written line owns its text.
-        QByteArray text;
-        Eol eol;
         // Plain lines in a row are kept as one, with the line ends between
         // them in the text.
+        QByteArray text;
+        Eol eol;
         Kind kind;
+        // Key lines: where the value starts, just after the first "=".
+        uint32_t valueFrom = 0;
     };
     // A section that reading reaches: its header and every line up to the
     // header of the next one (later duplicates of a section stay inside as
@@ -53,33 +57,41 @@ private:
     // a header.
     struct Group {
         std::vector<Line> lines;
-        std::unordered_map<std::string, size_t> keys; // name key -> its line
-        size_t lastKey = 0;                           // 0: none (lines[0] is the header)
-        mutable size_t lastFound = 0;                 // the key line last looked up
+        NameIndex keys;               // key lines by name
+        size_t lastKey = 0;           // 0: none (lines[0] is the header)
+        mutable size_t lastFound = 0; // the key line last looked up
     };
-
     struct RawLine {
         qsizetype length; // without the line end
         Eol eol;
         qsizetype next; // where the next line starts
     };
-    // The line that starts at `from`; its end is LF, CR LF or a lone CR.
+
+    // Reading the file.
     static RawLine lineAt(const QByteArray& bytes, qsizetype from);
-    void fileLine(const IniRules::LineMeaning& meaning, qsizetype from, const RawLine& line,
-                  bool& keysReached);
-    void keepLine(qsizetype from, const RawLine& line, Kind kind);
-    size_t findKey(const Group& group, QByteArrayView key) const;
-    Group& addSection(QByteArrayView name, QByteArray header);
-    Group& sectionToWrite(QByteArrayView name);
-    Line* lastLine();
-    void insertLine(Group& group, size_t at, QByteArray text);
+    void fileLine(qsizetype from, const RawLine& line, bool& keysReached);
+    void keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind, uint32_t valueFrom = 0);
+    static void indexKeys(Group& group);
+
+    // Finding sections and keys.
     const Group* section(QByteArrayView name) const;
     Group* section(QByteArrayView name);
+    QByteArrayView sectionName(size_t group) const;
+    size_t findKey(const Group& group, QByteArrayView key) const;
+    static QByteArrayView keyOf(const Line& line);
+    static bool isKeyNamed(const Line& line, QByteArrayView name);
+
+    // Writing.
+    Group& addSection(QByteArrayView name, QByteArray header);
+    Group& sectionToWrite(QByteArrayView name);
+    static Line keyLine(QByteArrayView key, QByteArrayView value, Eol eol);
+    void insertLine(Group& group, size_t at, Line line);
+    Line* lastLine();
 
     QByteArray loaded_; // the bytes read, which the lines from the file point into
-    std::vector<Group> groups_;
-    std::unordered_map<std::string, size_t> sections_; // name key -> its group
-    mutable QByteArray lastSection_;                   // the section last looked up, as given
+    std::deque<Group> groups_;
+    NameIndex sections_;             // groups by their section's name
+    mutable QByteArray lastSection_; // the section last looked up, as given
     mutable const Group* lastGroup_ = nullptr;
     Eol newEol_ = Eol::CRLF; // new lines take the file's first line end
 };

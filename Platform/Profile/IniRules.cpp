@@ -26,22 +26,28 @@ AnsiString unquoted(QByteArrayView text) {
     return (quoted ? text.sliced(1, text.size() - 2) : text).toByteArray();
 }
 
-std::string nameKey(QByteArrayView name) {
+size_t nameHash(QByteArrayView name) {
     name = trimmed(name);
-    std::string key(name.data(), size_t(name.size()));
-    for (size_t i = 0; i < key.size(); ++i) {
-        if (Cp932::isLeadByte(static_cast<unsigned char>(key[i])))
-            ++i; // the second byte stays as it is
-        else if (key[i] >= 'A' && key[i] <= 'Z')
-            key[i] = char(key[i] + ('a' - 'A'));
+    // FNV-1a over the name key's bytes, folded as they come.
+    uint64_t hash = 0xcbf29ce484222325;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (Cp932::isLeadByte(c) && i + 1 < name.size()) {
+            hash = (hash ^ c) * 0x100000001b3;
+            c = static_cast<unsigned char>(name[++i]); // the second byte stays as it is
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        }
+        hash = (hash ^ c) * 0x100000001b3;
     }
-    return key;
+    return size_t(hash);
 }
 
 bool sameName(QByteArrayView a, QByteArrayView b) {
     a = trimmed(a);
     b = trimmed(b);
     if (a.size() != b.size()) return false;
+    if (a == b) return true; // as spelled: no need to fold
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (Cp932::isLeadByte(static_cast<unsigned char>(a[i]))) {

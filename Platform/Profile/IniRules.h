@@ -3,7 +3,6 @@
 
 #include <QByteArrayView>
 #include <optional>
-#include <string>
 
 // How the settings file's bytes are read: the rules of the Windows profile
 // API, on Windows-932 bytes.
@@ -21,10 +20,10 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView text);
 // One matching pair of double or single quotes comes off.
 AnsiString unquoted(QByteArrayView text);
 
-// A name as it is compared: ASCII letters in lower case, except the second
-// byte of a double-byte character, which is never folded. Blanks around the
-// name do not count.
-std::string nameKey(QByteArrayView name);
+// A name as it is compared (its name key): ASCII letters in lower case, except
+// the second byte of a double-byte character, which is never folded. Blanks
+// around the name do not count. The hash is that of the name key.
+size_t nameHash(QByteArrayView name);
 // Whether two names, blanks trimmed, are the same by that comparison.
 bool sameName(QByteArrayView a, QByteArrayView b);
 
