@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,21 +29,39 @@ bool hasLineBreak(const AnsiString& s) {
     return false;
 }
 
-// List item keys ("Post.0", "Post.1", ...) built in one reused buffer.
+// List item keys ("Post.0", "Post.1", ...) built in one reused buffer. A list
+// is read and written in order: the key after the last one is counted up in
+// place, digit by digit, rather than formatted again.
 class ItemKey {
 public:
     explicit ItemKey(const AnsiString& name) : key_(name + '.'), prefix_(key_.size()) {}
     const AnsiString& operator()(int i) {
+        if (i == last_ + 1 && last_ >= 0) return next();
         char digits[16];
         const auto r = std::to_chars(digits, digits + sizeof digits, i);
         key_.resize(prefix_ + (r.ptr - digits));
         std::memcpy(key_.data() + prefix_, digits, size_t(r.ptr - digits));
+        last_ = i;
         return key_;
     }
 
 private:
+    const AnsiString& next() {
+        ++last_;
+        char* d = key_.data();
+        qsizetype at = key_.size();
+        while (at > prefix_ && d[at - 1] == '9')
+            d[--at] = '0';
+        if (at == prefix_)
+            key_.insert(prefix_, '1');
+        else
+            ++d[at - 1];
+        return key_;
+    }
+
     AnsiString key_;
     qsizetype prefix_;
+    int last_ = -1;
 };
 
 } // namespace
@@ -165,6 +184,7 @@ void TIniGT::prepareFolder() {
 
 AnsiString TIniGT::ReadString(const AnsiString& Section, const AnsiString& Ident,
                               const AnsiString& Default) {
+    if (FFence == fnNone) return FIniFile->ReadString(Section, Ident, Default);
     return unfenced(FIniFile->ReadString(Section, Ident, fenced(Default)));
 }
 
@@ -195,7 +215,7 @@ void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStr
     for (int i = 0; i < n; ++i)
         items.push_back(ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString()));
     group.Commit();
-    Strings.Assign(items); // last, so that a failure leaves the list as it was
+    Strings.Assign(std::move(items)); // last, so that a failure leaves the list as it was
 }
 
 void TIniGT::WriteStrings(const AnsiString& Section, const AnsiString& Name,

@@ -4,9 +4,11 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QValidator>
@@ -33,6 +35,16 @@ public:
         return Acceptable;
     }
 };
+
+// The box builds a completer over its items for a line edit that comes
+// without one, only for it to be taken off again (no completion). One
+// completer that no box keeps stands in for all of them: the fourteen rows
+// make none of their own at start-up.
+QCompleter* standInCompleter() {
+    static QPointer<QCompleter> completer;
+    if (!completer) completer = new QCompleter(QCoreApplication::instance());
+    return completer;
+}
 
 } // namespace
 
@@ -89,10 +101,10 @@ void TComboItems::Clear() {
     Assign(std::vector<AnsiString>{});
 }
 
-void TComboItems::Assign(const std::vector<AnsiString>& items) {
+void TComboItems::Assign(std::vector<AnsiString> items) {
     box_->keepingText(-1, [&] {
         beginResetModel();
-        items_ = items;
+        items_ = std::move(items);
         keysBuilt_ = false;
         keys_.clear();
         keyCount_.clear();
@@ -147,15 +159,12 @@ QVariant TComboItems::data(const QModelIndex& index, int role) const {
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     items_ = new TComboItems(this);
     setModel(items_);
-    // Editable through a line edit that brings a completer of its own, so the
-    // box builds none over the items only for it to be dropped: start-up
-    // makes fourteen of these boxes.
     auto* edit = new QLineEdit(this);
-    edit->setCompleter(new QCompleter(edit));
+    edit->setCompleter(standInCompleter());
     edit->setMaxLength(std::numeric_limits<int>::max()); // values of any length, never cut
     edit->setValidator(new OneLineValidator(edit));
     setLineEdit(edit);
-    setCompleter(nullptr); // no completion
+    setCompleter(nullptr); // no completion; the stand-in is free for the next box
     // The box would select an item equal to its text when editing ends (focus
     // leaves it): only the user's own picks select.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);

@@ -23,7 +23,7 @@ public:
     void Clear() override;
     int IndexOf(const AnsiString& text) const override;
     using TStrings::Assign;
-    void Assign(const std::vector<AnsiString>& items) override;
+    void Assign(std::vector<AnsiString> items) override;
     bool ContainsIgnoringCase(const AnsiString& text) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

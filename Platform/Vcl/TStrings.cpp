@@ -17,7 +17,7 @@ void TStrings::Assign(const TStrings& other) {
     Assign(other.ToVector());
 }
 
-void TStrings::Assign(const std::vector<AnsiString>& items) {
+void TStrings::Assign(std::vector<AnsiString> items) {
     Clear();
     for (const AnsiString& s : items)
         Add(s);

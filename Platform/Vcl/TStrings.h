@@ -1,6 +1,7 @@
 #pragma once
 #include "Platform/System/Text.h"
 
+#include <utility>
 #include <vector>
 
 // An ordered list of texts. Item access out of range gives the empty text and
@@ -23,8 +24,8 @@ public:
 
     // Replaces all items by copies of the other list's, in order.
     virtual void Assign(const TStrings& other);
-    // Same, from plain values.
-    virtual void Assign(const std::vector<AnsiString>& items);
+    // Same, from plain values (moved in when the caller is done with them).
+    virtual void Assign(std::vector<AnsiString> items);
 
     std::vector<AnsiString> ToVector() const;
 };
@@ -40,7 +41,7 @@ public:
     void Delete(int index) override;
     void Clear() override { items_.clear(); }
     using TStrings::Assign;
-    void Assign(const std::vector<AnsiString>& items) override { items_ = items; }
+    void Assign(std::vector<AnsiString> items) override { items_ = std::move(items); }
 
 private:
     std::vector<AnsiString> items_;

@@ -451,6 +451,31 @@ private slots:
                                 QByteArray::number(TIniGT::MaxListCount - 1) + "\r\n"));
     }
 
+    // Item keys past each carry of their number (Post.9, Post.10, Post.99,
+    // Post.100, ...): every item is read from its own key and written to it.
+    void everyItemOfALongListHasItsOwnKey() {
+        const int n = 1001;
+        auto fileOf = [n](const char* prefix) {
+            QByteArray file = "[Address]\r\nPost.Count=" + QByteArray::number(n) + "\r\n";
+            for (int i = 0; i < n; ++i)
+                file +=
+                    "Post." + QByteArray::number(i) + '=' + prefix + QByteArray::number(i) + "\r\n";
+            return file;
+        };
+        writeFile(program_->file("Pirum.ini"), fileOf("v"));
+        auto ini = loadedStore();
+        TStringList items;
+        ini->ReadStrings("Address", "Post", items);
+        QCOMPARE(items.Count(), n);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(items.Get(i), "v" + QByteArray::number(i));
+        TStringList written;
+        for (int i = 0; i < n; ++i)
+            written.Add("w" + QByteArray::number(i));
+        ini->WriteStrings("Address", "Post", written);
+        QCOMPARE(readFile(program_->file("Pirum.ini")), fileOf("w"));
+    }
+
     void fiveItemsRewrittenAsTwo() {
         const QByteArray five = "[Address]\r\nPost.Count=5\r\nPost.0=a\r\nPost.1=b\r\nPost.2=c\r\n"
                                 "Post.3=d\r\nPost.4=e\r\n";

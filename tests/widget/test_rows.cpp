@@ -137,6 +137,28 @@ private slots:
         QCOMPARE(c->ItemIndex(), -1);
     }
 
+    // No row completes what is typed from its history, whichever row was
+    // built first or is typed into first.
+    void typedTextIsNeverCompleted() {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        for (int i : {RowCount - 1, 0, 5}) {
+            TComboBox* c = combo(i);
+            QVERIFY(!c->completer());
+            setItems(c, {"abcdef", "ab-xyz", "見本太郎"});
+            c->setFocus();
+            QVERIFY(c->lineEdit()->hasFocus());
+            typeText(c, QStringLiteral("abc"));
+            QCOMPARE(c->Text(), QStringLiteral("abc"));
+            QVERIFY(!c->lineEdit()->hasSelectedText());
+            c->SetText(QString());
+            typeText(c, QStringLiteral("見本"));
+            QCOMPARE(c->Text(), QStringLiteral("見本"));
+            QVERIFY(!c->lineEdit()->hasSelectedText());
+            QCOMPARE(itemsOf(c), QStringList({"abcdef", "ab-xyz", "見本太郎"}));
+        }
+    }
+
     void enterKeyIsSwallowedOnlyWhenAppending() {
         TComboBox* c = combo(0);
         QChar key(13);
