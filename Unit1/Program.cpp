@@ -1,8 +1,11 @@
 #include "Unit1/Program.h"
 
 #include "Platform/System/EndRequests.h"
+#include "Platform/System/InstanceMark.h"
+#include "Platform/System/LaunchFeedback.h"
 #include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
+#include "SysCtrls/TSingleInstance.h"
 #include "Unit1/TForm1.h"
 
 #include <QApplication>
@@ -29,4 +32,14 @@ int RunProgram(TApplication& application) {
         application.ShowException(Exception(QStringLiteral("予期しないエラーが起きました")));
     }
     return ran ? code : 1;
+}
+
+bool HandOverToRunningCopy() {
+    TApplication application; // the services, without the toolkit
+    if (!application.InstanceMark().FindRunning(TForm1::SingleInstanceName)) return false;
+    // What the window's guard does for a duplicate, without the window.
+    SysCtrls::ActivateFirstInstance();
+    SysCtrls::Finalize();
+    LaunchFeedback::End();
+    return true;
 }

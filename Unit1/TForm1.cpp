@@ -138,7 +138,7 @@ void TForm1::createComponents() {
     SingleInstance1->SetName(QStringLiteral("SingleInstance1"));
     SingleInstance1->DupInstAction = diActivateFirst;
     SingleInstance1->ErrorMessage = Cp932::encode(utf8("すでに起動されています")).value();
-    SingleInstance1->UniqueName = "Ident4951";
+    SingleInstance1->UniqueName = SingleInstanceName;
 
     IniGT1 = new TIniGT(this);
     IniGT1->SetName(QStringLiteral("IniGT1"));

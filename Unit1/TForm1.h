@@ -32,6 +32,8 @@ public:
 
     // The 12-pixel window font every control uses.
     static QFont WindowFont();
+    // The name of the mark of a running copy (the single-instance guard's).
+    static constexpr const char* SingleInstanceName = "Ident4951";
 
     // One personal-data row: four controls and the label's hint.
     struct Row {

@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
     // The program reads nothing from its command line; the toolkit's comes
     // from the desktop session.
     (void)argc;
+    // A second start only asks the running copy forward: before the toolkit
+    // starts, so that it ends at once and shows nothing of its own.
+    if (HandOverToRunningCopy()) return 0;
     DesktopSession::QtArguments qtArgs(argv[0]);
     QApplication qtApp(qtArgs.argc(), qtArgs.argv());
     QApplication::setApplicationName(QStringLiteral("pirum"));

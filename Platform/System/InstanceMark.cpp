@@ -74,6 +74,11 @@ QByteArray fileStem(const AnsiString& name) {
     return stem;
 }
 
+QByteArray marksFolder() {
+    return InstanceMarkDetail::PrivateFolder(qgetenv("XDG_RUNTIME_DIR"), "/tmp",
+                                             InstanceMarkDetail::HomeParent());
+}
+
 QByteArray ownTitle() {
     return Application ? QFile::encodeName(Application->Title()) : QByteArray();
 }
@@ -87,8 +92,7 @@ public:
     TTake Take(const AnsiString& name) override {
         const QByteArray stem = fileStem(name);
         if (stem.isEmpty()) return unmarked(name, "the name cannot be a file name");
-        const QByteArray folder = InstanceMarkDetail::PrivateFolder(
-            qgetenv("XDG_RUNTIME_DIR"), "/tmp", InstanceMarkDetail::HomeParent());
+        const QByteArray folder = marksFolder();
         if (folder.isEmpty()) {
             qCInfo(lcInstance) << "no private folder for the mark: the guard is off";
             // Never silently: the user learns that a second copy may run.
@@ -133,6 +137,22 @@ public:
             qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
                                          << "not listening - a second start cannot find this copy";
         return TTake::tkTaken;
+    }
+
+    bool FindRunning(const AnsiString& name) override {
+        const QByteArray stem = fileStem(name);
+        if (stem.isEmpty()) return false;
+        const QByteArray folder = marksFolder();
+        if (folder.isEmpty()) return false;
+        const QByteArray socketPath = folder + '/' + stem + ".sock";
+        // Only a copy that holds the mark listens there; the peer checks of
+        // the connection hold as for every request.
+        if (!Connection(socketPath, Clock::now() + Timeout).connected()) return false;
+        qCInfo(lcInstance).noquote()
+            << "a running copy answers at" << QFile::decodeName(socketPath);
+        if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
+            running_.push_back(socketPath);
+        return true;
     }
 
     void EnumWindows(const std::function<bool(ProcessId)>& proc) override {

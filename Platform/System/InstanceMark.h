@@ -23,6 +23,14 @@ public:
     // back before the process ends.
     virtual TTake Take(const AnsiString& name) = 0;
 
+    // Whether a running copy answers at the mark `name`, without taking it or
+    // touching it; when one does, EnumWindows offers that copy's window. A
+    // start that finds none still decides by Take.
+    virtual bool FindRunning(const AnsiString& name) {
+        (void)name;
+        return false;
+    }
+
     // Calls `proc` for the application windows of the running copies, one
     // after another, until it returns false. A copy's window is known by the
     // copy's process id.

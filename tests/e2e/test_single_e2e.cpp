@@ -1,5 +1,6 @@
 // One running copy: a second start of the real program ends at once, writes
 // nothing and brings the first copy forward.
+#include "support/RootWatch.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
 
@@ -60,6 +61,41 @@ private slots:
         QFile f(program->file("Pirum.ini"));
         QVERIFY(!saved.isEmpty() ? f.open(QIODevice::ReadOnly) : true);
         if (!saved.isEmpty()) QCOMPARE(f.readAll(), saved);
+    }
+
+    // Nothing of the second start shows, not even for an instant, and the
+    // launcher that started it learns that the start is over.
+    void secondStartShowsNothingAndEndsItsLaunch_data() {
+        QTest::addColumn<QString>("launchId");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no launcher") << QString() << QByteArray();
+        QTest::newRow("launch id") << "menu-1234-host-pirum-7_TIME4711"
+                                   << QByteArray("remove: ID=menu-1234-host-pirum-7_TIME4711");
+        QTest::newRow("id with quote and backslash")
+            << "a\"b\\c" << QByteArray("remove: ID=\"a\\\"b\\\\c\"");
+    }
+    void secondStartShowsNothingAndEndsItsLaunch() {
+        QFETCH(QString, launchId);
+        QFETCH(QByteArray, message);
+        QProcess* first = startPirum();
+        const QString window = x->waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+        QTest::qWait(500); // the first copy has settled
+        RootWatch watch(x->display());
+        QVERIFY(watch.ok());
+
+        QProcessEnvironment env = x->env();
+        if (!launchId.isEmpty()) env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), launchId);
+        QProcess* second = x->startProgram(*program, env);
+        QVERIFY2(second->waitForFinished(5000), "the second start did not end");
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        // The start took its round trip before it ended: all it sent is in.
+        watch.poll();
+        // The launch message comes from a window of its own, never mapped.
+        QCOMPARE(watch.windowsCreated(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(watch.startupMessages(),
+                 message.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{message});
     }
 
     void secondStartLeavesAHandWrittenFileAlone() {
