@@ -54,7 +54,8 @@ void RootWatch::poll() {
             const auto* data = reinterpret_cast<const char*>(m->data.data8);
             const qsizetype n = qsizetype(strnlen(data, sizeof m->data.data8));
             text.append(data, n);
-            if (n < qsizetype(sizeof m->data.data8)) messages_ << pending_.extract(m->window).mapped();
+            if (n < qsizetype(sizeof m->data.data8))
+                messages_ << pending_.extract(m->window).mapped();
         }
     }
 }
