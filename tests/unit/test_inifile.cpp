@@ -28,18 +28,14 @@ QString writeErrorFor(const QString& path, const QString& reason) {
 
 const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
 
-// Runs `body` in a child process as the unprivileged user 65534 (root
-// ignores file modes) and gives back the text it returns.
-QString asNobody(const std::function<QString()>& body) {
+// Runs `body` in a child process and gives back the bytes it returns.
+QByteArray inChild(const std::function<QByteArray()>& body) {
     int out[2];
-    if (pipe(out) != 0) return QStringLiteral("<no pipe>");
+    if (pipe(out) != 0) return "<no pipe>";
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(out[0]);
-        QByteArray text = "<no user>";
-        if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-            setresuid(65534, 65534, 65534) == 0)
-            text = body().toUtf8();
+        const QByteArray text = body();
         (void)!::write(out[1], text.constData(), size_t(text.size()));
         _exit(0);
     }
@@ -50,7 +46,18 @@ QString asNobody(const std::function<QString()>& body) {
         text.append(buf, n);
     ::close(out[0]);
     waitpid(pid, nullptr, 0);
-    return QString::fromUtf8(text);
+    return text;
+}
+
+// Runs `body` in a child process as the unprivileged user 65534 (root
+// ignores file modes) and gives back the text it returns.
+QString asNobody(const std::function<QString()>& body) {
+    return QString::fromUtf8(inChild([&]() -> QByteArray {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            return "<no user>";
+        return body().toUtf8();
+    }));
 }
 
 // The message of the write error that `write` raises, or "<none>".
@@ -596,33 +603,20 @@ private slots:
             const QString options = kind == "disk full" ? "size=64k" : "ro,size=64k";
             const QString fs = here.filePath("fs");
             message = QString();
-            int out[2];
-            QVERIFY(pipe(out) == 0);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                QByteArray text = "<no mount>";
-                if (unshare(CLONE_NEWNS) == 0 &&
-                    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            const QByteArray text = inChild([&]() -> QByteArray {
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     mount("tmpfs", QFile::encodeName(fs).constData(), "tmpfs", 0,
-                          options.toLatin1().constData()) == 0) {
-                    if (kind == "disk full") writeFile(fs + "/filler", QByteArray(60 * 1024, 'x'));
-                    write = [&] {
-                        TIniFile ini(QFile::encodeName(path));
-                        ini.WriteString("A", "k", QByteArray(16 * 1024, 'v'));
-                    };
-                    run();
-                    text = (problem + u'|' + message).toUtf8();
-                }
-                (void)!::write(out[1], text.constData(), size_t(text.size()));
-                _exit(0);
-            }
-            ::close(out[1]);
-            QByteArray text;
-            char buf[4096];
-            for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-                text.append(buf, n);
-            ::close(out[0]);
-            waitpid(pid, nullptr, 0);
+                          options.toLatin1().constData()) != 0)
+                    return "<no mount>";
+                if (kind == "disk full") writeFile(fs + "/filler", QByteArray(60 * 1024, 'x'));
+                write = [&] {
+                    TIniFile ini(QFile::encodeName(path));
+                    ini.WriteString("A", "k", QByteArray(16 * 1024, 'v'));
+                };
+                run();
+                return (problem + u'|' + message).toUtf8();
+            });
             if (text == "<no mount>") QSKIP("no private mounts here");
             problem = QString::fromUtf8(text).section(u'|', 0, 0);
             message = QString::fromUtf8(text).section(u'|', 1);
