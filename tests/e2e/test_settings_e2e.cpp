@@ -38,6 +38,8 @@ class SettingsE2E : public QObject {
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);
+        // Line by line first: a failure then names the line that differs.
+        QCOMPARE(file().split('\n'), saved.split('\n'));
         QCOMPARE(file(), saved);
     }
 
