@@ -14,6 +14,8 @@ namespace {
 constexpr char Magic[] = "PZIPDAT1";
 constexpr qsizetype MagicSize = 8, DateSize = 10, HeaderSize = MagicSize + DateSize;
 
+} // namespace
+
 // The unpacked table, laid out by scripts/postal-data.js: counts, codes
 // (ascending), town offsets, areas (prefecture and municipality offsets),
 // area indices, then the NUL-ended UTF-8 strings.
@@ -74,14 +76,7 @@ private:
     quint64 towns_ = 0, areas_ = 0, areaIndex_ = 0, pool_ = 0;
 };
 
-QString dataFile;
-// Read at the first look-up; an unreadable file is tried once only.
-std::optional<std::optional<Table>> table;
-
-const std::optional<Table>& loaded() {
-    if (!table) table = Table::Read(DataFile());
-    return *table;
-}
+namespace {
 
 bool isDash(QChar c) {
     // Hyphen-minus, the Unicode hyphens and dashes, the minus sign and the
@@ -103,17 +98,31 @@ QString Normalize(const QString& text) {
     return s;
 }
 
-QList<Place> Lookup(const QString& code) {
+Directory::Directory(const QString& dataFile) : dataFile_(dataFile) {}
+Directory::~Directory() = default;
+Directory::Directory(Directory&&) noexcept = default;
+Directory& Directory::operator=(Directory&&) noexcept = default;
+
+const Table* Directory::loaded() const {
+    if (!read_) {
+        read_ = true;
+        if (std::optional<Table> t = Table::Read(DataFile()))
+            table_ = std::make_unique<const Table>(std::move(*t));
+    }
+    return table_.get();
+}
+
+QList<Place> Directory::Lookup(const QString& code) const {
     const QString digits = Normalize(code);
     if (digits.isEmpty() || !loaded()) return {};
     return loaded()->Find(digits.toUInt());
 }
 
-bool Available() {
-    return loaded().has_value();
+bool Directory::Available() const {
+    return loaded() != nullptr;
 }
 
-QString DataDate() {
+QString Directory::DataDate() const {
     QFile file(DataFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray header = file.read(HeaderSize);
@@ -121,18 +130,16 @@ QString DataDate() {
     return QString::fromLatin1(header.mid(MagicSize));
 }
 
-QString DataFile() {
-    if (!dataFile.isEmpty()) return dataFile;
+QString Directory::DataFile() const {
+    return dataFile_.isEmpty() ? InstalledDataFile() : dataFile_;
+}
+
+QString InstalledDataFile() {
     const QDir program(QCoreApplication::applicationDirPath());
     const QString beside = program.filePath(QStringLiteral("postal-codes.dat"));
     if (QFile::exists(beside)) return beside;
     return QDir::cleanPath(
         program.filePath(QStringLiteral(PIRUM_POSTAL_FROM_PROGRAM "/postal-codes.dat")));
-}
-
-void SetDataFile(const QString& path) {
-    dataFile = path;
-    table.reset();
 }
 
 } // namespace PostalCodes

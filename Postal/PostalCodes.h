@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace PostalCodes {
 
 // One place a code names: the town area is empty where the code covers the
@@ -22,19 +24,39 @@ struct Place {
 // empty when the text is no postal code.
 QString Normalize(const QString& text);
 
-// The places of a code as Normalize takes it, in Japan Post's order; empty for
-// an unknown code, or when the table is missing (Available() says which).
-QList<Place> Lookup(const QString& code);
-bool Available();
+class Table;
 
-// The date of the table's data (YYYY-MM-DD), read from the file's header
-// alone; empty when the file is missing.
-QString DataDate();
+// The codes of one table file, read at the first look-up, never before; an
+// unreadable file is tried once only.
+class Directory {
+public:
+    // The file installed with the program when none is given.
+    explicit Directory(const QString& dataFile = {});
+    ~Directory();
+    Directory(Directory&&) noexcept;
+    Directory& operator=(Directory&&) noexcept;
 
-// Where the table is: beside the program (a build tree), else in the share
-// folder of its installation prefix.
-QString DataFile();
-// Another table file (tests, benchmarks); drops a table already read.
-void SetDataFile(const QString& path);
+    // The places of a code as Normalize takes it, in Japan Post's order;
+    // empty for an unknown code, or when the table is missing (Available()
+    // says which).
+    QList<Place> Lookup(const QString& code) const;
+    bool Available() const;
+
+    // The date of the table's data (YYYY-MM-DD), read from the file's header
+    // alone; empty when the file is missing.
+    QString DataDate() const;
+    QString DataFile() const;
+
+private:
+    const Table* loaded() const;
+
+    QString dataFile_;
+    mutable bool read_ = false;
+    mutable std::unique_ptr<const Table> table_;
+};
+
+// Where the table is installed: beside the program (a build tree), else in
+// the share folder of its installation prefix.
+QString InstalledDataFile();
 
 } // namespace PostalCodes

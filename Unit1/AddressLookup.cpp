@@ -31,10 +31,10 @@ void TForm1::AddAddressItem() {
 void TForm1::FillAddress() {
     TComboBox* zip = row(ZipRow).combo;
     if (zip->Text().trimmed().isEmpty()) return;
-    const QList<PostalCodes::Place> places = PostalCodes::Lookup(zip->Text());
+    const QList<PostalCodes::Place> places = postalCodes_.Lookup(zip->Text());
     if (places.isEmpty()) {
         // A short note at the row, not a box that would stop the typing.
-        const QString note = PostalCodes::Available()
+        const QString note = postalCodes_.Available()
                                  ? QStringLiteral("この郵便番号の住所は見つかりません")
                                  : QStringLiteral("郵便番号のデータがありません");
         ShowPassiveTip(zip->mapToGlobal(QPoint(0, zip->height() / 2)), note, zip, 4000);
@@ -61,8 +61,8 @@ void TForm1::FillAddress() {
     menu->popup(address->mapToGlobal(QPoint(0, address->height())));
 }
 
-QString TForm1::PostalDataLine() {
-    const QString date = PostalCodes::DataDate();
+QString TForm1::PostalDataLine() const {
+    const QString date = postalCodes_.DataDate();
     return date.isEmpty() ? QStringLiteral("郵便番号データ: なし\r\n")
                           : QStringLiteral("郵便番号データ: 日本郵便 %1\r\n").arg(date);
 }

@@ -2,6 +2,7 @@
 #include "Platform/System/Text.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
+#include "Postal/PostalCodes.h"
 #include "Unit1/CopyFormats.h"
 #include "Unit1/RowTable.h"
 
@@ -64,7 +65,10 @@ public:
     // already in the postal-code row.
     void AddAddressItem();
     // The About box's line on the postal-code data, ended by CR LF.
-    static QString PostalDataLine();
+    QString PostalDataLine() const;
+    // The postal codes the address rows are filled from (the installed table
+    // unless another is set).
+    void SetPostalCodes(PostalCodes::Directory codes) { postalCodes_ = std::move(codes); }
 
     // Window operations.
     void FormCreate();
@@ -150,4 +154,5 @@ private:
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
     bool ending_ = false;
+    PostalCodes::Directory postalCodes_;
 };

@@ -14,23 +14,25 @@ const QString Codes[] = {QStringLiteral("100-0001"), QStringLiteral("４３０�
 
 // Each iteration drops the table and looks one code up: the load included.
 void postalFirstLookup(benchmark::State& state) {
+    bool available = false;
     for (auto _ : state) {
-        PostalCodes::SetDataFile(Table);
-        benchmark::DoNotOptimize(PostalCodes::Lookup(Codes[0]));
+        const PostalCodes::Directory codes(Table);
+        benchmark::DoNotOptimize(codes.Lookup(Codes[0]));
+        available = codes.Available();
     }
-    if (!PostalCodes::Available()) state.SkipWithError("no postal-code table");
+    if (!available) state.SkipWithError("no postal-code table");
     state.counters["file_bytes"] = double(QFileInfo(Table).size());
 }
 
 void postalLookup(benchmark::State& state) {
-    PostalCodes::SetDataFile(Table);
-    if (PostalCodes::Lookup(Codes[0]).isEmpty()) {
+    const PostalCodes::Directory codes(Table);
+    if (codes.Lookup(Codes[0]).isEmpty()) {
         state.SkipWithError("no postal-code table");
         return;
     }
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(PostalCodes::Lookup(Codes[i++ % std::size(Codes)]));
+        benchmark::DoNotOptimize(codes.Lookup(Codes[i++ % std::size(Codes)]));
 }
 
 } // namespace

@@ -25,9 +25,9 @@ QStringList municipalities(const QList<PostalCodes::Place>& places) {
 
 class PostalCodesTest : public QObject {
     Q_OBJECT
-private slots:
-    void init() { PostalCodes::SetDataFile(Table); }
+    const PostalCodes::Directory codes{Table};
 
+private slots:
     void lookup_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("municipality");
@@ -54,10 +54,10 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QStringList, municipality);
         QFETCH(QStringList, address);
-        const QList<PostalCodes::Place> places = PostalCodes::Lookup(code);
+        const QList<PostalCodes::Place> places = codes.Lookup(code);
         QCOMPARE(municipalities(places), municipality);
         QCOMPARE(addresses(places), address);
-        QVERIFY(PostalCodes::Available());
+        QVERIFY(codes.Available());
     }
 
     void normalize_data() {
@@ -92,7 +92,7 @@ private slots:
     }
 
     void dataDateIsInTheHeader() {
-        const QString date = PostalCodes::DataDate();
+        const QString date = codes.DataDate();
         QVERIFY2(QDate::fromString(date, Qt::ISODate).isValid(), qPrintable(date));
         QVERIFY(QDate::fromString(date, Qt::ISODate) >= QDate(2024, 1, 1));
     }
@@ -114,9 +114,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("postal-codes.dat"));
         if (!bytes.isNull()) writeFile(path, bytes);
-        PostalCodes::SetDataFile(path);
-        QVERIFY(PostalCodes::Lookup(QStringLiteral("1000001")).isEmpty());
-        QVERIFY(!PostalCodes::Available());
+        const PostalCodes::Directory damaged(path);
+        QVERIFY(damaged.Lookup(QStringLiteral("1000001")).isEmpty());
+        QVERIFY(!damaged.Available());
     }
 };
 

@@ -55,8 +55,8 @@ class AddressFillTest : public QObject, WindowFixture {
 
 private slots:
     void init() {
-        PostalCodes::SetDataFile(Table);
         QVERIFY(openWindow());
+        form->SetPostalCodes(PostalCodes::Directory(Table));
         fillAddressRows();
     }
     void cleanup() {
@@ -134,7 +134,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, code);
         QFETCH(QString, note);
-        PostalCodes::SetDataFile(table);
+        form->SetPostalCodes(PostalCodes::Directory(table));
         registerCode(code, QStringLiteral("enter"));
         checkAddressRowsKept({"typed", "typed"});
         QCOMPARE(choice(), nullptr);

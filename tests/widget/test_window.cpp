@@ -438,7 +438,8 @@ private slots:
     }
 
     void aboutBox() {
-        PostalCodes::SetDataFile(QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
+        const QString table = QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat");
+        form->SetPostalCodes(PostalCodes::Directory(table));
         QString app, notice;
         QWidget* owner = nullptr;
         QIcon icon;
@@ -451,10 +452,10 @@ private slots:
         QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
         QCOMPARE(lines[0], QStringLiteral("懸賞支援ソフトウェア"));
         QVERIFY(lines[1].contains(QStringLiteral("Pirum developers")));
-        // The date of the postal-code data beside the program.
-        QCOMPARE(lines[2],
-                 QStringLiteral("郵便番号データ: 日本郵便 %1").arg(PostalCodes::DataDate()));
-        QVERIFY(QDate::fromString(PostalCodes::DataDate(), Qt::ISODate).isValid());
+        // The date of the postal-code data the window reads.
+        const QString date = PostalCodes::Directory(table).DataDate();
+        QCOMPARE(lines[2], QStringLiteral("郵便番号データ: 日本郵便 %1").arg(date));
+        QVERIFY(QDate::fromString(date, Qt::ISODate).isValid());
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     }
 
