@@ -17,11 +17,25 @@ public:
     template <typename NameAt> size_t find(QByteArrayView name, const NameAt& nameAt) const {
         return find(IniRules::nameHash(name), name, nameAt);
     }
-
     // Adds a position under its name; false, and nothing added, when the name
     // has a position already (the first one wins).
     template <typename NameAt> bool add(QByteArrayView name, size_t at, const NameAt& nameAt) {
-        const size_t hash = IniRules::nameHash(name);
+        return add(IniRules::nameHash(name), name, at, nameAt);
+    }
+
+    // The same with the name's hash given (tests give two names one hash).
+    template <typename NameAt>
+    size_t find(size_t hash, QByteArrayView name, const NameAt& nameAt) const {
+        if (const auto it = first_.constFind(hash);
+            it != first_.cend() && IniRules::sameName(nameAt(*it), name))
+            return *it;
+        if (shared_)
+            for (const size_t at : *shared_)
+                if (IniRules::sameName(nameAt(at), name)) return at;
+        return 0;
+    }
+    template <typename NameAt>
+    bool add(size_t hash, QByteArrayView name, size_t at, const NameAt& nameAt) {
         if (find(hash, name, nameAt)) return false;
         if (first_.contains(hash)) {
             if (!shared_) shared_ = std::make_unique<std::vector<size_t>>();
@@ -37,17 +51,6 @@ public:
     }
 
 private:
-    template <typename NameAt>
-    size_t find(size_t hash, QByteArrayView name, const NameAt& nameAt) const {
-        if (const auto it = first_.constFind(hash);
-            it != first_.cend() && IniRules::sameName(nameAt(*it), name))
-            return *it;
-        if (shared_)
-            for (const size_t at : *shared_)
-                if (IniRules::sameName(nameAt(at), name)) return at;
-        return 0;
-    }
-
     QHash<size_t, size_t> first_;
     // Almost always none: made for the first name whose hash is taken.
     std::unique_ptr<std::vector<size_t>> shared_;

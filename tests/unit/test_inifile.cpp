@@ -1,5 +1,6 @@
 // The profile file: reading by the profile API's rules, writes that keep every
 // other line, all-or-nothing saves, and the integer text rule.
+#include "Platform/Profile/NameIndex.h"
 #include "Platform/Profile/TIniFile.h"
 #include "Platform/Vcl/TApplication.h"
 #include "support/TestSupport.h"
@@ -854,6 +855,24 @@ private slots:
         ini.WriteInteger("A", "n", value);
         QCOMPARE(readFile(path_), "[A]\r\n" + line + "\r\n");
         QCOMPARE(ini.ReadInteger("A", "n", 1), value);
+    }
+
+    // Names whose hashes are the same are still told apart, and the first of
+    // one name still wins, whatever else shares its hash.
+    void namesSharingAHash() {
+        const QList<QByteArray> names = {"", "Post.0", "post.1", "POST.1", "Post.2", "post.0"};
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        constexpr size_t hash = 42; // every name gets it
+        QVERIFY(index.add(hash, names[1], 1, nameAt));
+        QVERIFY(index.add(hash, names[2], 2, nameAt));
+        QVERIFY(!index.add(hash, names[3], 3, nameAt)); // "post.1" again, in capitals
+        QVERIFY(index.add(hash, names[4], 4, nameAt));
+        QVERIFY(!index.add(hash, names[5], 5, nameAt));
+        QCOMPARE(index.find(hash, "POST.0", nameAt), size_t(1));
+        QCOMPARE(index.find(hash, " post.1 ", nameAt), size_t(2));
+        QCOMPARE(index.find(hash, "post.2", nameAt), size_t(4));
+        QCOMPARE(index.find(hash, "post.3", nameAt), size_t(0));
     }
 };
 
