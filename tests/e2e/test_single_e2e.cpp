@@ -77,6 +77,9 @@ private slots:
     void secondStartShowsNothingAndEndsItsLaunch() {
         QFETCH(QString, launchId);
         QFETCH(QByteArray, message);
+        // No window manager or tray host: nothing else makes windows meanwhile.
+        x = std::make_unique<XSession>();
+        QVERIFY(x->ok());
         QProcess* first = startPirum();
         const QString window = x->waitForWindow("Pirum");
         QVERIFY(!window.isEmpty());
