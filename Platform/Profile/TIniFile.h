@@ -57,7 +57,7 @@ private:
 class TIniFile {
 public:
     // Larger settings files are refused. A parsed file takes its size in
-    // memory for blank lines and comments, about twice for the program's
+    // memory for blank lines and comments, two to three times for the program's
     // lists, and at worst under twenty times for nothing but short keys or
     // section headers (bench/settings_memory.cpp).
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
