@@ -101,14 +101,12 @@ std::string settingsTable(const Collector& c) {
         if (std::isnan(ours) || std::isnan(qs) || std::isnan(floor)) {
             result = "no result";
         } else {
-            if (ours >= qs) result += missedBy(ours, qs, "(vs QSettings)");
-            if (ours > 2 * floor)
-                result += (result.empty() ? "" : "; ") + missedBy(ours, 2 * floor, "(2× floor)");
-            if (result.empty()) result = "met";
+            // The floor is there to compare with, not a goal any more.
+            result = ours * 5 <= qs ? "met" : missedBy(ours, qs / 5, "(5× faster than QSettings)");
         }
         md << "| " << l.label << " | " << fixed(ours, 1) << " ms | " << fixed(qs, 1) << " ms | "
            << fixed(floor, 1) << " ms | " << ratio(ours, qs) << " | " << ratio(ours, floor)
-           << " | faster than QSettings, ≤ 2× floor | " << result << " |\n";
+           << " | at least 5× faster than QSettings | " << result << " |\n";
     }
     const double owned = c.ms("settings/load/floor_owned");
     const double atomic = c.ms("settings/save/floor_atomic");
