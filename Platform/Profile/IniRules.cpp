@@ -7,12 +7,7 @@
 #include <cstdint>
 
 namespace IniRules {
-
-QByteArrayView trimmed(QByteArrayView text) {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    return withoutTrailingBlanks(text);
-}
+namespace {
 
 QByteArrayView withoutTrailingBlanks(QByteArrayView text) {
     while (!text.isEmpty() && isBlank(text.back()))
@@ -20,10 +15,24 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView text) {
     return text;
 }
 
+// One matching pair of double or single quotes comes off.
 AnsiString unquoted(QByteArrayView text) {
     const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
                         text.back() == text.front();
     return (quoted ? text.sliced(1, text.size() - 2) : text).toByteArray();
+}
+
+// Names compare with ASCII letters folded; nothing else is.
+constexpr unsigned char folded(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+QByteArrayView trimmed(QByteArrayView text) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    return withoutTrailingBlanks(text);
 }
 
 size_t nameHash(QByteArrayView name) {
@@ -35,8 +44,8 @@ size_t nameHash(QByteArrayView name) {
         if (Cp932::isLeadByte(c) && i + 1 < name.size()) {
             hash = (hash ^ c) * 0x100000001b3;
             c = static_cast<unsigned char>(name[++i]); // the second byte stays as it is
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        } else {
+            c = folded(c);
         }
         hash = (hash ^ c) * 0x100000001b3;
     }
@@ -48,12 +57,12 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
     b = trimmed(b);
     if (a.size() != b.size()) return false;
     if (a == b) return true; // as spelled: no need to fold
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (Cp932::isLeadByte(static_cast<unsigned char>(a[i]))) {
             if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
             ++i; // the second byte is compared as it is
-        } else if (fold(a[i]) != fold(b[i])) {
+        } else if (folded(static_cast<unsigned char>(a[i])) !=
+                   folded(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }

@@ -15,10 +15,6 @@ constexpr bool isBlank(char c) {
 }
 
 QByteArrayView trimmed(QByteArrayView text);
-QByteArrayView withoutTrailingBlanks(QByteArrayView text);
-
-// One matching pair of double or single quotes comes off.
-AnsiString unquoted(QByteArrayView text);
 
 // A name as it is compared (its name key): ASCII letters in lower case, except
 // the second byte of a double-byte character, which is never folded. Blanks

@@ -104,7 +104,6 @@ EIniWriteError::EIniWriteError(const AnsiString& path, const QString& reason, bo
 
 TIniFile::TIniFile(const AnsiString& fileName) : d(std::make_unique<Impl>()) {
     d->path = fileName;
-    d->document.clear();
 }
 
 TIniFile::~TIniFile() = default;
