@@ -86,6 +86,8 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
         x->setClipboard(QStringLiteral("before"));
         before = popupCount();
+        // Where the icon is now: the tray host may have placed it again since.
+        QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->clickAt(icon.center().x(), icon.center().y(), 3);
         QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
         // 形式を選んでコピー(&F) is disabled here: F does nothing, and I K is
