@@ -62,9 +62,9 @@ private slots:
         x->type(window, QStringLiteral("Taro"));
         hideWithCtrlT();
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
-        const int before = popupCount();
+        const QStringList shown = x->programWindows();
         x->clickAt(icon.center().x(), icon.center().y(), 3);
-        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(shown); }));
         x->key(QString(), QStringLiteral("i k")); // 個人情報(&I) → 名前(&K)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("Taro"), 5000);
         QVERIFY(!x->isViewable(window)); // still hidden
@@ -86,10 +86,11 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
         x->setClipboard(QStringLiteral("before"));
         before = popupCount();
+        const QStringList shown = x->programWindows();
         // Where the icon is now: the tray host may have placed it again since.
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->clickAt(icon.center().x(), icon.center().y(), 3);
-        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(shown); }));
         // 形式を選んでコピー(&F) is disabled here: F does nothing, and I K is
         // 個人情報 → 名前, not カタカナ(&K) of the submenu.
         x->key(QString(), QStringLiteral("f i k"));

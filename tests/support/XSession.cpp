@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 
 XSession::XSession(Options options) {
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -115,6 +116,12 @@ QStringList XSession::programWindows() const {
                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                 QStringLiteral("--class"), QStringLiteral("pirum")})
         .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool XSession::showsNewWindow(const QStringList& before) const {
+    const QStringList now = programWindows();
+    return std::any_of(now.begin(), now.end(),
+                       [&](const QString& w) { return !before.contains(w); });
 }
 
 QRect XSession::trayIcon() const {

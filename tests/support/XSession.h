@@ -41,6 +41,9 @@ public:
     QProcess* startProgram(const class ProgramCopy& program, const QProcessEnvironment& env = {});
     // The program's viewable windows (its main window, menus, tray icon).
     QStringList programWindows() const;
+    // Whether it shows one that is not among `before`: a count would miss a
+    // menu that opens while a note of the program's goes away.
+    bool showsNewWindow(const QStringList& before) const;
     // The program's docked tray icon, or an empty rectangle.
     QRect trayIcon() const;
     void startTrayHost();
