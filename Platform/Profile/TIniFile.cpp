@@ -5,11 +5,24 @@
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
 #include "Platform/System/Log.h"
+#include "Platform/System/Memory.h"
 #include "Platform/Vcl/Exception.h"
 
 #include <QFile>
 
 using FileAccess::Problem;
+
+namespace {
+
+// A parsed file with the program's lists read out of it takes up to six
+// times the file's size, with what its line stores leave behind as they
+// grow: the heap is made ready for that in one step, rather than page by page
+// as the parse fills it.
+void prepareHeapFor(int64_t fileSize) {
+    Memory::PrepareHeap(size_t(std::max<int64_t>(fileSize, 0)) * 6);
+}
+
+} // namespace
 
 struct TIniFile::Impl {
     enum class State { Unknown, Absent, Loaded, Unreadable };
@@ -43,6 +56,7 @@ struct TIniFile::Impl {
     }
 
     void load() {
+        prepareHeapFor(stamp.size);
         FileAccess::Contents file = FileAccess::ReadWhole(path, MaxFileSize);
         if (!file.bytes) {
             state = State::Unreadable; // never replaced by what little we know of it
