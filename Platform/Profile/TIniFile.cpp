@@ -14,12 +14,11 @@ using FileAccess::Problem;
 
 namespace {
 
-// A parsed file with the program's lists read out of it takes up to six
-// times the file's size, with what its line stores leave behind as they
-// grow: the heap is made ready for that in one step, rather than page by page
-// as the parse fills it.
+// A parsed file with the program's lists read out of it takes up to five
+// times the file's size: the heap is made ready for that in one step, rather
+// than page by page as the parse fills it.
 void prepareHeapFor(int64_t fileSize) {
-    Memory::PrepareHeap(size_t(std::max<int64_t>(fileSize, 0)) * 6);
+    Memory::PrepareHeap(size_t(std::max<int64_t>(fileSize, 0)) * 5);
 }
 
 } // namespace

@@ -245,6 +245,8 @@ private slots:
             "k=1\r\n[A]\r\nk=2\r\n");
         row("first of duplicate sections", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=1\r\n", {"A", "y", "2"},
             "[A]\r\nx=1\r\ny=2\r\n[B]\r\n[A]\r\ny=1\r\n");
+        row("duplicate section right after its first", "[A]\r\nx=1\r\n[a]\r\ny=1\r\n; end\r\n",
+            {"A", "y", "2", "A", "z", "3"}, "[A]\r\nx=1\r\ny=2\r\nz=3\r\n[a]\r\ny=1\r\n; end\r\n");
         row("same value written again", "[A]\r\nk=1\r\n", {"A", "k", "1", "A", "k", "1"},
             "[A]\r\nk=1\r\n");
         row("the value a line has leaves it", "[A]\r\n K =\tv w \r\nj=1\r\n",
