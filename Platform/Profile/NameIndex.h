@@ -36,13 +36,15 @@ public:
     }
     template <typename NameAt>
     bool add(size_t hash, QByteArrayView name, size_t at, const NameAt& nameAt) {
-        if (find(hash, name, nameAt)) return false;
-        if (first_.contains(hash)) {
-            if (!shared_) shared_ = std::make_unique<std::vector<size_t>>();
-            shared_->push_back(at);
-        } else {
-            first_.insert(hash, at);
+        // One look-up: a hash not seen yet gets its slot here, as 0.
+        size_t& first = first_[hash];
+        if (first == 0) {
+            first = at;
+            return true; // a name of a new hash cannot be among the shared ones
         }
+        if (find(hash, name, nameAt)) return false;
+        if (!shared_) shared_ = std::make_unique<std::vector<size_t>>();
+        shared_->push_back(at);
         return true;
     }
 
