@@ -54,8 +54,6 @@ void IniDocument::load(const QByteArray& bytes) {
         fileLine(pos, line, keysReached);
         pos = line.next;
     }
-    settleLines();
-    std::vector<Line>().swap(loading_);
     for (Group& group : groups_)
         indexKeys(group);
 }
@@ -64,7 +62,6 @@ void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReache
     const QByteArrayView text = QByteArrayView(loaded_).sliced(from, line.length);
     const LineMeaning meaning = IniRules::classify(text);
     if (meaning.kind == LineMeaning::Section) {
-        settleLines(); // the section's name may be compared with the one before
         // Only the first section of a name is reached; a later one and its
         // keys stay in the group before it as plain lines.
         keysReached = sections_.add(meaning.name, groups_.size(),
@@ -73,7 +70,7 @@ void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReache
         keepLine(from, line.length, line.eol, keysReached ? Kind::Header : Kind::Plain);
     } else if (meaning.kind == LineMeaning::Key && keysReached) {
         Group& group = groups_.back();
-        group.lastKey = group.lines.size() + loading_.size();
+        group.lastKey = group.lines.size();
         keepLine(from, line.length, line.eol, Kind::Key,
                  uint32_t(meaning.value.data() - text.data()));
     } else {
@@ -83,7 +80,7 @@ void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReache
 
 void IniDocument::keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind,
                            uint32_t valueFrom) {
-    std::vector<Line>& lines = loading_;
+    std::vector<Line>& lines = groups_.back().lines;
     if (kind == Kind::Plain && !lines.empty() && lines.back().kind == Kind::Plain) {
         Line& run = lines.back();
         const qsizetype runFrom = run.text.constData() - loaded_.constData();
@@ -93,15 +90,6 @@ void IniDocument::keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind,
     }
     lines.push_back(
         {QByteArray::fromRawData(loaded_.constData() + from, length), eol, kind, valueFrom});
-}
-
-void IniDocument::settleLines() {
-    // Usually all at once into an empty store: taken at their number,
-    // without the room that a growing store leaves.
-    std::vector<Line>& lines = groups_.back().lines;
-    lines.insert(lines.end(), std::make_move_iterator(loading_.begin()),
-                 std::make_move_iterator(loading_.end()));
-    loading_.clear();
 }
 
 void IniDocument::indexKeys(Group& group) {

@@ -71,7 +71,6 @@ private:
     static RawLine lineAt(const QByteArray& bytes, qsizetype from);
     void fileLine(qsizetype from, const RawLine& line, bool& keysReached);
     void keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind, uint32_t valueFrom = 0);
-    void settleLines();
     static void indexKeys(Group& group);
 
     // Finding sections and keys.
@@ -89,8 +88,7 @@ private:
     void insertLine(Group& group, size_t at, Line line);
     Line* lastLine();
 
-    QByteArray loaded_;         // the bytes read, which the lines from the file point into
-    std::vector<Line> loading_; // while loading: the lines of the last section so far
+    QByteArray loaded_; // the bytes read, which the lines from the file point into
     std::deque<Group> groups_;
     NameIndex sections_;             // groups by their section's name
     mutable QByteArray lastSection_; // the section last looked up, as given

@@ -14,11 +14,14 @@ using FileAccess::Problem;
 
 namespace {
 
-// A parsed file with the program's lists read out of it takes up to five
-// times the file's size: the heap is made ready for that in one step, rather
-// than page by page as the parse fills it.
+// A parsed file with the program's lists read out of it takes about five times
+// the file's size: the heap is made ready for that in one step, rather than
+// page by page as the parse fills it (what the line stores leave behind as
+// they grow comes on top, page by page). A file that will be refused takes
+// nothing.
 void prepareHeapFor(int64_t fileSize) {
-    Memory::PrepareHeap(size_t(std::max<int64_t>(fileSize, 0)) * 5);
+    if (fileSize > 0 && fileSize <= TIniFile::MaxFileSize)
+        Memory::PrepareHeap(size_t(fileSize) * 5);
 }
 
 } // namespace
