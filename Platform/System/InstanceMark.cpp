@@ -119,8 +119,7 @@ public:
             if (error != EWOULDBLOCK) return unmarked(lockPath, std::strerror(error));
             qCInfo(lcInstance).noquote()
                 << "mark" << QFile::decodeName(lockPath) << "held by a running copy";
-            if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
-                running_.push_back(socketPath);
+            remember(socketPath);
             return TTake::tkHeld;
         }
         // The descriptor stays open on purpose: the mark lasts until the
@@ -150,8 +149,7 @@ public:
         if (!Connection(socketPath, Clock::now() + Timeout).connected()) return false;
         qCInfo(lcInstance).noquote()
             << "a running copy answers at" << QFile::decodeName(socketPath);
-        if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
-            running_.push_back(socketPath);
+        remember(socketPath);
         return true;
     }
 
@@ -214,6 +212,12 @@ private:
         qCInfo(lcInstance).noquote()
             << "mark" << QFile::decodeName(lockPath) << "not taken:" << why << "- the guard is off";
         return TTake::tkFailed;
+    }
+
+    // A running copy's socket, for EnumWindows to ask; each once.
+    void remember(const QByteArray& socketPath) {
+        if (std::find(running_.begin(), running_.end(), socketPath) == running_.end())
+            running_.push_back(socketPath);
     }
 
     ActivateHandler onActivate_;

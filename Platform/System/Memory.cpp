@@ -11,12 +11,11 @@ namespace Memory {
 
 void PrepareHeap(size_t bytes) {
     constexpr size_t most = size_t(30) << 20;
-    static const bool tuned = [] {
+    [[maybe_unused]] static const bool tuned = [] {
         mallopt(M_MMAP_THRESHOLD, int(most + (size_t(1) << 20)));
         mallopt(M_TRIM_THRESHOLD, int(most * 2));
         return true;
     }();
-    (void)tuned;
     bytes = std::min(bytes, most);
     if (bytes == 0) return;
     void* block = std::malloc(bytes);
