@@ -127,7 +127,10 @@ bool XSession::showsNewWindow(const QStringList& before) const {
 QRect XSession::trayIcon() const {
     for (const QString& id : programWindows()) {
         const QRect g = geometry(id);
-        if (g.width() > 0 && g.width() <= 32 && g.height() <= 32) return g;
+        if (g.width() <= 0 || g.width() > 32 || g.height() > 32 || !isViewable(id)) continue;
+        // Its place counts once it holds: the tray host may still be placing it.
+        QThread::msleep(100);
+        return geometry(id) == g ? g : QRect();
     }
     return {};
 }
