@@ -1,5 +1,6 @@
 #include "Unit1/Program.h"
 
+#include "Platform/System/DisplayLoss.h"
 #include "Platform/System/EndRequests.h"
 #include "Platform/System/InstanceMark.h"
 #include "Platform/System/LaunchFeedback.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 int RunProgram(TApplication& application) {
     int code = 1;
@@ -21,9 +23,13 @@ int RunProgram(TApplication& application) {
             QApplication::setWindowIcon(form->windowIcon());
             application.SetMainForm(form.get());
             // A duplicate start ends as it is, saving nothing whatever asks it to end.
-            if (!application.Terminated())
+            std::optional<DisplayLossWatch> displayLoss;
+            if (!application.Terminated()) {
                 WatchEndRequests(form.get(), [f = form.get()] { f->EndSession(); });
+                displayLoss.emplace([f = form.get()] { f->SaveBeforeLoss(); });
+            }
             code = application.Run();
+            displayLoss.reset();
             application.SetMainForm(nullptr);
             form.reset();
             SysCtrls::Finalize();

@@ -32,6 +32,15 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
     setFixedSize(393, 338);
+    data_.WindowPosition().SetLeft(198);
+    data_.WindowPosition().SetTop(109);
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(SaveDelayMsecs);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
+    data_.OnChanged = [this](int row) {
+        lastChangedRow_ = row;
+        saveTimer_.start(); // again from now: a burst of changes is one save
+    };
 
     // Start-up order: controls in placement order, then the non-visual
     // components with their settings, then their after-load hooks in that
@@ -118,6 +127,8 @@ void TForm1::createControls() {
         auto* c = new TComboBox(Panel3);
         c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
         c->setGeometry(0, 2 + 24 * i, 273, 20);
+        c->Items()->SetSource(&data_.History(i));
+        c->Items()->OnChanged = [this, i] { data_.Changed(i); };
         c->OnClick = [this, i] { PickItem(i); };
         c->OnKeyPress = [this, i](QChar& key) {
             const bool enter = key == QChar(13);
@@ -168,12 +179,15 @@ void TForm1::FormCreate() {
     // The settings: position and the fourteen histories, when the file is there.
     if (!Folders::IsFile(IniGT1->FullPath())) return;
     TUpdateGroup group(*IniGT1); // one look at the file for all the reads
-    IniGT1->ReadPosition("Form", "Position", *this);
+    IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
     for (int i = 0; i < RowCount; ++i)
-        IniGT1->ReadStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+        IniGT1->ReadStrings(Rows[i].section, Rows[i].key, data_.History(i));
     group.Commit();
-    for (int i = 0; i < RowCount; ++i)
+    move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
+    for (int i = 0; i < RowCount; ++i) {
+        rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i)); // shows what was read
         ShowCurrentValue(i);
+    }
     // Said once: the rows start empty and the file is kept as it is.
     const QString problem = IniGT1->ReadProblem();
     if (!problem.isEmpty())
@@ -185,14 +199,36 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-    // One all-or-nothing save: a failure leaves the file as it was and the
-    // histories in memory, and the next close tries the whole save again.
+    // One all-or-nothing save of the data, never of a widget: a failure
+    // leaves the file as it was and the histories in memory, and the next
+    // save tries the whole of it again.
+    const std::uint64_t generation = data_.Generation();
+    saveTimer_.stop();
     TUpdateGroup group(*IniGT1);
     // Where the position cannot be known, the stored one stays.
-    if (DesktopSession::KnowsWindowPosition()) IniGT1->WritePosition("Form", "Position", *this);
+    if (DesktopSession::KnowsWindowPosition())
+        IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
     for (int i = 0; i < RowCount; ++i)
-        IniGT1->WriteStrings(Rows[i].section, Rows[i].key, *rows_[size_t(i)].combo->Items());
+        IniGT1->WriteStrings(Rows[i].section, Rows[i].key, data_.History(i));
     group.Commit();
+    savedGeneration_ = generation;
+    saveFailureShown_ = false;
+}
+
+void TForm1::saveInBackground() {
+    if (ending_ || Saved()) return;
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        // No box while the user types: said once at the row, kept in memory,
+        // tried again at the next change; the close asks as always.
+        qCWarning(lcSettings) << "background save failed:" << e.what();
+        if (saveFailureShown_) return;
+        saveFailureShown_ = true;
+        const auto* failure = dynamic_cast<const Exception*>(&e);
+        showSaveFailure(lastChangedRow_,
+                        failure ? failure->Message() : QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void TForm1::SetWidth(int w) {
@@ -271,6 +307,16 @@ void TForm1::EndSession() {
     Application->Terminate();
 }
 
+void TForm1::SaveBeforeLoss() {
+    if (ending_ || Saved()) return;
+    ending_ = true;
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     // Saved already at the session's end: nothing more to save or ask.
     if (ending_) {
@@ -314,6 +360,14 @@ void TForm1::changeEvent(QEvent* event) {
         Resize1->SetEnabled(false);
         TBin1->SetEnabled(true);
     }
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Only a real place: not while hidden or minimised, and not where the
+    // position is a placeholder.
+    if (isVisible() && !isMinimized() && DesktopSession::KnowsWindowPosition())
+        data_.MoveTo(pos().x(), pos().y());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

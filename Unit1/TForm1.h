@@ -4,10 +4,12 @@
 #include "Platform/Vcl/TControl.h"
 #include "Postal/PostalCodes.h"
 #include "Unit1/CopyFormats.h"
+#include "Unit1/EntryData.h"
 #include "Unit1/RowTable.h"
 
 #include <QFont>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -78,6 +80,17 @@ public:
     // The program is asked to end from outside (a signal, the desktop
     // session's end): the save a close makes, without any box, then the end.
     void EndSession();
+    // The program is ending with no way back to the window (the display is
+    // gone): what is not on disk yet is saved, and nothing is shown.
+    void SaveBeforeLoss();
+
+    // The data the rows show and every save writes.
+    EntryData& Data() { return data_; }
+    // A change is saved this long after the last one, by the same
+    // all-or-nothing save as the close.
+    static constexpr int SaveDelayMsecs = 2000;
+    // Whether everything changed so far is on disk.
+    bool Saved() const { return savedGeneration_ == data_.Generation(); }
     void Slimbar1Click();
     void Listvw1Click();
     void TBin1Click();
@@ -135,6 +148,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
@@ -143,6 +157,10 @@ private:
     void createFormats1(TMenuItem* root);
     void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
+    // The save a short moment after the last change; a failure is said once
+    // at the row, and the next change tries again.
+    void saveInBackground();
+    void showSaveFailure(int row, const QString& reason);
 
     std::array<Row, RowCount> rows_;
     struct RowItem {
@@ -155,4 +173,9 @@ private:
     bool minimizedForTray_ = false;
     bool ending_ = false;
     PostalCodes::Directory postalCodes_;
+    EntryData data_;
+    std::uint64_t savedGeneration_ = 0;
+    QTimer saveTimer_;
+    int lastChangedRow_ = -1;
+    bool saveFailureShown_ = false;
 };

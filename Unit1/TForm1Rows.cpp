@@ -60,6 +60,15 @@ void TForm1::ShowCopied(int i) {
     ShowPassiveTip(at, utf8("コピーしました"), label->isVisible() ? label : nullptr, 1000);
 }
 
+void TForm1::showSaveFailure(int row, const QString& reason) {
+    QWidget* at = rows_[size_t(std::max(row, 0))].combo;
+    const QString text = utf8("保存できません。閉じるときにもう一度保存します。\n") + reason;
+    if (at->isVisible())
+        ShowPassiveTip(at->mapToGlobal(QPoint(at->width() / 2, at->height())), text, at, 6000);
+    else
+        ShowPassiveTip(QCursor::pos(), text, nullptr, 6000);
+}
+
 void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();

@@ -51,8 +51,7 @@ QCompleter* standInCompleter() {
 TComboItems::TComboItems(TComboBox* box) : QAbstractListModel(box), box_(box) {}
 
 AnsiString TComboItems::Get(int index) const {
-    if (index < 0 || index >= Count()) return {};
-    return items_[size_t(index)];
+    return items_->Get(index);
 }
 
 void TComboItems::count(const QString& key, int delta) const {
@@ -70,7 +69,7 @@ void TComboItems::Insert(int index, const AnsiString& text) {
     const int cur = box_->currentIndex();
     box_->keepingText(cur >= index ? cur + 1 : cur, [&] {
         beginInsertRows({}, index, index);
-        items_.insert(items_.begin() + index, text);
+        items_->Insert(index, text);
         if (keysBuilt_) {
             keys_.insert(keys_.begin() + index, caseKey(text));
             count(keys_[size_t(index)], 1);
@@ -78,6 +77,7 @@ void TComboItems::Insert(int index, const AnsiString& text) {
         endInsertRows();
     });
     box_->fitOpenList(index);
+    changed();
 }
 
 void TComboItems::Delete(int index) {
@@ -88,13 +88,14 @@ void TComboItems::Delete(int index) {
                                     : cur,
                       [&] {
                           beginRemoveRows({}, index, index);
-                          items_.erase(items_.begin() + index);
+                          items_->Delete(index);
                           if (keysBuilt_) {
                               count(keys_[size_t(index)], -1);
                               keys_.erase(keys_.begin() + index);
                           }
                           endRemoveRows();
                       });
+    changed();
 }
 
 void TComboItems::Clear() {
@@ -102,9 +103,18 @@ void TComboItems::Clear() {
 }
 
 void TComboItems::Assign(std::vector<AnsiString> items) {
+    reset([&] { items_->Assign(std::move(items)); });
+    changed();
+}
+
+void TComboItems::SetSource(TStrings* list) {
+    reset([&] { items_ = list ? list : &own_; });
+}
+
+void TComboItems::reset(const std::function<void()>& change) {
     box_->keepingText(-1, [&] {
         beginResetModel();
-        items_ = std::move(items);
+        change();
         keysBuilt_ = false;
         keys_.clear();
         keyCount_.clear();
@@ -112,11 +122,16 @@ void TComboItems::Assign(std::vector<AnsiString> items) {
     });
 }
 
+void TComboItems::changed() const {
+    if (OnChanged) OnChanged();
+}
+
 void TComboItems::ensureKeys() const {
     if (keysBuilt_) return;
-    keys_.reserve(items_.size());
-    for (const AnsiString& s : items_) {
-        keys_.push_back(caseKey(s));
+    const int n = items_->Count();
+    keys_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        keys_.push_back(caseKey(items_->Get(i)));
         count(keys_.back(), 1);
     }
     keysBuilt_ = true;
@@ -143,10 +158,10 @@ int TComboItems::rowCount(const QModelIndex& parent) const {
 QVariant TComboItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return Cp932::decode(items_[size_t(index.row())]);
+        return Cp932::decode(items_->Get(index.row()));
     if (role == Qt::ToolTipRole) {
         // The whole value, for one too long for the list's width.
-        const QString text = Cp932::decode(items_[size_t(index.row())]);
+        const QString text = Cp932::decode(items_->Get(index.row()));
         const QAbstractItemView* list = box_->view();
         const int margins =
             2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);

@@ -9,6 +9,8 @@
 class TComboBox;
 
 // The item list of a drop-down: Windows-932 texts kept as bytes, shown decoded.
+// The texts live in a list of the box's own or in one that the owner keeps
+// (SetSource); every change through here is reported by OnChanged.
 // Changing the items leaves the box's edit text as it was. Membership tests
 // are O(1) so a key press costs the same whatever the history's length.
 class TComboItems : public QAbstractListModel, public TStrings {
@@ -16,7 +18,7 @@ class TComboItems : public QAbstractListModel, public TStrings {
 public:
     explicit TComboItems(TComboBox* box);
 
-    int Count() const override { return int(items_.size()); }
+    int Count() const override { return items_->Count(); }
     AnsiString Get(int index) const override;
     void Insert(int index, const AnsiString& text) override;
     void Delete(int index) override;
@@ -25,6 +27,10 @@ public:
     using TStrings::Assign;
     void Assign(std::vector<AnsiString> items) override;
     bool ContainsIgnoringCase(const AnsiString& text) const;
+    // Shows and edits `list` from now on (the box's own list for nullptr);
+    // the list must outlive the box or be replaced first.
+    void SetSource(TStrings* list);
+    std::function<void()> OnChanged;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,8 +41,13 @@ private:
     // long history is loaded, and then kept up to date.
     void ensureKeys() const;
 
+    void changed() const;
+    // Runs a change that replaces the whole list.
+    void reset(const std::function<void()>& change);
+
     TComboBox* box_;
-    std::vector<AnsiString> items_;
+    TStringList own_;
+    TStrings* items_ = &own_;
     mutable bool keysBuilt_ = false;
     mutable std::vector<QString> keys_;
     mutable QHash<QString, int> keyCount_;

@@ -38,9 +38,12 @@ class SettingsE2E : public QObject {
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);
-        // Line by line first: a failure then names the line that differs.
-        QCOMPARE(file().split('\n'), saved.split('\n'));
-        QCOMPARE(file(), saved);
+        // Saved a moment after each change, then at the end: the file reads as
+        // one save of everything would, each section once, in CR LF lines.
+        QCOMPARE(entriesOf(file()), entriesOf(saved));
+        QCOMPARE(file().count("\r\n["), saved.count("\r\n["));
+        QCOMPARE(file().count("\r\n"), saved.count("\r\n"));
+        QCOMPARE(file().count('\n'), saved.count('\n'));
     }
 
 private slots:
@@ -153,6 +156,38 @@ private slots:
         QVERIFY(p->processId() > 0);
         ::kill(pid_t(p->processId()), signal);
         endsAndLeaves(p, sjis(SampleSettings));
+    }
+
+    // Nothing to ask the program: a power cut, an OOM kill. What was
+    // registered is on disk within seconds, without a close.
+    void registeredValueIsOnDiskBeforeAnyClose() {
+        QString w;
+        QProcess* p = start(&w);
+        QVERIFY(!w.isEmpty());
+        x->enterRow(w, 0, QStringLiteral("Taro"));
+        x->enterRow(w, 12, QStringLiteral("https://example.org/"));
+        QCOMPARE(x->copyRow(w, 12), QStringLiteral("https://example.org/"));
+        QVERIFY(XSession::waitFor([&] { return file().contains("URL.0=https://example.org/\r\n"); },
+                                  15000));
+        ::kill(pid_t(p->processId()), SIGKILL);
+        QVERIFY(p->waitForFinished(10000));
+        QVERIFY(file().contains("[Name]\r\nJPName.Count=1\r\nJPName.0=Taro\r\n"));
+        QVERIFY(file().contains("URL.Count=1\r\nURL.0=https://example.org/\r\n"));
+    }
+
+    // The X server crashes under the program: it ends, but only after what
+    // it held is saved.
+    void lostDisplayEndsOnlyAfterTheSave() {
+        QString w;
+        QProcess* p = start(&w);
+        QVERIFY(!w.isEmpty());
+        x->enterRow(w, 0, QStringLiteral("Taro"));
+        QCOMPARE(x->copyRow(w, 0), QStringLiteral("Taro")); // taken
+        if (file().contains("JPName.0=Taro"))
+            QSKIP("saved in the background before the server could be killed (a slow machine)");
+        x->killServer();
+        QVERIFY(p->waitForFinished(10000));
+        QVERIFY(file().contains("[Name]\r\nJPName.Count=1\r\nJPName.0=Taro\r\n"));
     }
 
     void failedSaveAtTheEndLeavesTheFile() {

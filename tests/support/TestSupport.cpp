@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -140,6 +141,20 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 QByteArray sjis(const char* utf8) {
     return Cp932::encode(QString::fromUtf8(utf8)).value();
+}
+
+QList<QByteArray> entriesOf(const QByteArray& file) {
+    QList<QByteArray> entries;
+    QByteArray section;
+    for (QByteArray line : file.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.startsWith('['))
+            section = line;
+        else if (line.contains('='))
+            entries << section + ' ' + line;
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 namespace {

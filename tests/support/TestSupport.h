@@ -79,6 +79,10 @@ struct stat lstatOf(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.
 QByteArray sjis(const char* utf8);
+// What a settings file says, as "[section] key=value" lines, sorted: two
+// files that read the same give the same list, whatever their order of keys
+// (a file saved after each change adds a list's new keys at its section's end).
+QList<QByteArray> entriesOf(const QByteArray& file);
 
 // Daemons that a test's session starts (an input method's converter, a
 // compositor's X server) may leave their parent. Once this has run, such

@@ -69,6 +69,13 @@ XSession::~XSession() {
     }
 }
 
+void XSession::killServer() {
+    if (!xvfb_) return;
+    xvfb_->kill();
+    xvfb_->waitForFinished(3000);
+    xvfb_.reset();
+}
+
 QString XSession::run(const QString& program, const QStringList& args, int timeoutMs,
                       int* exitCode) const {
     QProcess p;

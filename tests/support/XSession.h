@@ -48,6 +48,8 @@ public:
     QRect trayIcon() const;
     void startTrayHost();
     void stopTrayHost();
+    // The X server dies under its clients (SIGKILL), as in a crash.
+    void killServer();
 
     // Polls until `done` holds or the deadline passes.
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -27,6 +28,14 @@ class SettingsTest : public QObject {
     // Closes as the user does; true when the window went.
     bool closeForm() { return form->close(); }
     QString ini() const { return folder->file("Pirum.ini"); }
+    // A note of the program's is on screen with this text in it.
+    static bool noteShown(const QString& text) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* label = qobject_cast<QLabel*>(w);
+                label && label->isVisible() && label->text().contains(text))
+                return true;
+        return false;
+    }
     void registerValue(int row, const char* text) {
         form->row(row).combo->SetText(QString::fromUtf8(text));
         QTest::mouseClick(form->row(row).registerButton, Qt::LeftButton);
@@ -98,6 +107,72 @@ private slots:
             file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
         open();
         QCOMPARE(itemsOf(form->row(3).combo), QStringList{"c"});
+    }
+
+    // Each change is on disk a moment later, without a close, by the same
+    // save: a crash or a power cut then loses seconds, not the day.
+    void everyChangeIsSavedWithoutAClose_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("register") << "register"
+                                  << sjis("[Name]\r\nJPName.Count=3\r\nJPName.0=a\r\n"
+                                          "JPName.1=b\r\nJPName.2=新\r\n");
+        QTest::newRow("pick") << "pick"
+                              << QByteArray("JPName.Count=2\r\nJPName.0=b\r\nJPName.1=a\r\n");
+        QTest::newRow("delete") << "delete" << QByteArray("JPName.Count=1\r\nJPName.0=a\r\n");
+        QTest::newRow("move") << "move"
+                              << QByteArray("[Form]\r\nPosition.X=40\r\nPosition.Y=50\r\n");
+    }
+    void everyChangeIsSavedWithoutAClose() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, expected);
+        writeFile(ini(), "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n"
+                         "[Name]\r\nJPName.Count=2\r\nJPName.0=a\r\nJPName.1=b\r\n");
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TComboBox* c = form->row(0).combo;
+        if (change == "register") registerValue(0, "新");
+        if (change == "pick") {
+            c->SetItemIndex(1);
+            form->PickItem(0);
+        }
+        if (change == "delete") {
+            c->SetItemIndex(1);
+            QTest::mouseClick(form->row(0).deleteButton, Qt::LeftButton);
+        }
+        if (change == "move") form->move(40, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains(expected), 10000);
+        QVERIFY(form->Saved());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // A save that fails in the background asks nothing while the user types:
+    // it is said once at the row, and the next change tries again.
+    void failedBackgroundSaveAsksNothingAndTriesAgain() {
+        QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
+        open();
+        registerValue(4, "見本県");
+        QTRY_VERIFY_WITH_TIMEOUT(noteShown(QStringLiteral("保存できません")), 10000);
+        QVERIFY(folder->errors.isEmpty());
+        QVERIFY(!form->Saved());
+        QVERIFY(QDir(folder->path()).rmdir("Pirum.ini"));
+        registerValue(5, "見本市");
+        QTRY_VERIFY_WITH_TIMEOUT(form->Saved(), 10000);
+        const QByteArray saved = readFile(ini());
+        QVERIFY(saved.contains(sjis("Address.0=見本県\r\n")));
+        QVERIFY(saved.contains(sjis("Local.0=見本市\r\n")));
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // The save writes the data, whatever the widgets show: a box detached
+    // from its history changes nothing on disk.
+    void saveWritesTheDataNotTheWidgets() {
+        open();
+        registerValue(0, "見本");
+        form->row(0).combo->Items()->SetSource(nullptr); // the box shows a list of its own
+        form->row(0).combo->Items()->Add("never registered");
+        QVERIFY(closeForm());
+        QVERIFY(readFile(ini()).contains(sjis("JPName.Count=1\r\nJPName.0=見本\r\n")));
     }
 
     void positionIsRestoredAndWidthIsNot() {
