@@ -5,7 +5,10 @@
 
 #include <QtTest>
 
+#include <QProcess>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 class PostalE2E : public QObject {
     Q_OBJECT
@@ -64,6 +67,28 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return x->programWindows().size() == before; }));
         QCOMPARE(copyRow(4), QStringLiteral("秋田県秋田市土崎港古川町"));
         QCOMPARE(copyRow(5), QStringLiteral("秋田市"));
+    }
+
+    void aTablePlantedByAnotherUserIsNotRead() {
+        // The program's folder open to anyone, and another user's table in
+        // it: the program does not take it, says so at the row (nothing
+        // else can be trusted here) and goes on working.
+        if (::geteuid() != 0) QSKIP("acting as another user needs root");
+        const QString table = program->file(QStringLiteral("postal-codes.dat"));
+        const QString source = program->file(QStringLiteral("source.dat"));
+        QVERIFY(QFile::rename(table, source));
+        QVERIFY(::chmod(QFile::encodeName(program->dir()).constData(), 0777) == 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("setpriv"),
+                                   {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "cp",
+                                    source, table}),
+                 0);
+        QVERIFY(QFile::remove(source));
+        startPirum();
+        if (QTest::currentTestFailed()) return;
+        enterCode(QStringLiteral("100-0001"));
+        QCOMPARE(copyRow(4), QString());
+        QCOMPARE(copyRow(5), QString());
+        QCOMPARE(copyRow(3), QStringLiteral("100-0001"));
     }
 
     void startUpDoesNotReadTheData() {
