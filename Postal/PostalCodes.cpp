@@ -109,7 +109,8 @@ QString Normalize(const QString& text) {
     // NFKC folds full-width digits and signs to their ASCII forms.
     QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
     if (s.startsWith(u'〒')) s = s.mid(1).trimmed();
-    if (s.size() == 8 && isDash(s.at(3))) s.remove(3, 1);
+    // A space (either width: NFKC made it one) stands where forms print a hyphen.
+    if (s.size() == 8 && (isDash(s.at(3)) || s.at(3) == u' ')) s.remove(3, 1);
     if (s.size() != 7) return {};
     for (QChar c : s)
         if (c < u'0' || c > u'9') return {};

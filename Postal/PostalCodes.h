@@ -20,7 +20,8 @@ struct Place {
 };
 
 // The seven digits of a postal code typed in either width, with or without a
-// hyphen (or a dash-like sign) after the third digit and a leading 〒;
+// hyphen (or a dash-like sign, or a space) after the third digit and a
+// leading 〒;
 // empty when the text is no postal code.
 QString Normalize(const QString& text);
 

@@ -118,7 +118,10 @@ void TForm1::createControls() {
         auto* c = new TComboBox(Panel3);
         c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
         c->setGeometry(0, 2 + 24 * i, 273, 20);
-        c->OnClick = [this, i] { PickItem(i); };
+        c->OnClick = [this, i] {
+            PickItem(i);
+            RowPicked(i);
+        };
         c->OnKeyPress = [this, i](QChar& key) {
             const bool enter = key == QChar(13);
             EnterKey(i, key);

@@ -43,6 +43,13 @@ private slots:
         QTest::newRow("full width, pasted") << "４３０－０９３３"
                                             << "静岡県浜松市中央区鍛冶町"
                                             << "浜松市中央区";
+        QTest::newRow("with a space") << "100 0001"
+                                      << "東京都千代田区千代田"
+                                      << "千代田区";
+        // Japan Post's record: 小菅村の次に６６４番地以降がくる場合.
+        QTest::newRow("a record with a note") << "409-0211"
+                                              << "山梨県北都留郡小菅村"
+                                              << "北都留郡小菅村";
     }
     void codeAndEnterFillAddressAndCity() {
         QFETCH(QString, code);

@@ -96,6 +96,26 @@ private slots:
             {"秋田県秋田市土崎港相染町", "秋田県秋田市土崎港古川町"});
         row("two municipalities", "0040000", {"札幌市厚別区", "札幌市清田区"},
             {"北海道札幌市厚別区", "北海道札幌市清田区"});
+        // Japan Post's notes are not part of the address, and a town area
+        // its record spreads over several lines or lists with 、 is whole.
+        row("the town area 以下に掲載がない場合 is none", "1000000", {"千代田区"},
+            {"東京都千代田区"});
+        row("（次のビルを除く） dropped", "1000005", {"千代田区"}, {"東京都千代田区丸の内"});
+        row("（１～１９丁目） dropped", "0600042", {"札幌市中央区"}, {"北海道札幌市中央区大通西"});
+        row("the municipality の次に６６４番地以降がくる場合", "4090211", {"北都留郡小菅村"},
+            {"山梨県北都留郡小菅村"});
+        row("the municipality の次に４２７番地以降がくる場合", "7660001", {"仲多度郡琴平町"},
+            {"香川県仲多度郡琴平町"});
+        row("a town area の次に番地がくる場合", "8572427", {"西海市"}, {"長崎県西海市大島町"});
+        row("地割 range over several lines", "0287901", {"九戸郡洋野町"},
+            {"岩手県九戸郡洋野町種市"});
+        row("地割 range, the last code", "0287918", {"九戸郡洋野町"}, {"岩手県九戸郡洋野町種市"});
+        row("town areas listed with 、", "4411324", {"新城市", "新城市", "新城市"},
+            {"愛知県新城市井道", "愛知県新城市奥井道", "愛知県新城市内井道"});
+        row("town areas listed with 、 and a note", "7614102", {"小豆郡土庄町", "小豆郡土庄町"},
+            {"香川県小豆郡土庄町甲", "香川県小豆郡土庄町乙"});
+        row("business code without its post-office box", "0108601", {"秋田市"},
+            {"秋田県秋田市山王臨海町１－１"});
         row("unknown code", "1234567", {}, {});
         row("lowest and highest", "0000000", {}, {});
         row("beyond the table", "9999999", {}, {});
@@ -124,6 +144,11 @@ private slots:
         row("100−0001", "1000001");         // minus sign U+2212
         row("100–0001", "1000001");         // en dash U+2013
         row("〒100-0001", "1000001");
+        row("100 0001", "1000001");
+        row("100　0001", "1000001"); // ideographic space U+3000
+        row("１００　０００１", "1000001");
+        row("〒100 0001", "1000001");
+        row("100  0001", "");
         row(" 100-0001　", "1000001");
         row("", "");
         row("100-000", "");

@@ -92,6 +92,32 @@ private slots:
         QCOMPARE(choice(), nullptr);
     }
 
+    // A pick from the postal-code row's list fills the rows as a register
+    // does; the pick of an older code moves it to the front as ever.
+    void pickedCodeFillsTheRows_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("zipHistory");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("older code") << 1 << QStringList{"100-0001", "430-0933"}
+                                    << QStringList{"東京都千代田区千代田", "千代田区"};
+        QTest::newRow("the code in front")
+            << 0 << QStringList{"430-0933", "100-0001"}
+            << QStringList{"静岡県浜松市中央区鍛冶町", "浜松市中央区"};
+    }
+    void pickedCodeFillsTheRows() {
+        QFETCH(int, index);
+        QFETCH(QStringList, zipHistory);
+        QFETCH(QStringList, texts);
+        TComboBox* c = combo(Zip);
+        setItems(c, {"430-0933", "100-0001"});
+        form->ShowCurrentValue(Zip);
+        fillAddressRows();
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+        checkAddressRowsKept(texts);
+        QCOMPARE(itemsOf(c), zipHistory);
+    }
+
     void severalTownAreasArePicked() {
         registerCode(QStringLiteral("011-0951"), QStringLiteral("enter"));
         // What the areas share at once; the list offers the rest.
