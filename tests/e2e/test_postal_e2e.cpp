@@ -98,6 +98,31 @@ private slots:
         QCOMPARE(copyRow(3), QStringLiteral("100-0001"));
     }
 
+    void manyTownAreasAShortListThatNarrows() {
+        startPirum();
+        if (QTest::currentTestFailed()) return;
+        const QStringList before = x->programWindows();
+        enterCode(QStringLiteral("452-0961"));
+        QString list;
+        QVERIFY2(XSession::waitFor([&] {
+                     for (const QString& w : x->programWindows())
+                         if (!before.contains(w)) list = w;
+                     return !list.isEmpty();
+                 }),
+                 "no list of town areas");
+        // 15 lines of the 12-pixel font at most, where the menu was as tall as
+        // the screen.
+        QVERIFY2(x->geometry(list).height() <= 15 * 20 + 10,
+                 qPrintable(QString::number(x->geometry(list).height())));
+        // The shared 愛知県清須市春日 is in the row already: typing on narrows
+        // the list to the one area, Down and Enter take it.
+        x->type(QString(), QStringLiteral("八幡前"));
+        x->key(QString(), QStringLiteral("Down Return"));
+        QVERIFY(XSession::waitFor([&] { return !x->programWindows().contains(list); }));
+        QCOMPARE(copyRow(4), QStringLiteral("愛知県清須市春日八幡前"));
+        QCOMPARE(copyRow(5), QStringLiteral("清須市"));
+    }
+
     void startUpDoesNotReadTheData() {
         // A pipe in the table's place: a program that opened it at start-up
         // would wait for a writer and never show its window.
