@@ -1,6 +1,7 @@
 // The postal-code row fills the address and city rows: on a register in the
-// postal-code row and from its 住所を入力 menu item. The two rows' texts are
-// set, never registered; their histories stay as they are.
+// postal-code row, a pick from its list, and from its 住所を入力 menu item.
+// The two rows' texts are set, never registered; their histories stay as
+// they are.
 #include "Unit1/TForm1.h"
 
 #include "Platform/Vcl/PassiveTip.h"
@@ -101,7 +102,7 @@ void TForm1::FillAddress() {
     list->setCaseSensitivity(Qt::CaseInsensitive);
     list->setMaxVisibleItems(15);
     list->popup()->setFont(address->font());
-    auto pick = [this, list, address, places, choices, fill](const QString& text) {
+    auto pick = [list, address, places, choices, fill](const QString& text) {
         const qsizetype i = choices.indexOf(text);
         if (i < 0) return;
         fill(places.at(i));
