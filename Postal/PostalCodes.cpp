@@ -1,16 +1,21 @@
 #include "Postal/PostalCodes.h"
 
+#include "Platform/System/FileAccess.h"
+#include "Platform/System/Folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
 #include <optional>
+#include <zlib.h>
 
 namespace PostalCodes {
 namespace {
 
-// The file: magic, the data's date, then the table as qCompress packs it.
+// The file: magic, the data's date, then the table as qCompress packs it
+// (its unpacked size, big-endian, then zlib).
 constexpr char Magic[] = "PZIPDAT1";
 constexpr qsizetype MagicSize = 8, DateSize = 10, HeaderSize = MagicSize + DateSize;
 
@@ -22,13 +27,26 @@ constexpr qsizetype MagicSize = 8, DateSize = 10, HeaderSize = MagicSize + DateS
 class Table {
 public:
     static std::optional<Table> Read(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() <= HeaderSize) return {};
-        const uchar* mapped = file.map(0, file.size());
-        if (!mapped || memcmp(mapped, Magic, MagicSize) != 0) return {};
+        // Read whole, not mapped: a file cut short meanwhile cannot stop the
+        // program. Another user's file or link is not read.
+        const FileAccess::Contents file =
+            FileAccess::ReadWhole(QFile::encodeName(path), MaxFileSize);
+        if (!file.bytes) return {};
+        const QByteArray& bytes = *file.bytes;
+        if (bytes.size() <= HeaderSize + 4 || !bytes.startsWith(Magic)) return {};
+        // The stated size is checked before any memory is given to it, and
+        // unpacking stops where it ends: a small file that unpacks to far
+        // more is refused at once.
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + HeaderSize);
+        if (size < 12 || size > MaxTableSize) return {};
         Table t;
-        t.data_ = qUncompress(mapped + HeaderSize, file.size() - HeaderSize);
-        if (t.data_.size() < 12) return {};
+        t.data_.resize(size);
+        uLongf unpacked = size;
+        if (::uncompress(reinterpret_cast<Bytef*>(t.data_.data()), &unpacked,
+                         reinterpret_cast<const Bytef*>(bytes.constData()) + HeaderSize + 4,
+                         uLong(bytes.size() - HeaderSize - 4)) != Z_OK ||
+            unpacked != size)
+            return {};
         t.n_ = t.u32(0);
         const quint64 areas = t.u32(4), pool = t.u32(8);
         t.towns_ = 12 + 4 * quint64(t.n_);
@@ -91,7 +109,8 @@ QString Normalize(const QString& text) {
     // NFKC folds full-width digits and signs to their ASCII forms.
     QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
     if (s.startsWith(u'〒')) s = s.mid(1).trimmed();
-    if (s.size() == 8 && isDash(s.at(3))) s.remove(3, 1);
+    // A space (either width: NFKC made it one) stands where forms print a hyphen.
+    if (s.size() == 8 && (isDash(s.at(3)) || s.at(3) == u' ')) s.remove(3, 1);
     if (s.size() != 7) return {};
     for (QChar c : s)
         if (c < u'0' || c > u'9') return {};
@@ -123,7 +142,9 @@ bool Directory::Available() const {
 }
 
 QString Directory::DataDate() const {
-    QFile file(DataFile());
+    const QString path = DataFile();
+    if (path.isEmpty() || FileAccess::OwnedByOthers(QFile::encodeName(path))) return {};
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray header = file.read(HeaderSize);
     if (header.size() != HeaderSize || !header.startsWith(Magic)) return {};
@@ -134,12 +155,21 @@ QString Directory::DataFile() const {
     return dataFile_.isEmpty() ? InstalledDataFile() : dataFile_;
 }
 
+QString TrustedDataFile(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QString file = QDir(folder).filePath(QStringLiteral("postal-codes.dat"));
+        const AnsiString path = QFile::encodeName(file);
+        if (Folders::IsFile(path) && Folders::Untrusted(QFile::encodeName(folder)).isEmpty() &&
+            !FileAccess::OwnedByOthers(path))
+            return file;
+    }
+    return {};
+}
+
 QString InstalledDataFile() {
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QString beside = program.filePath(QStringLiteral("postal-codes.dat"));
-    if (QFile::exists(beside)) return beside;
-    return QDir::cleanPath(
-        program.filePath(QStringLiteral(PIRUM_POSTAL_FROM_PROGRAM "/postal-codes.dat")));
+    const QString program = QCoreApplication::applicationDirPath();
+    return TrustedDataFile(
+        {program, QDir::cleanPath(program + QStringLiteral("/" PIRUM_POSTAL_FROM_PROGRAM))});
 }
 
 } // namespace PostalCodes

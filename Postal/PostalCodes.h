@@ -20,7 +20,8 @@ struct Place {
 };
 
 // The seven digits of a postal code typed in either width, with or without a
-// hyphen (or a dash-like sign) after the third digit and a leading 〒;
+// hyphen (or a dash-like sign, or a space) after the third digit and a
+// leading 〒;
 // empty when the text is no postal code.
 QString Normalize(const QString& text);
 
@@ -30,7 +31,8 @@ class Table;
 // unreadable file is tried once only.
 class Directory {
 public:
-    // The file installed with the program when none is given.
+    // The file installed with the program when none is given (none when
+    // neither place can be trusted).
     explicit Directory(const QString& dataFile = {});
     ~Directory();
     Directory(Directory&&) noexcept;
@@ -55,8 +57,19 @@ private:
     mutable std::unique_ptr<const Table> table_;
 };
 
+// Bounds far above the real table (1.4 MB, 3.4 MB unpacked): a file or a
+// stated unpacked size beyond them is refused before memory is given to it.
+constexpr qsizetype MaxFileSize = qsizetype(8) << 20, MaxTableSize = qsizetype(32) << 20;
+
+// The table in the first of `folders` that only the user or root can have
+// put there (the rule of the settings file's folder: see Folders::Untrusted),
+// a regular file that is not another user's nor a link to one; empty when
+// there is none.
+QString TrustedDataFile(const QStringList& folders);
+
 // Where the table is installed: beside the program (a build tree), else in
-// the share folder of its installation prefix.
+// the share folder of its installation prefix; each only when trusted, as
+// TrustedDataFile says. Empty when neither is.
 QString InstalledDataFile();
 
 } // namespace PostalCodes

@@ -1,17 +1,43 @@
 // The postal-code row fills the address and city rows: on a register in the
-// postal-code row and from its 住所を入力 menu item. The two rows' texts are
-// set, never registered; their histories stay as they are.
+// postal-code row, a pick from its list, and from its 住所を入力 menu item.
+// The two rows' texts are set, never registered; their histories stay as
+// they are.
 #include "Unit1/TForm1.h"
 
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Postal/PostalCodes.h"
 
-#include <QMenu>
-#include <QToolTip>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <functional>
 
 namespace {
 constexpr int ZipRow = 3, AddressRow = 4, CityRow = 5;
+
+// Enter on the list of town areas picks its row and goes no further: the
+// list hands keys on to the box, which would take Enter as a register.
+class PickOnEnter : public QObject {
+public:
+    PickOnEnter(QCompleter* list, std::function<void(const QString&)> pick)
+        : QObject(list), list_(list), pick_(std::move(pick)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const QModelIndex current = list_->popup()->currentIndex();
+        list_->popup()->hide();
+        if (current.isValid()) pick_(current.data().toString());
+        return true;
+    }
+
+private:
+    QCompleter* list_;
+    std::function<void(const QString&)> pick_;
+};
 } // namespace
 
 void TForm1::RowRegistered(int i) {
@@ -40,25 +66,56 @@ void TForm1::FillAddress() {
         ShowPassiveTip(zip->mapToGlobal(QPoint(0, zip->height() / 2)), note, zip, 4000);
         return;
     }
-    auto fill = [this](const PostalCodes::Place& p) {
-        row(AddressRow).combo->SetText(p.Address());
+    TComboBox* address = row(AddressRow).combo;
+    auto fill = [this, address](const PostalCodes::Place& p) {
+        address->SetText(p.Address());
         row(CityRow).combo->SetText(p.municipality);
     };
+    // A list from an earlier code goes.
+    if (QCompleter* old = address->lineEdit()->completer()) {
+        address->lineEdit()->setCompleter(nullptr);
+        old->deleteLater();
+    }
     if (places.size() == 1) return fill(places.front());
 
-    // Several town areas: what they share now, the rest from a pick.
+    // Several town areas: what they share now, the rest from a short list at
+    // the address row that narrows as the user types on.
+    QStringList choices;
+    for (const PostalCodes::Place& p : places)
+        choices << p.Address();
+    QString shared = choices.front();
+    for (const QString& c : choices)
+        while (!c.startsWith(shared))
+            shared.chop(1);
+    if (!shared.isEmpty() && shared.back().isHighSurrogate()) shared.chop(1);
+    address->SetText(shared);
     const PostalCodes::Place& first = places.front();
     if (std::all_of(places.begin(), places.end(), [&](const PostalCodes::Place& p) {
             return p.prefecture == first.prefecture && p.municipality == first.municipality;
         }))
-        fill({first.prefecture, first.municipality, {}});
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("AddressChoice"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const PostalCodes::Place& p : places)
-        connect(menu->addAction(p.Address()), &QAction::triggered, this, [fill, p] { fill(p); });
-    TComboBox* address = row(AddressRow).combo;
-    menu->popup(address->mapToGlobal(QPoint(0, address->height())));
+        row(CityRow).combo->SetText(first.municipality);
+
+    auto* list = new QCompleter(choices, address);
+    list->setObjectName(QStringLiteral("AddressChoice"));
+    list->setCompletionMode(QCompleter::PopupCompletion);
+    list->setFilterMode(Qt::MatchContains);
+    list->setCaseSensitivity(Qt::CaseInsensitive);
+    list->setMaxVisibleItems(15);
+    list->popup()->setFont(address->font());
+    auto pick = [list, address, places, choices, fill](const QString& text) {
+        const qsizetype i = choices.indexOf(text);
+        if (i < 0) return;
+        fill(places.at(i));
+        // Picked: the row completes nothing any more.
+        if (address->lineEdit()->completer() == list) address->lineEdit()->setCompleter(nullptr);
+        list->deleteLater();
+    };
+    connect(list, qOverload<const QString&>(&QCompleter::activated), this, pick);
+    list->popup()->installEventFilter(new PickOnEnter(list, pick));
+    address->lineEdit()->setCompleter(list);
+    address->setFocus();
+    list->setCompletionPrefix(shared);
+    list->complete();
 }
 
 QString TForm1::PostalDataLine() const {

@@ -129,7 +129,10 @@ void TForm1::createControls() {
         c->setGeometry(0, 2 + 24 * i, 273, 20);
         c->Items()->SetSource(&data_.History(i));
         c->Items()->OnChanged = [this, i] { data_.Changed(i); };
-        c->OnClick = [this, i] { PickItem(i); };
+        c->OnClick = [this, i] {
+            PickItem(i);
+            RowPicked(i);
+        };
         c->OnKeyPress = [this, i](QChar& key) {
             const bool enter = key == QChar(13);
             EnterKey(i, key);

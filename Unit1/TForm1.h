@@ -59,8 +59,10 @@ public:
     // After a value is registered in one kana row: the other's empty text
     // becomes its reading.
     void FillReading(int i, const QString& text);
-    // After a register in row i: the postal-code row fills the address rows.
+    // After a register in row i, or a pick from its list: the postal-code
+    // row fills the address rows.
     void RowRegistered(int i);
+    void RowPicked(int i) { RowRegistered(i); }
     // The address and city rows from the postal-code row's text.
     void FillAddress();
     // 住所を入力 of the 形式を選んでコピー submenu: FillAddress from a code

@@ -8,6 +8,10 @@
 // N codes (u32, ascending), N town offsets (u32), A areas (u32 prefecture
 // offset, u32 municipality offset), N area indices (u16), S bytes of
 // NUL-ended UTF-8 strings. A business code's town area carries its street.
+//
+// Town areas are kept as a user writes them in an address: Japan Post's
+// notes are dropped, and the few that the package leaves empty come from
+// scripts/postal-data-restored.tsv (see there).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -15,6 +19,31 @@ const zlib = require("zlib");
 
 const [jsonDir, output] = process.argv.slice(2);
 if (!output) throw new Error("usage: postal-data.js JSON-DIR OUT");
+
+// The town areas of one KEN_ALL town-area text, as a user writes them.
+function townAreas(city, town) {
+    // "Xの次に番地がくる場合", "Xの次に６６４番地以降がくる場合": the address
+    // goes on after X, which is the town area unless it is the municipality.
+    const next = town.match(/^(.*)の次に.*がくる場合/);
+    if (next) return [city.endsWith(next[1]) ? "" : next[1]];
+    if (town === "以下に掲載がない場合") return [""];
+    // "種市第８地割～第１４地割（…）": the 地割 is written with the block number.
+    town = town.replace(/第[０-９]+地割[～〜].*$/, "");
+    // A note in parentheses at the end names parts or exceptions.
+    town = town.replace(/（[^（）]*）$/, "");
+    // "甲、乙": each is a town area of its own.
+    return town.split("、");
+}
+// A business code's street without the post-office box or poste restante
+// note that follows it.
+const streetOf = street => street.replace(/（[^（）]*(私書箱|郵便局留)[^（）]*）/g, "");
+
+const restored = new Map();
+for (const line of fs.readFileSync(path.join(__dirname, "postal-data-restored.tsv"), "utf8").split("\n")) {
+    if (!line || line.startsWith("#")) continue;
+    const [code, city, town] = line.split("\t");
+    restored.set(Number(code), { city, town, used: false });
+}
 
 // 000.json holds the package's own record "_000info": "verX.Y DATE DATE", the
 // later of the two being the day its data was taken from Japan Post.
@@ -28,10 +57,20 @@ for (const name of fs.readdirSync(jsonDir).filter(n => /^\d{3}\.json$/.test(n)).
         // Besides the codes, each file names its first three digits' area.
         if (name === "000.json" || /^_\d{3}$/.test(code)) continue;
         if (!/^_\d{7}$/.test(code)) throw new Error(`${name}: odd code ${code}`);
-        records.push({ code: Number(code.slice(1)), pref, city, town: town + street });
+        const number = Number(code.slice(1));
+        const fix = restored.get(number);
+        let towns = townAreas(city, town);
+        if (fix && fix.city === city && town === "" && street === "") {
+            towns = townAreas(city, fix.town);
+            fix.used = true;
+        }
+        for (const t of towns)
+            records.push({ code: number, pref, city, town: t + streetOf(street) });
     }
 }
 if (!date) throw new Error("no data date in 000.json");
+for (const [code, fix] of restored)
+    if (!fix.used) throw new Error(`${code}: the package has its town area now; drop it from postal-data-restored.tsv`);
 // Ascending codes; records of one code keep the package's order.
 records.sort((a, b) => a.code - b.code);
 const seen = new Set();

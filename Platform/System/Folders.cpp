@@ -18,6 +18,13 @@ void MakePath(const AnsiString& folder) {
 }
 
 QString Refusal(const AnsiString& folder) {
+    if (QString why = Untrusted(folder); !why.isEmpty()) return why;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("not writable by this user");
+    return {};
+}
+
+QString Untrusted(const AnsiString& folder) {
     struct stat st;
     if (::stat(folder.constData(), &st) != 0)
         return QStringLiteral("not there (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -28,8 +35,6 @@ QString Refusal(const AnsiString& folder) {
     if (st.st_mode & S_IWOTH) return QStringLiteral("writable by others");
     // A sticky folder is a shared one, such as /tmp.
     if (st.st_mode & S_ISVTX) return QStringLiteral("sticky (a shared folder)");
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("not writable by this user");
     return {};
 }
 

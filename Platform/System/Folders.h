@@ -12,9 +12,13 @@ namespace Folders {
 void MakePath(const AnsiString& folder);
 
 // Why settings may not live in `folder`, or empty when they may: the user
-// can write it and nobody else can (owned by the user or root, not writable
-// by group or others, not sticky).
+// can write it and nobody else can (see Untrusted).
 QString Refusal(const AnsiString& folder);
+
+// Why what lies in `folder` may have been put there by someone else, or
+// empty when only the user or root can have: a folder owned by one of them,
+// not writable by group or others, not sticky.
+QString Untrusted(const AnsiString& folder);
 
 // The home folder of the user the program runs as, from the user database;
 // empty when it has no entry.

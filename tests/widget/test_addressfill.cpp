@@ -7,7 +7,11 @@
 #include "Unit1/TForm1.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -51,7 +55,29 @@ class AddressFillTest : public QObject, WindowFixture {
         else
             QTest::keyClick(c, Qt::Key_Return);
     }
-    QMenu* choice() { return form->findChild<QMenu*>(QStringLiteral("AddressChoice")); }
+    // The list of town areas at the address row, while it is there.
+    QCompleter* choice() {
+        QCompleter* c = combo(Address)->lineEdit()->completer();
+        return c && c->objectName() == QLatin1String("AddressChoice") ? c : nullptr;
+    }
+    QStringList offered(QCompleter* list) {
+        QStringList out;
+        for (int i = 0; list->setCurrentRow(i); ++i)
+            out << list->currentCompletion();
+        return out;
+    }
+    // Text committed into the address row, as an input method commits it.
+    void commit(const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(combo(Address)->lineEdit(), &event);
+    }
+    // The user picks the list's row `i` with the arrow keys and Enter.
+    void pickRow(QCompleter* list, int i) {
+        for (int k = 0; k <= i; ++k)
+            QTest::keyClick(list->popup(), Qt::Key_Down);
+        QTest::keyClick(list->popup(), Qt::Key_Return);
+    }
 
 private slots:
     void init() {
@@ -92,29 +118,79 @@ private slots:
         QCOMPARE(choice(), nullptr);
     }
 
+    // A pick from the postal-code row's list fills the rows as a register
+    // does; the pick of an older code moves it to the front as ever.
+    void pickedCodeFillsTheRows_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("zipHistory");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("older code") << 1 << QStringList{"100-0001", "430-0933"}
+                                    << QStringList{"東京都千代田区千代田", "千代田区"};
+        QTest::newRow("the code in front")
+            << 0 << QStringList{"430-0933", "100-0001"}
+            << QStringList{"静岡県浜松市中央区鍛冶町", "浜松市中央区"};
+    }
+    void pickedCodeFillsTheRows() {
+        QFETCH(int, index);
+        QFETCH(QStringList, zipHistory);
+        QFETCH(QStringList, texts);
+        TComboBox* c = combo(Zip);
+        setItems(c, {"430-0933", "100-0001"});
+        form->ShowCurrentValue(Zip);
+        fillAddressRows();
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+        checkAddressRowsKept(texts);
+        QCOMPARE(itemsOf(c), zipHistory);
+    }
+
     void severalTownAreasArePicked() {
         registerCode(QStringLiteral("011-0951"), QStringLiteral("enter"));
         // What the areas share at once; the list offers the rest.
-        checkAddressRowsKept({"秋田県秋田市", "秋田市"});
-        QMenu* menu = choice();
-        QVERIFY(menu);
-        QTRY_VERIFY(menu->isVisible());
-        QStringList offered;
-        for (QAction* a : menu->actions())
-            offered << a->text();
-        QCOMPARE(offered, (QStringList{"秋田県秋田市土崎港相染町", "秋田県秋田市土崎港古川町"}));
-        QVERIFY(menu->geometry().top() >= combo(Address)->mapToGlobal(QPoint(0, 0)).y());
-        menu->actions().at(1)->trigger();
-        menu->close();
+        checkAddressRowsKept({"秋田県秋田市土崎港", "秋田市"});
+        QCompleter* list = choice();
+        QVERIFY(list);
+        QTRY_VERIFY(list->popup()->isVisible());
+        QCOMPARE(offered(list),
+                 (QStringList{"秋田県秋田市土崎港相染町", "秋田県秋田市土崎港古川町"}));
+        QVERIFY(list->popup()->geometry().top() >= combo(Address)->mapToGlobal(QPoint(0, 0)).y());
+        pickRow(list, 1);
         checkAddressRowsKept({"秋田県秋田市土崎港古川町", "秋田市"});
+        QTRY_COMPARE(choice(), nullptr);
+    }
+
+    // Many town areas: at most 15 lines at once, narrowed by what the user
+    // types on after the shared part (the areas of 452-0961 in Japan Post's
+    // record that begin so).
+    void manyTownAreasNarrowAsTheUserTypes() {
+        registerCode(QStringLiteral("452-0961"), QStringLiteral("enter"));
+        checkAddressRowsKept({"愛知県清須市春日", "清須市"});
+        QCompleter* list = choice();
+        QVERIFY(list);
+        QTRY_VERIFY(list->popup()->isVisible());
+        QVERIFY(list->completionCount() > 15);
+        QVERIFY(list->popup()->height() <= 16 * list->popup()->sizeHintForRow(0));
+        commit(QStringLiteral("上"));
+        QCOMPARE(offered(list), (QStringList{"愛知県清須市春日上丑", "愛知県清須市春日上川畑",
+                                             "愛知県清須市春日上河原", "愛知県清須市春日上須ケ田",
+                                             "愛知県清須市春日上高畑", "愛知県清須市春日上堤クロ",
+                                             "愛知県清須市春日上中割"}));
+        QTest::keyClick(combo(Address)->lineEdit(), Qt::Key_Backspace);
+        commit(QStringLiteral("八幡"));
+        QCOMPARE(offered(list), (QStringList{"愛知県清須市春日八幡", "愛知県清須市春日八幡裏",
+                                             "愛知県清須市春日八幡前", "愛知県清須市春日八幡南"}));
+        QTRY_VERIFY(list->popup()->isVisible());
+        pickRow(list, 2);
+        checkAddressRowsKept({"愛知県清須市春日八幡前", "清須市"});
     }
 
     void severalMunicipalitiesWaitForThePick() {
         registerCode(QStringLiteral("0040000"), QStringLiteral("button"));
-        checkAddressRowsKept({"typed", "typed"});
-        QMenu* menu = choice();
-        QVERIFY(menu);
-        menu->actions().at(1)->trigger();
+        checkAddressRowsKept({"北海道札幌市", "typed"});
+        QCompleter* list = choice();
+        QVERIFY(list);
+        QTRY_VERIFY(list->popup()->isVisible());
+        pickRow(list, 1);
         checkAddressRowsKept({"北海道札幌市清田区", "札幌市清田区"});
     }
 
