@@ -21,8 +21,8 @@ else
         # tests: Japanese input methods and a Wayland session with XWayland
         dbus dbus-bin fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-anthy libglib2.0-bin
         mutter xwayland qt6-wayland
-        # tests: a real browser with an entry form
-        chromium
+        # tests: a real browser with an entry form, and its input-method frontend
+        chromium fcitx5-frontend-gtk3
         # desktop files checks and the Debian package
         desktop-file-utils appstream dpkg-dev file
         # the launcher icons, rendered from the drawing at build time

@@ -1,5 +1,6 @@
 #include "Platform/System/FocusHint.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -71,9 +72,14 @@ protected:
         case QEvent::Hide:
             follow(false);
             break;
+        case QEvent::FocusOut:
+            // Back from an activation that set the hint on: where the
+            // pointer is decides again.
+            follow(overZone(QCursor::pos()), true);
+            break;
         case QEvent::MouseButtonPress:
             if (!overZone(event) && !window_->isActive()) {
-                follow(false);
+                follow(false, true);
                 window_->requestActivate();
             }
             break;
@@ -85,14 +91,16 @@ protected:
 
 private:
     bool overZone(QEvent* event) const {
-        if (!zone_->isVisible()) return false;
         const QPointF at = event->type() == QEvent::Enter
-                               ? static_cast<QEnterEvent*>(event)->position()
-                               : static_cast<QMouseEvent*>(event)->position();
-        return zone_->rect().contains(zone_->mapFrom(zone_->window(), at.toPoint()));
+                               ? static_cast<QEnterEvent*>(event)->globalPosition()
+                               : static_cast<QMouseEvent*>(event)->globalPosition();
+        return overZone(at.toPoint());
     }
-    void follow(bool over) {
-        if (over == over_) return;
+    bool overZone(const QPoint& global) const {
+        return zone_->isVisible() && zone_->rect().contains(zone_->mapFromGlobal(global));
+    }
+    void follow(bool over, bool force = false) {
+        if (over == over_ && !force) return;
         over_ = over;
         SetTakesFocus(window_, !over);
     }

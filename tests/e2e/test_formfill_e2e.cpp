@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+Q_DECLARE_METATYPE(KeySym)
+
 namespace {
 
 const char* const FormPage = R"(<!DOCTYPE html>
@@ -227,6 +229,167 @@ private slots:
                      qPrintable(form().join('|') + "\n" + pirumSaid()));
         }
         QVERIFY(!pirumWasActive());
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // With both off: a label click, the right click and the menu's copy item
+    // copy, and the browser stays active with its field focused.
+    void copiesLeaveTheBrowserFocused() {
+        startPirum(handWritten());
+        freshForm();
+        watchActiveWindow();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(3);
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[2]), 5000);
+        const QStringList before = x->programWindows();
+        clickLabel(0, 3);
+        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+        x->key(QString(), "i k"); // 個人情報(&I) → 名前(&K)
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[0]), 5000);
+        QCOMPARE(form(), filled(0, "name")); // nothing pasted
+        x->key(QString(), "a");              // typed where the user was
+        QVERIFY2(XSession::waitFor([&] { return form().value(0) == "a"; }),
+                 qPrintable(form().join('|')));
+        QVERIFY(!pirumWasActive());
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // No paste where it cannot land: into Pirum's own window, which the user
+    // is typing in, or where no window has the focus. The copy is made.
+    void noPasteWithoutATarget() {
+        startPirum(handWritten(BothOn));
+        freshForm();
+        x->clickBox(window, 13); // the free row: the user types into it
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == window; }));
+        x->key(QString(), "m e m o");
+        pointAtLabels();
+        clickLabel(0);
+        QVERIFY(XSession::waitFor([&] { return pirumSaid().contains("no paste of row 1"); }));
+        QVERIFY2(pirumSaid().contains("own window"), qPrintable(pirumSaid()));
+        QCOMPARE(x->clipboard(), QString::fromUtf8(Values[0]));
+        QCOMPARE(x->copyRow(window, 13), QStringLiteral("memo")); // its box as typed
+
+        // The focus in an unmanaged window off the screen, where a compositor
+        // puts it while a native Wayland window has the keyboard.
+        const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(
+            XOpenDisplay(x->display().toLatin1().constData()), &XCloseDisplay);
+        Display* d = display.get();
+        QVERIFY(d);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        const Window standIn =
+            XCreateWindow(d, DefaultRootWindow(d), -100, -100, 1, 1, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect, &a);
+        XMapWindow(d, standIn);
+        XSync(d, False);
+        XSetInputFocus(d, standIn, RevertToNone, CurrentTime);
+        XSync(d, False);
+        auto focusIsStandIn = [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == standIn;
+        };
+        QVERIFY(XSession::waitFor(focusIsStandIn));
+        clickLabel(1);
+        QVERIFY2(XSession::waitFor([&] { return pirumSaid().contains("no paste of row 2"); }),
+                 qPrintable(pirumSaid() + x->run("xdotool", {"getactivewindow"})));
+        QVERIFY2(pirumSaid().contains("none that X11 can see"), qPrintable(pirumSaid()));
+        QCOMPARE(x->clipboard(), QString::fromUtf8(Values[1]));
+        QVERIFY(focusIsStandIn());
+        QCOMPARE(form(), filled(0, "name"));
+        QVERIFY(!pirumSaid().contains("pasted"));
+    }
+
+    // Shift or Ctrl still held at the click would turn the paste and the Tab
+    // into other keys: they are let go, and nothing stays down afterwards.
+    void heldModifiersAreReleased_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<KeySym>("keysym");
+        QTest::newRow("shift") << "Shift_L" << KeySym(XK_Shift_L);
+        QTest::newRow("right ctrl") << "Control_R" << KeySym(XK_Control_R);
+    }
+    void heldModifiersAreReleased() {
+        QFETCH(QString, held);
+        QFETCH(KeySym, keysym);
+        startPirum(handWritten(BothOn));
+        freshForm();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        x->run("xdotool", {"keydown", held});
+        QVERIFY(keyDown(keysym));
+        clickLabel(0);
+        const bool filledIn = XSession::waitFor([&] { return form() == filled(1, "kana"); });
+        QStringList down;
+        for (KeySym k : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R})
+            if (keyDown(k)) down << XKeysymToString(k);
+        x->run("xdotool", {"keyup", held});
+        QVERIFY2(filledIn, qPrintable(form().join('|')));
+        QVERIFY2(down.isEmpty(), qPrintable(down.join(' ')));
+    }
+
+    // The same with fcitx5 + mozc switched on in the browser: the Japanese
+    // values arrive whole. Last: the browser is started anew in the input
+    // method's session.
+    void clicksFillTheFormWithAnInputMethodOn() {
+        stopBrowser();
+        QProcessEnvironment e = env;
+        const QString bus = runtime->filePath("bus");
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus);
+        startAsUser("dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + bus}, e);
+        QVERIFY2(XSession::waitFor([&] { return QFileInfo::exists(bus); }), "no session bus");
+        const QString config = web->filePath("home/.config/fcitx5");
+        QDir().mkpath(config);
+        writeFile(config + "/profile",
+                  "[Groups/0]\nName=Default\nDefault Layout=jp\nDefaultIM=mozc\n\n"
+                  "[Groups/0/Items/0]\nName=keyboard-jp\nLayout=\n\n"
+                  "[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n");
+        for (const QString& path : {web->filePath("home/.config"), config, config + "/profile"})
+            giveToSessionUser(path);
+        e.insert("XMODIFIERS", "@im=fcitx");
+        e.insert("GTK_IM_MODULE", "fcitx");
+        startAsUser("fcitx5", {}, e);
+        auto remote = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(e);
+            const QStringList line = asSessionUser("fcitx5-remote", args);
+            p.start(line.first(), line.mid(1));
+            if (!p.waitForFinished(10000)) p.kill();
+            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+                       ? QString::fromUtf8(p.readAll()).trimmed()
+                       : QStringLiteral("(failed)");
+        };
+        QVERIFY2(XSession::waitFor([&] { return remote({}) != "(failed)"; }, 20000),
+                 "fcitx5 did not come up");
+        startBrowser(e);
+        if (QTest::currentTestFailed()) return;
+        startPirum(handWritten(BothOn));
+        freshForm();
+        // Switched on for the browser's field: "a" and Return commit あ there.
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         remote({"-o"});
+                         return remote({}) == "2";
+                     },
+                     15000),
+                 "fcitx5 did not switch on in the browser");
+        x->key(QString(), "a");
+        x->key(QString(), "Return");
+        QVERIFY2(XSession::waitFor([&] { return form().value(0) == "あ"; }),
+                 qPrintable(form().join('|')));
+        x->key(QString(), "BackSpace");
+        QVERIFY(XSession::waitFor([&] { return form() == filled(0, "name"); }));
+        QCOMPARE(remote({}), QStringLiteral("2")); // still on
+
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 6; ++i) {
+            clickLabel(FieldRows[i]);
+            QVERIFY2(XSession::waitFor(
+                         [&] { return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-"); }),
+                     qPrintable(form().join('|') + "\n" + pirumSaid()));
+        }
         QCOMPARE(x->activeWindow(), browserWindow);
     }
 };
