@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -129,13 +130,13 @@ void SetTakesFocus(QWindow* window, bool takes) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmHints, wmHints, 32, uint32_t(hints.size()),
                         hints.data());
 
-    // With WM_TAKE_FOCUS left in, a window manager would still offer it the
-    // focus (and some take it away from the other window meanwhile).
+    // WM_TAKE_FOCUS stays (see the header), and the protocols are written
+    // again with the hint: mutter (43) only goes by the new hint once they
+    // have changed too, and otherwise moves the focus to no window.
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     const xcb_atom_t takeFocus = atom(c, "WM_TAKE_FOCUS");
     std::vector<uint32_t> list = property(c, w, protocols, XCB_ATOM_ATOM);
-    std::erase(list, takeFocus);
-    if (takes) list.push_back(takeFocus);
+    if (std::find(list.begin(), list.end(), takeFocus) == list.end()) list.push_back(takeFocus);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32,
                         uint32_t(list.size()), list.data());
     xcb_flush(c);
