@@ -215,7 +215,8 @@ private slots:
     }
 
     // With both items on: the first field focused, one click per row in
-    // order fills the form, and the program is never the active window.
+    // order fills the form, and the program is never the active window. The
+    // last field is filled from the menu's copy item instead.
     void clicksFillTheForm() {
         startPirum(handWritten(BothOn));
         freshForm();
@@ -223,7 +224,14 @@ private slots:
         pointAtLabels();
         if (QTest::currentTestFailed()) return;
         for (int i = 0; i < 6; ++i) {
-            clickLabel(FieldRows[i]);
+            if (i < 5) {
+                clickLabel(FieldRows[i]);
+            } else {
+                const QStringList before = x->programWindows();
+                clickLabel(FieldRows[i], 3);
+                QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+                x->key(QString(), "i e"); // 個人情報(&I) → E-Mail(&E)
+            }
             QVERIFY2(XSession::waitFor(
                          [&] { return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-"); }),
                      qPrintable(form().join('|') + "\n" + pirumSaid()));
