@@ -3,6 +3,7 @@
 #include "IniGT/TIniGT.h"
 #include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/DesktopSession.h"
+#include "Platform/System/FocusHint.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/Icons.h"
@@ -77,6 +78,9 @@ void TForm1::createControls() {
                 [this, i] { Application->Guard([&] { CopyText(i); }); });
         rows_[size_t(i)].label = b;
     }
+    // A click on the labels copies into the window the user is typing in,
+    // which keeps the focus.
+    KeepFocusOffZone(Panel2);
 
     Panel3 = new TPanel(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -94,7 +98,11 @@ void TForm1::createControls() {
     for (auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight})
         onAqua.setColor(role, QColor(0x00, 0xFF, 0xFF));
     onAqua.setColor(QPalette::ButtonText, Qt::black);
-    Panel3->OnClick = [this] { PopupMenu1Popup(); };
+    // A click on the list panel is a click into this window: it comes forward.
+    Panel3->OnClick = [this] {
+        Application->BringToFront();
+        PopupMenu1Popup();
+    };
 
     auto speedButton = [this, &onAqua](int number, const char* caption, int left, int top) {
         auto* b = new QToolButton(Panel3);
@@ -185,6 +193,7 @@ void TForm1::FormCreate() {
     IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
     for (int i = 0; i < RowCount; ++i)
         IniGT1->ReadStrings(Rows[i].section, Rows[i].key, data_.History(i));
+    ReadPasteOptions();
     group.Commit();
     move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
     for (int i = 0; i < RowCount; ++i) {
@@ -213,6 +222,7 @@ void TForm1::FormClose() {
         IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
     for (int i = 0; i < RowCount; ++i)
         IniGT1->WriteStrings(Rows[i].section, Rows[i].key, data_.History(i));
+    WritePasteOptions();
     group.Commit();
     savedGeneration_ = generation;
     saveFailureShown_ = false;

@@ -115,8 +115,11 @@ public:
     int PopupRow() const { return popupRow_; }
     // Copies the row's text converted (when the conversion applies).
     void CopyFormatted(int i, CopyFormats::Format format);
-    // The brief sign at the row that a copy happened.
+    // After a copy from the row: the brief sign at the row that it happened,
+    // and, when PasteOnClick1 is on, the paste into the focused window.
     void ShowCopied(int i);
+    // The note at the row when no paste could be sent.
+    static QString NoPasteTargetNote();
     void SiteLinkClick(int site);
     void About1Click();
     static QString SiteAddress(int site);
@@ -145,6 +148,13 @@ public:
     TMenuItem* TBin1 = nullptr;
     TMenuItem* Resize1 = nullptr;
     TMenuItem* X1 = nullptr;
+    TMenuItem* PasteOnClick1 = nullptr;
+    TMenuItem* TabAfterPaste1 = nullptr;
+
+    // The two paste items' marks from the settings file's [Options], and
+    // back when they were changed.
+    void ReadPasteOptions();
+    void WritePasteOptions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +167,9 @@ private:
     void createComponents();
     void createPopupMenu();
     void createFormats1(TMenuItem* root);
+    void createPasteItems(TMenuItem* root);
+    void pasteCopied(int i);
+    void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
     // The save a short moment after the last change; a failure is said once
@@ -171,6 +184,8 @@ private:
     };
     std::vector<RowItem> rowItems_;
     int popupRow_ = -1;
+    bool pasteOnClickRead_ = false;
+    bool tabAfterPasteRead_ = false;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
     bool ending_ = false;

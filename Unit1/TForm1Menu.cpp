@@ -2,6 +2,7 @@
 // plain data until the menu first opens; the toolkit's menu is built then.
 #include "Unit1/TForm1.h"
 
+#include "IniGT/TIniGT.h"
 #include "Platform/System/Clipboard.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
@@ -39,6 +40,7 @@ void TForm1::createPopupMenu() {
     root->Add(QStringLiteral("About1"), utf8("バージョン情報(&V)"))->OnClick = [this] {
         About1Click();
     };
+    createPasteItems(root);
     root->Add(QStringLiteral("N14"), QStringLiteral("-"));
     Slimbar1 = root->Add(QStringLiteral("Slimbar1"), utf8("ボタンパネルだけを表示する"));
     Slimbar1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -59,6 +61,33 @@ void TForm1::createPopupMenu() {
     X1->OnClick = [this] { X1Click(); };
 
     Panel2->PopupMenu = PopupMenu1;
+}
+
+void TForm1::createPasteItems(TMenuItem* root) {
+    root->Add(QStringLiteral("N16"), QStringLiteral("-"));
+    PasteOnClick1 = root->Add(QStringLiteral("PasteOnClick1"), utf8("クリックで貼り付け(&C)"));
+    PasteOnClick1->SetAutoCheck(true);
+    PasteOnClick1->OnClick = [this] { TabAfterPaste1->SetEnabled(PasteOnClick1->Checked()); };
+    TabAfterPaste1 = root->Add(QStringLiteral("TabAfterPaste1"), utf8("貼り付けの後にTab(&B)"));
+    TabAfterPaste1->SetAutoCheck(true);
+    TabAfterPaste1->SetEnabled(false);
+}
+
+void TForm1::ReadPasteOptions() {
+    pasteOnClickRead_ = IniGT1->ReadInteger("Options", "PasteOnClick", 0) != 0;
+    tabAfterPasteRead_ = IniGT1->ReadInteger("Options", "TabAfterPaste", 0) != 0;
+    PasteOnClick1->SetChecked(pasteOnClickRead_);
+    TabAfterPaste1->SetChecked(tabAfterPasteRead_);
+    TabAfterPaste1->SetEnabled(pasteOnClickRead_);
+}
+
+void TForm1::WritePasteOptions() {
+    // Only a change is written: a file whose user never touched the items
+    // stays as it was.
+    if (PasteOnClick1->Checked() != pasteOnClickRead_)
+        IniGT1->WriteInteger("Options", "PasteOnClick", PasteOnClick1->Checked() ? 1 : 0);
+    if (TabAfterPaste1->Checked() != tabAfterPasteRead_)
+        IniGT1->WriteInteger("Options", "TabAfterPaste", TabAfterPaste1->Checked() ? 1 : 0);
 }
 
 void TForm1::createFormats1(TMenuItem* root) {
@@ -106,7 +135,8 @@ void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
 }
 
 void TForm1::PopupMenu1Popup() {
-    Application->BringToFront();
+    // The window is not brought forward: the focus stays in the window the
+    // user is typing in, where a copy from the menu is pasted.
     Application->ProcessMessages();
 }
 

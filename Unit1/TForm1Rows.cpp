@@ -3,12 +3,18 @@
 
 #include "IniGT/TIniGT.h"
 #include "Platform/System/Clipboard.h"
+#include "Platform/System/Log.h"
+#include "Platform/System/SyntheticPaste.h"
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPopupMenu.h"
 #include "Unit1/Utf8.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -51,13 +57,41 @@ void TForm1::CopyText(int i) {
 }
 
 void TForm1::ShowCopied(int i) {
+    if (!PasteOnClick1->Checked()) {
+        showNote(i, utf8("コピーしました"), 1000);
+        return;
+    }
+    // After the handler: a menu that chose the copy has let the keyboard go.
+    QTimer::singleShot(0, this, [this, i] { pasteCopied(i); });
+}
+
+QString TForm1::NoPasteTargetNote() {
+    return utf8("貼り付け先が見つかりません。Ctrl+V で貼り付けてください");
+}
+
+void TForm1::pasteCopied(int i) {
+    // Only what is ours is pasted: another program may have taken the
+    // clipboard since.
+    const bool ours = QGuiApplication::clipboard()->ownsClipboard();
+    const PasteTarget target = FocusedWindow();
+    if (ours && target == PasteTarget::Elsewhere && SendPaste(TabAfterPaste1->Checked())) {
+        qCInfo(lcPaste) << "pasted row" << i + 1;
+        showNote(i, utf8("コピーしました"), 1000);
+        return;
+    }
+    qCInfo(lcPaste) << "no paste of row" << i + 1 << "clipboard ours:" << ours << "focus:"
+                    << (target == PasteTarget::Own ? "own window" : "none that X11 can see");
+    showNote(i, NoPasteTargetNote(), 4000);
+}
+
+void TForm1::showNote(int i, const QString& text, int msecs) {
     // A tooltip: it takes neither the focus nor a click. With the window
     // hidden it shows at the pointer (the notification-area menu).
     QPushButton* label = rows_[size_t(i)].label;
     const QPoint at = label->isVisible()
                           ? label->mapToGlobal(QPoint(label->width() / 2, label->height() / 2))
                           : QCursor::pos();
-    ShowPassiveTip(at, utf8("コピーしました"), label->isVisible() ? label : nullptr, 1000);
+    ShowPassiveTip(at, text, label->isVisible() ? label : nullptr, msecs);
 }
 
 void TForm1::showSaveFailure(int row, const QString& reason) {

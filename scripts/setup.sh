@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 
 packages=(
-    # build and run; Qt's own Japanese texts (the text fields' context menu)
-    cmake g++ make ccache qt6-base-dev libgl-dev libxcb1-dev pkgconf libicu-dev zlib1g-dev fonts-ipafont-gothic qt6-translations-l10n
+    # build and run; Qt's own Japanese texts (the text fields' context menu); the paste's keys (XTest)
+    cmake g++ make ccache qt6-base-dev libgl-dev libxcb1-dev pkgconf libicu-dev zlib1g-dev fonts-ipafont-gothic qt6-translations-l10n libxtst-dev
 )
 if [ "$mode" = run ]; then
     # without a display the program starts on a private one, with a screenshot
@@ -21,6 +21,8 @@ else
         # tests: Japanese input methods and a Wayland session with XWayland
         dbus dbus-bin fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-anthy libglib2.0-bin
         mutter xwayland qt6-wayland
+        # tests: a real browser with an entry form, and its input-method frontend
+        chromium fcitx5-frontend-gtk3
         # desktop files checks and the Debian package
         desktop-file-utils appstream dpkg-dev file
         # the launcher icons, rendered from the drawing at build time

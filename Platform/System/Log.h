@@ -12,3 +12,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 Q_DECLARE_LOGGING_CATEGORY(lcTray)
 // The desktop session: the platform and the input method chosen at start.
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
+// The paste after a copy: where it went, or why none was sent.
+Q_DECLARE_LOGGING_CATEGORY(lcPaste)

@@ -1,6 +1,7 @@
 #include "Platform/Vcl/TApplication.h"
 
 #include "Platform/System/Desktop.h"
+#include "Platform/System/FocusHint.h"
 #include "Platform/System/InstanceMark.h"
 #include "Platform/System/ProgramFile.h"
 #include "Platform/System/TrayShell.h"
@@ -102,6 +103,8 @@ void TApplication::Minimize() {
 
 void TApplication::BringToFront() {
     if (!mainForm_ || !mainForm_->isVisible() || mainForm_->isMinimized()) return;
+    // Asked for: it takes the focus even with the pointer over the labels.
+    SetTakesFocus(mainForm_->windowHandle(), true);
     mainForm_->raise();
     mainForm_->activateWindow();
 }

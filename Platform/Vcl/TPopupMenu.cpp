@@ -33,12 +33,24 @@ void TMenuItem::SetChecked(bool on) {
     }
 }
 
+void TMenuItem::SetAutoCheck(bool on) {
+    autoCheck_ = on;
+    checkable_ = on || checked_;
+    if (action_) action_->setCheckable(checkable_);
+}
+
 void TMenuItem::SetShortCut(const QKeySequence& key) {
     shortcut_ = key;
     if (action_) action_->setShortcut(key);
 }
 
 void TMenuItem::Click() {
+    if (!Enabled()) return;
+    if (autoCheck_) SetChecked(!checked_);
+    dispatch();
+}
+
+void TMenuItem::dispatch() {
     if (!Enabled() || !OnClick) return;
     Application->Guard(OnClick);
 }
@@ -60,7 +72,8 @@ QAction* TMenuItem::action() {
     action_->setShortcut(shortcut_);
     action_->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(action_, &QAction::toggled, [this](bool on) { checked_ = on; });
-    QObject::connect(action_, &QAction::triggered, [this] { Click(); });
+    // The toolkit has turned a checkable action's mark over already.
+    QObject::connect(action_, &QAction::triggered, [this] { dispatch(); });
     if (!items_.empty()) ensureSubMenu();
     return action_;
 }

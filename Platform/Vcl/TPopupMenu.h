@@ -29,12 +29,16 @@ public:
     void SetEnabled(bool on);
     bool Checked() const { return checked_; }
     void SetChecked(bool on);
+    // A choice of the item turns its check mark over before its handler runs.
+    bool AutoCheck() const { return autoCheck_; }
+    void SetAutoCheck(bool on);
     QKeySequence ShortCut() const { return shortcut_; }
     void SetShortCut(const QKeySequence& key);
     bool IsSeparator() const { return caption_ == QLatin1String("-"); }
 
     std::function<void()> OnClick;
-    // Runs the click handler; an error ends in the error box.
+    // Turns the check mark over (AutoCheck), then runs the click handler; an
+    // error ends in the error box.
     void Click();
 
     TMenuItem* Add(const QString& name, const QString& caption);
@@ -47,11 +51,14 @@ public:
     QMenu* ensureSubMenu();
 
 private:
+    void dispatch();
+
     QString name_;
     QString caption_;
     bool enabled_ = true;
     bool checkable_ = false;
     bool checked_ = false;
+    bool autoCheck_ = false;
     QKeySequence shortcut_;
     QAction* action_ = nullptr;
     std::unique_ptr<QMenu> subMenu_;

@@ -106,19 +106,7 @@ public:
     // Presses keys as the user at the compositor's own keyboard, so that the
     // compositor's shortcuts and native windows get them.
     bool pressKeys(const QList<quint32>& keysyms) {
-        if (!bus_) {
-            bus_ = std::make_unique<QDBusConnection>(
-                QDBusConnection::connectToBus(busAddress_, QStringLiteral("pirum-e2e")));
-            QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop",
-                                   "/org/gnome/Mutter/RemoteDesktop",
-                                   "org.gnome.Mutter.RemoteDesktop", *bus_);
-            const QDBusReply<QDBusObjectPath> path = desktop.call("CreateSession");
-            if (!path.isValid()) return false;
-            remote_ = std::make_unique<QDBusInterface>(
-                "org.gnome.Mutter.RemoteDesktop", path.value().path(),
-                "org.gnome.Mutter.RemoteDesktop.Session", *bus_);
-            if (!QDBusReply<void>(remote_->call("Start")).isValid()) return false;
-        }
+        if (!remote()) return false;
         for (quint32 key : keysyms)
             if (!QDBusReply<void>(remote_->call("NotifyKeyboardKeysym", key, true)).isValid())
                 return false;
@@ -127,8 +115,40 @@ public:
                 return false;
         return true;
     }
+    // Moves the compositor's pointer to a point of the screen (from its
+    // corner: the session moves it only relatively), then clicks there once
+    // `ready` holds.
+    bool clickAt(const QPoint& at, const std::function<bool()>& ready = {}) {
+        if (!remote()) return false;
+        auto call = [&](const char* method, const QVariant& a, const QVariant& b) {
+            return QDBusReply<void>(remote_->call(method, a, b)).isValid();
+        };
+        return call("NotifyPointerMotionRelative", -10000.0, -10000.0) &&
+               call("NotifyPointerMotionRelative", double(at.x()), double(at.y())) &&
+               (!ready || ready()) && call("NotifyPointerButton", 272, true) &&
+               call("NotifyPointerButton", 272, false);
+    }
 
 private:
+    // The compositor's remote-input session, made on first use.
+    bool remote() {
+        if (remote_) return true;
+        // Named after the bus: a name of an earlier session would give its
+        // connection, to a bus that has gone.
+        bus_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(busAddress_, busAddress_));
+        QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                               "org.gnome.Mutter.RemoteDesktop", *bus_);
+        const QDBusReply<QDBusObjectPath> path = desktop.call("CreateSession");
+        if (!path.isValid()) return false;
+        auto session =
+            std::make_unique<QDBusInterface>("org.gnome.Mutter.RemoteDesktop", path.value().path(),
+                                             "org.gnome.Mutter.RemoteDesktop.Session", *bus_);
+        if (!QDBusReply<void>(session->call("Start")).isValid()) return false;
+        remote_ = std::move(session);
+        return true;
+    }
+
     QTemporaryDir runtime_, home_;
     QProcess session_;
     QByteArray log_;
@@ -229,6 +249,68 @@ private slots:
         QVERIFY2(saved.contains("KNName.Count=0"), saved.constData());
         QVERIFY2(saved.startsWith(HandWritten.left(HandWritten.indexOf("[Name]"))),
                  saved.constData());
+    }
+
+    // Through XWayland, a click on a label leaves the focus in the X11
+    // window that had it, which then gets the paste.
+    void labelClickKeepsTheFocusUnderTheCompositor() {
+        writeFile(program->file("Pirum.ini"),
+                  "[Form]\r\nPosition.X=100\r\nPosition.Y=100\r\n[Name]\r\nJPName.Count=1\r\n"
+                  "JPName.0=x\r\n[Options]\r\nPasteOnClick=1\r\n");
+        startSession();
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = session->env();
+        env.insert("QT_LOGGING_RULES", "pirum.paste=true");
+        auto start = [&](const QString& program, const QStringList& args) {
+            auto* p = new QProcess(this); // ended with the session
+            p->setProcessEnvironment(env);
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->start(program, args);
+            return p;
+        };
+        QProcess* pirum = start(program->exe(), {});
+        start("xmessage", {"-geometry", "300x150+800+500", "-title", "other", "another program"});
+        auto find = [&](const char* title) {
+            QString w;
+            XSession::waitFor(
+                [&] {
+                    w = session->run("xdotool", {"search", "--onlyvisible", "--name", title})
+                            .trimmed();
+                    return !w.isEmpty();
+                },
+                20000);
+            return w;
+        };
+        const QString window = find("^Pirum$");
+        const QString other = find("^other$");
+        QVERIFY(!window.isEmpty());
+        QVERIFY(!other.isEmpty());
+        auto active = [&] {
+            return session->run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}).section('#', 1).trimmed();
+        };
+        auto hex = [](const QString& w) { return "0x" + QString::number(w.toULongLong(), 16); };
+        auto origin = [&](const QString& w) {
+            const QString info = session->run("xwininfo", {"-id", w});
+            auto field = [&](const char* name) {
+                return info.section(name, 1).section('\n', 0, 0).trimmed().toInt();
+            };
+            return QPoint(field("Absolute upper-left X:"), field("Absolute upper-left Y:"));
+        };
+        QString said;
+        auto saidSoFar = [&] { return said += QString::fromUtf8(pirum->readAllStandardError()); };
+
+        QVERIFY(session->clickAt(origin(other) + QPoint(50, 20)));
+        QVERIFY(XSession::waitFor([&] { return active() == hex(other); }));
+        // As a user's pointer comes to the labels before it clicks.
+        QVERIFY(session->clickAt(origin(window) + QPoint(28, 12), [&] {
+            return XSession::waitFor([&] {
+                return session->run("xprop", {"-id", window, "WM_HINTS"})
+                    .contains("input focus: False");
+            });
+        }));
+        QVERIFY2(XSession::waitFor([&] { return saidSoFar().contains("pasted row 1"); }),
+                 qPrintable(said));
+        QCOMPARE(active(), hex(other));
     }
 
     void browserGetsNoPlatformChoice() {

@@ -2,14 +2,19 @@
 // saved when it closes, offscreen with the program in a temporary folder.
 #include "IniGT/TIniGT.h"
 #include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPopupMenu.h"
 #include "Unit1/TForm1.h"
 #include "support/WindowFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
@@ -73,6 +78,62 @@ private slots:
         QCOMPARE(itemsOf(form->row(7).combo), (QStringList{"男", "女"}));
         QCOMPARE(form->row(7).combo->ItemIndex(), -1);
         QCOMPARE(form->row(11).combo->Text(), QString());
+    }
+
+    // The two paste items keep their marks in [Options]; a file whose user
+    // never touched them is not changed by them.
+    void pasteItemsSurviveARestart() {
+        const QByteArray handWritten = "; mine\r\n[Name]\r\nJPName.Count= 1\r\nJPName.0=x\r\n";
+        writeFile(ini(), handWritten);
+        TMenuItem* paste = nullptr;
+        TMenuItem* tab = nullptr;
+        auto reopen = [&] {
+            open();
+            paste = form->PopupMenu1->Find("PasteOnClick1");
+            tab = form->PopupMenu1->Find("TabAfterPaste1");
+        };
+        reopen();
+        QVERIFY(!paste->Checked());
+        QVERIFY(!tab->Checked());
+        QVERIFY(!tab->Enabled()); // only with the paste on
+        QVERIFY(closeForm());
+        const QByteArray saved = readFile(ini());
+        QVERIFY(saved.startsWith(handWritten));
+        QVERIFY(!saved.contains("Options"));
+
+        reopen();
+        paste->action()->trigger(); // as chosen from the menu
+        QVERIFY(paste->Checked());
+        QVERIFY(tab->Enabled());
+        tab->Click();
+        QVERIFY(tab->Checked());
+        QVERIFY(closeForm());
+        QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=1\r\n");
+
+        reopen();
+        QVERIFY(paste->Checked());
+        QVERIFY(tab->Checked());
+        QVERIFY(tab->Enabled());
+        paste->Click();
+        QVERIFY(!paste->Checked());
+        QVERIFY(!tab->Enabled());
+        QVERIFY(tab->Checked()); // kept for when the paste is on again
+        QVERIFY(closeForm());
+        QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=0\r\nTabAfterPaste=1\r\n");
+    }
+
+    // With the paste on and nowhere to paste (offscreen there is no X11):
+    // the copy is made, and the note at the row says so.
+    void pasteWithNowhereToGoLeavesANote() {
+        writeFile(ini(), "[Options]\r\nPasteOnClick=1\r\n");
+        open();
+        form->activateWindow(); // a tooltip shows over the active window
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->row(6).combo->SetText(QStringLiteral("03-1234-5678"));
+        QTest::mouseClick(form->row(6).label, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("03-1234-5678"));
+        QTRY_COMPARE(QToolTip::text(), TForm1::NoPasteTargetNote());
+        QVERIFY(QToolTip::isVisible());
     }
 
     void loadsWhatIsThereWithDefaultsForTheRest() {

@@ -182,6 +182,9 @@ private slots:
                                    " HP1 ＨＰ(&U) ",
                                    " N12 その他(&O) ",
                                    "About1 バージョン情報(&V) ",
+                                   "N16 - ",
+                                   "PasteOnClick1 クリックで貼り付け(&C) ",
+                                   "TabAfterPaste1 貼り付けの後にTab(&B)  (disabled)",
                                    "N14 - ",
                                    "Slimbar1 ボタンパネルだけを表示する Ctrl+B",
                                    "Listvw1 リストパネルを表示する Ctrl+L (disabled)",
@@ -192,7 +195,7 @@ private slots:
                                    "X1 Pirumの終了(&X) "};
         QCOMPARE(lines, expected);
         // Plain separator lines, no text drawn beside them.
-        for (const char* name : {"N13", "N14", "N15"}) {
+        for (const char* name : {"N13", "N14", "N15", "N16"}) {
             QVERIFY(form->PopupMenu1->Find(name)->action()->isSeparator());
             QCOMPARE(form->PopupMenu1->Find(name)->action()->text(), QString());
         }
@@ -255,7 +258,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 50);
+        QCOMPARE(first.size(), 53);
         openMenu()->close();
 
         form->Listvw1->Click();

@@ -1,0 +1,406 @@
+// Filling a web form in a real browser from the real program: a click on a
+// label copies its row without taking the focus from the form's field, and,
+// when the two paste items are on, pastes there and moves to the next field.
+// The browser shows a six-field entry form whose script mirrors the fields'
+// values and the focused field into its title.
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QtTest>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+Q_DECLARE_METATYPE(KeySym)
+
+namespace {
+
+const char* const FormPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>form</title></head><body><form>
+<label>氏名 <input id="name" autofocus></label><br>
+<label>フリガナ <input id="kana"></label><br>
+<label>郵便番号 <input id="zip"></label><br>
+<label>住所 <input id="address"></label><br>
+<label>電話番号 <input id="phone"></label><br>
+<label>メールアドレス <input id="mail"></label><br>
+</form><script>
+const show = () => { document.title = ['form', ...[...document.querySelectorAll('input')]
+    .map(i => i.value), document.activeElement.id || '-'].join('|'); };
+for (const e of ['input', 'change', 'focusin', 'focusout']) document.addEventListener(e, show);
+show();
+</script></body></html>
+)";
+
+// The form's fields, in order, and the rows that fill them.
+const int FieldRows[6] = {0, 1, 3, 4, 6, 11};
+const char* const FieldIds[6] = {"name", "kana", "zip", "address", "phone", "mail"};
+const char* const Values[6] = {"山田 花子",    "ヤマダ ハナコ",
+                               "100-0001",     "東京都千代田区千代田１－１",
+                               "03-1234-5678", "hanako@example.jp"};
+
+// Written by hand, as the program would never write it: a comment and a
+// blank after "=". The rows' values in Windows-932.
+QByteArray handWritten(const QByteArray& options = {}) {
+    return "; my entries\r\n[Name]\r\nJPName.Count= 1\r\nJPName.0=" + sjis(Values[0]) +
+           "\r\nKNName.Count=1\r\nKNName.0=" + sjis(Values[1]) +
+           "\r\n\r\n[Address]\r\nPost.Count=1\r\nPost.0=" + Values[2] +
+           "\r\nAddress.Count=1\r\nAddress.0=" + sjis(Values[3]) +
+           "\r\n[Phone]\r\nPhone.Count=1\r\nPhone.0=" + Values[4] +
+           "\r\n[E-mail]\r\nE-mail.Count=1\r\nE-mail.0=" + Values[5] + "\r\n" + options;
+}
+const QByteArray BothOn = "[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=1\r\n";
+
+} // namespace
+
+class FormFillE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<QTemporaryDir> web; // the page and the browser's profile
+    std::unique_ptr<QTemporaryDir> runtime;
+    std::unique_ptr<ProgramCopy> program;
+    QProcessEnvironment env; // the session user's
+    QProcess* browser = nullptr;
+    QString browserWindow;
+    QProcess* pirum = nullptr;
+    QString window;
+    std::unique_ptr<QProcess> activeSpy; // every change of the active window
+
+    QProcess* startAsUser(const QString& program, const QStringList& args,
+                          const QProcessEnvironment& e) {
+        const QStringList line = asSessionUser(program, args);
+        return x->start(line.first(), line.mid(1), QDir::tempPath(), e);
+    }
+
+    void startBrowser(const QProcessEnvironment& e) {
+        browser =
+            startAsUser("chromium",
+                        {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                         "--disable-gpu", "--password-store=basic",
+                         "--user-data-dir=" + web->filePath("profile"), "--window-position=420,40",
+                         "--window-size=700,500", "--app=file://" + web->filePath("form.html")},
+                        e);
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         const QStringList found =
+                             x->run("xdotool", {"search", "--onlyvisible", "--name", "^form\\|"})
+                                 .split('\n', Qt::SkipEmptyParts);
+                         if (!found.isEmpty()) browserWindow = found.last();
+                         return !browserWindow.isEmpty();
+                     },
+                     60000),
+                 "the browser did not show the form");
+    }
+    void stopBrowser() {
+        if (!browser) return;
+        browser->kill();
+        browser->waitForFinished(5000);
+        browser = nullptr;
+        browserWindow.clear();
+    }
+
+    // The fields' values and the focused field's id.
+    QStringList form() const {
+        QStringList f = x->run("xdotool", {"getwindowname", browserWindow}).trimmed().split('|');
+        return f.size() == 8 ? f.mid(1) : QStringList();
+    }
+    static QStringList filled(int fields, const QString& focused) {
+        QStringList f;
+        for (int i = 0; i < 6; ++i)
+            f << (i < fields ? QString::fromUtf8(Values[i]) : QString());
+        return f << focused;
+    }
+    // An empty form, its first field focused, in the active browser.
+    void freshForm() {
+        x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
+        x->key(QString(), "F5");
+        QVERIFY2(XSession::waitFor([&] { return form() == filled(0, "name"); }, 20000),
+                 qPrintable(form().join('|')));
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == browserWindow; }));
+    }
+
+    void startPirum(const QByteArray& settings) {
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        writeFile(program->file("Pirum.ini"), settings);
+        for (const QString& path : {program->dir(), program->exe(), program->file("Pirum.ini")})
+            giveToSessionUser(path);
+        QProcessEnvironment e = env;
+        e.insert("QT_LOGGING_RULES", "pirum.paste=true");
+        pirum = startAsUser(program->exe(), {}, e);
+        window = x->waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+    }
+    void endPirum() {
+        if (!pirum) return;
+        pirum->kill();
+        pirum->waitForFinished(5000);
+        pirum = nullptr;
+    }
+    QString pirumSaid() const { return QString::fromUtf8(x->errorOutput(pirum)); }
+
+    // The pointer on the label column, as a user's pointer comes there on
+    // its way to a label: the window takes no focus while it is there.
+    void pointAtLabels() {
+        x->run("xdotool", {"mousemove", "--window", window, "28", "100"});
+        QVERIFY2(XSession::waitFor([&] {
+                     return x->run("xprop", {"-id", window, "WM_HINTS"})
+                         .contains("accepts input or input focus: False");
+                 }),
+                 "the window still takes the focus over the labels");
+    }
+    void clickLabel(int row, int button = 1) { x->clickLabel(window, row, button); }
+
+    void watchActiveWindow() {
+        activeSpy = std::make_unique<QProcess>();
+        activeSpy->setProcessEnvironment(x->env());
+        activeSpy->start("xprop", {"-root", "-spy", "_NET_ACTIVE_WINDOW"});
+        QVERIFY(activeSpy->waitForStarted(5000));
+        QVERIFY(activeSpy->waitForReadyRead(5000)); // the window active now
+    }
+    // Whether the program's window was ever the active one while watched.
+    bool pirumWasActive() {
+        x->run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}); // a round trip: the spy has seen all
+        QCoreApplication::processEvents();
+        activeSpy->waitForReadyRead(200);
+        const QByteArray seen = activeSpy->readAll();
+        const QByteArray id = "0x" + QByteArray::number(window.toULongLong(), 16);
+        return seen.contains(id + "\n");
+    }
+
+    // Whether a key of `keysym` is down on the server, as the program sees it.
+    bool keyDown(KeySym keysym) const {
+        Display* d = XOpenDisplay(x->display().toLatin1().constData());
+        if (!d) return true;
+        char keys[32] = {};
+        XQueryKeymap(d, keys);
+        const KeyCode code = XKeysymToKeycode(d, keysym);
+        XCloseDisplay(d);
+        return code && (keys[code / 8] & (1 << (code % 8)));
+    }
+
+private slots:
+    void initTestCase() {
+        adoptOrphans();
+        x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
+        QVERIFY(x->ok());
+        web = std::make_unique<QTemporaryDir>();
+        writeFile(web->filePath("form.html"), FormPage);
+        QDir().mkpath(web->filePath("home"));
+        for (const QString& path : {web->path(), web->filePath("form.html"), web->filePath("home")})
+            giveToSessionUser(path);
+        env = x->env();
+        env.insert("HOME", web->filePath("home"));
+        env.remove("XDG_CONFIG_HOME");
+        runtime = std::make_unique<QTemporaryDir>(); // the session's own belongs to root
+        giveToSessionUser(runtime->path());
+        QFile::setPermissions(runtime->path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtime->path());
+        startBrowser(env);
+    }
+    void cleanupTestCase() {
+        endPirum();
+        stopBrowser();
+        endDescendants();
+        x.reset();
+        web.reset();
+        runtime.reset();
+    }
+    void cleanup() {
+        endPirum();
+        if (activeSpy) {
+            activeSpy->kill();
+            activeSpy->waitForFinished(3000);
+            activeSpy.reset();
+        }
+    }
+
+    // With both items on: the first field focused, one click per row in
+    // order fills the form, and the program is never the active window. The
+    // last field is filled from the menu's copy item instead.
+    void clicksFillTheForm() {
+        startPirum(handWritten(BothOn));
+        freshForm();
+        watchActiveWindow();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 6; ++i) {
+            if (i < 5) {
+                clickLabel(FieldRows[i]);
+            } else {
+                const QStringList before = x->programWindows();
+                clickLabel(FieldRows[i], 3);
+                QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+                x->key(QString(), "i e"); // 個人情報(&I) → E-Mail(&E)
+            }
+            QVERIFY2(XSession::waitFor(
+                         [&] { return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-"); }),
+                     qPrintable(form().join('|') + "\n" + pirumSaid()));
+        }
+        QVERIFY(!pirumWasActive());
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // With both off: a label click, the right click and the menu's copy item
+    // copy, and the browser stays active with its field focused.
+    void copiesLeaveTheBrowserFocused() {
+        startPirum(handWritten());
+        freshForm();
+        watchActiveWindow();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(3);
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[2]), 5000);
+        const QStringList before = x->programWindows();
+        clickLabel(0, 3);
+        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+        x->key(QString(), "i k"); // 個人情報(&I) → 名前(&K)
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[0]), 5000);
+        QCOMPARE(form(), filled(0, "name")); // nothing pasted
+        x->key(QString(), "a");              // typed where the user was
+        QVERIFY2(XSession::waitFor([&] { return form().value(0) == "a"; }),
+                 qPrintable(form().join('|')));
+        QVERIFY(!pirumWasActive());
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // No paste where it cannot land: into Pirum's own window, which the user
+    // is typing in, or where no window has the focus. The copy is made.
+    void noPasteWithoutATarget() {
+        startPirum(handWritten(BothOn));
+        freshForm();
+        x->clickBox(window, 13); // the free row: the user types into it
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == window; }));
+        x->key(QString(), "m e m o");
+        pointAtLabels();
+        clickLabel(0);
+        QVERIFY(XSession::waitFor([&] { return pirumSaid().contains("no paste of row 1"); }));
+        QVERIFY2(pirumSaid().contains("own window"), qPrintable(pirumSaid()));
+        QCOMPARE(x->clipboard(), QString::fromUtf8(Values[0]));
+        QCOMPARE(x->copyRow(window, 13), QStringLiteral("memo")); // its box as typed
+
+        // The focus in an unmanaged window off the screen, where a compositor
+        // puts it while a native Wayland window has the keyboard.
+        const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(
+            XOpenDisplay(x->display().toLatin1().constData()), &XCloseDisplay);
+        Display* d = display.get();
+        QVERIFY(d);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        const Window standIn =
+            XCreateWindow(d, DefaultRootWindow(d), -100, -100, 1, 1, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect, &a);
+        XMapWindow(d, standIn);
+        XSync(d, False);
+        XSetInputFocus(d, standIn, RevertToNone, CurrentTime);
+        XSync(d, False);
+        auto focusIsStandIn = [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == standIn;
+        };
+        QVERIFY(XSession::waitFor(focusIsStandIn));
+        clickLabel(1);
+        QVERIFY2(XSession::waitFor([&] { return pirumSaid().contains("no paste of row 2"); }),
+                 qPrintable(pirumSaid() + x->run("xdotool", {"getactivewindow"})));
+        QVERIFY2(pirumSaid().contains("none that X11 can see"), qPrintable(pirumSaid()));
+        QCOMPARE(x->clipboard(), QString::fromUtf8(Values[1]));
+        QVERIFY(focusIsStandIn());
+        QCOMPARE(form(), filled(0, "name"));
+        QVERIFY(!pirumSaid().contains("pasted"));
+    }
+
+    // Shift or Ctrl still held at the click would turn the paste and the Tab
+    // into other keys: they are let go, and nothing stays down afterwards.
+    void heldModifiersAreReleased_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<KeySym>("keysym");
+        QTest::newRow("shift") << "Shift_L" << KeySym(XK_Shift_L);
+        QTest::newRow("right ctrl") << "Control_R" << KeySym(XK_Control_R);
+    }
+    void heldModifiersAreReleased() {
+        QFETCH(QString, held);
+        QFETCH(KeySym, keysym);
+        startPirum(handWritten(BothOn));
+        freshForm();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        x->run("xdotool", {"keydown", held});
+        QVERIFY(keyDown(keysym));
+        clickLabel(0);
+        const bool filledIn = XSession::waitFor([&] { return form() == filled(1, "kana"); });
+        QStringList down;
+        for (KeySym k : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R})
+            if (keyDown(k)) down << XKeysymToString(k);
+        x->run("xdotool", {"keyup", held});
+        QVERIFY2(filledIn, qPrintable(form().join('|')));
+        QVERIFY2(down.isEmpty(), qPrintable(down.join(' ')));
+    }
+
+    // The same with fcitx5 + mozc switched on in the browser: the Japanese
+    // values arrive whole. Last: the browser is started anew in the input
+    // method's session.
+    void clicksFillTheFormWithAnInputMethodOn() {
+        stopBrowser();
+        QProcessEnvironment e = env;
+        const QString bus = runtime->filePath("bus");
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus);
+        startAsUser("dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + bus}, e);
+        QVERIFY2(XSession::waitFor([&] { return QFileInfo::exists(bus); }), "no session bus");
+        const QString config = web->filePath("home/.config/fcitx5");
+        QDir().mkpath(config);
+        writeFile(config + "/profile",
+                  "[Groups/0]\nName=Default\nDefault Layout=jp\nDefaultIM=mozc\n\n"
+                  "[Groups/0/Items/0]\nName=keyboard-jp\nLayout=\n\n"
+                  "[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n");
+        for (const QString& path : {web->filePath("home/.config"), config, config + "/profile"})
+            giveToSessionUser(path);
+        e.insert("XMODIFIERS", "@im=fcitx");
+        e.insert("GTK_IM_MODULE", "fcitx");
+        startAsUser("fcitx5", {}, e);
+        auto remote = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(e);
+            const QStringList line = asSessionUser("fcitx5-remote", args);
+            p.start(line.first(), line.mid(1));
+            if (!p.waitForFinished(10000)) p.kill();
+            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+                       ? QString::fromUtf8(p.readAll()).trimmed()
+                       : QStringLiteral("(failed)");
+        };
+        QVERIFY2(XSession::waitFor([&] { return remote({}) != "(failed)"; }, 20000),
+                 "fcitx5 did not come up");
+        startBrowser(e);
+        if (QTest::currentTestFailed()) return;
+        startPirum(handWritten(BothOn));
+        freshForm();
+        // Switched on for the browser's field: "a" and Return commit あ there.
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         remote({"-o"});
+                         return remote({}) == "2";
+                     },
+                     15000),
+                 "fcitx5 did not switch on in the browser");
+        x->key(QString(), "a");
+        x->key(QString(), "Return");
+        QVERIFY2(XSession::waitFor([&] { return form().value(0) == "あ"; }),
+                 qPrintable(form().join('|')));
+        x->key(QString(), "BackSpace");
+        QVERIFY(XSession::waitFor([&] { return form() == filled(0, "name"); }));
+        QCOMPARE(remote({}), QStringLiteral("2")); // still on
+
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 6; ++i) {
+            clickLabel(FieldRows[i]);
+            QVERIFY2(XSession::waitFor(
+                         [&] { return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-"); }),
+                     qPrintable(form().join('|') + "\n" + pirumSaid()));
+        }
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+};
+
+QTEST_GUILESS_MAIN(FormFillE2E)
+#include "test_formfill_e2e.moc"
