@@ -67,10 +67,15 @@ void TForm1::createPasteItems(TMenuItem* root) {
     root->Add(QStringLiteral("N16"), QStringLiteral("-"));
     PasteOnClick1 = root->Add(QStringLiteral("PasteOnClick1"), utf8("クリックで貼り付け(&C)"));
     PasteOnClick1->SetAutoCheck(true);
-    PasteOnClick1->OnClick = [this] { TabAfterPaste1->SetEnabled(PasteOnClick1->Checked()); };
+    // A changed option is saved as a changed row is, a moment later.
+    PasteOnClick1->OnClick = [this] {
+        TabAfterPaste1->SetEnabled(PasteOnClick1->Checked());
+        data_.Changed(-1);
+    };
     TabAfterPaste1 = root->Add(QStringLiteral("TabAfterPaste1"), utf8("貼り付けの後にTab(&B)"));
     TabAfterPaste1->SetAutoCheck(true);
     TabAfterPaste1->SetEnabled(false);
+    TabAfterPaste1->OnClick = [this] { data_.Changed(-1); };
 }
 
 void TForm1::ReadPasteOptions() {
