@@ -51,16 +51,21 @@ const char* const HalfwidthKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u3041-\\u30F
                                     "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
                                     "Fullwidth-Halfwidth";
 
+// 標準文字, first step: Unicode's compatibility mapping (NFKC) of the
+// characters that Windows-932 has beyond JIS X 0208 and that forms refuse:
+// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, and the
+// compatibility ideographs. Nothing else: full-width letters and half-width
+// kana stay as they are.
+const char* const StandardId =
+    "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF][\\uF900-\\uFAFF]\\u2116\\u2121] NFKC";
+
 QString transliterate(const char* id, const QString& text) {
     struct Cache {
         const char* id;
         std::unique_ptr<icu::Transliterator> t;
     };
-    static Cache cache[] = {{HalfwidthId, {}},
-                            {FullwidthId, {}},
-                            {KatakanaId, {}},
-                            {HiraganaId, {}},
-                            {HalfwidthKanaId, {}}};
+    static Cache cache[] = {{HalfwidthId, {}}, {FullwidthId, {}},     {KatakanaId, {}},
+                            {HiraganaId, {}},  {HalfwidthKanaId, {}}, {StandardId, {}}};
     for (Cache& c : cache) {
         if (c.id != id) continue;
         if (!c.t) c.t = makeTransliterator(id);
@@ -70,6 +75,26 @@ QString transliterate(const char* id, const QString& text) {
         return fromIcu(s);
     }
     return text;
+}
+
+// 標準文字, second step: characters without a compatibility mapping.
+// Kanji: the IBM extension kanji of Windows-932 that names use, each with the
+// JIS X 0208 kanji it is a variant of (Unihan's kZVariant / kSemanticVariant).
+// Signs: where Windows-932 (Microsoft's CP932.TXT) and JIS X 0208 (Unicode's
+// JIS0208.TXT) map one character to different code points, the Windows one,
+// which forms on this code page take.
+constexpr std::pair<char16_t, char16_t> StandardCharacters[] = {
+    {u'髙', u'高'}, {u'﨑', u'崎'}, {u'德', u'徳'}, {u'\uFA10', u'塚'}, {u'栁', u'柳'},
+    {u'濵', u'濱'}, {u'〜', u'～'}, {u'‖', u'∥'},   {u'−', u'－'},      {u'—', u'―'},
+    {u'¢', u'￠'},  {u'£', u'￡'},  {u'¬', u'￢'},
+};
+
+QString standard(const QString& text) {
+    QString out = transliterate(StandardId, text);
+    for (QChar& c : out)
+        for (const auto& [from, to] : StandardCharacters)
+            if (c == QChar(from)) c = QChar(to);
+    return out;
 }
 
 // Characters that people and input methods type for the hyphen in numbers.
@@ -313,6 +338,12 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
     case Format::NoSeparators:
         out = splitAtSeparators(text).join(QString());
         break;
+    case Format::HalfwidthNoSeparators:
+        out = splitAtSeparators(halfwidth(text)).join(QString());
+        break;
+    case Format::Standard:
+        out = standard(text);
+        break;
     case Format::Part1:
     case Format::Part2:
     case Format::Part3: {
@@ -335,6 +366,20 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
         const auto date = FindDate(text);
         if (!date) return std::nullopt;
         out = QStringLiteral("%1年%2月%3日").arg(date->year()).arg(date->month()).arg(date->day());
+        break;
+    }
+    case Format::DateDigits:
+    case Format::DateSlash:
+    case Format::Year:
+    case Format::Month:
+    case Format::Day: {
+        const auto date = FindDate(text);
+        if (!date) return std::nullopt;
+        out = format == Format::DateDigits  ? date->toString(u"yyyyMMdd")
+              : format == Format::DateSlash ? date->toString(u"yyyy/MM/dd")
+              : format == Format::Year      ? QString::number(date->year())
+              : format == Format::Month     ? QString::number(date->month())
+                                            : QString::number(date->day());
         break;
     }
     case Format::Japanese: {
