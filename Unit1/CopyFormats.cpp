@@ -78,8 +78,9 @@ QString transliterate(const char* id, const QString& text) {
 }
 
 // 標準文字, second step: characters without a compatibility mapping.
-// Kanji: the IBM extension kanji of Windows-932 that names use, each with the
-// JIS X 0208 kanji it is a variant of (Unihan's kZVariant / kSemanticVariant).
+// Kanji: IBM extension kanji of Windows-932 that family names use, each with
+// the JIS X 0208 kanji it is a variant of; forms checked against JIS X 0208
+// refuse the former.
 // Signs: where Windows-932 (Microsoft's CP932.TXT) and JIS X 0208 (Unicode's
 // JIS0208.TXT) map one character to different code points, the Windows one,
 // which forms on this code page take.
@@ -129,6 +130,7 @@ QString halfwidth(const QString& text) {
 // groups it; libphonenumber carries the plan. The groups keep the width of
 // the digits as written.
 std::optional<QStringList> phoneGroups(const QString& text) {
+    if (text.size() > 40) return std::nullopt; // longer than any writing of a number
     QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
     static const QRegularExpression label(
         QStringLiteral(R"(^(?:tel|phone|電話番号|電話)\s*[.:]?\s*)"),
