@@ -12,6 +12,7 @@
 #include "Unit1/Utf8.h"
 
 #include <QDate>
+#include <QMenu>
 #include <QPushButton>
 #include <QUrl>
 #include <string_view>
@@ -127,6 +128,18 @@ void TForm1::Formats1Popup() {
             popupRow_ = i;
     const bool onText = popupRow_ >= 0 && !rows_[size_t(popupRow_)].combo->Text().isEmpty();
     Formats1->SetEnabled(onText);
+    // A fixed-pitch font, in which full-width digits and letters show twice
+    // as wide as half-width ones: in the window's proportional font they look
+    // alike, and the previews would not tell them apart.
+    QMenu* submenu = Formats1->ensureSubMenu();
+    if (!submenu->font().fixedPitch()) {
+        QFont font = WindowFont();
+        font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                          QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                          QStringLiteral("monospace")});
+        font.setFixedPitch(true);
+        submenu->setFont(font);
+    }
     for (const RowItem& r : rowItems_) {
         const bool applies = onText && r.applies(popupRow_);
         r.item->SetEnabled(applies);
