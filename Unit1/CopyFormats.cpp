@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <phonenumbers/phonenumberutil.h>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/translit.h>
@@ -39,25 +40,32 @@ const char* const FullwidthId = "[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Full
 const char* const KatakanaId =
     "[\\u3041-\\u309F\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
     "[\\u3041-\\u309F] Hiragana-Katakana";
-// Katakana without a hiragana in everyday use stay katakana.
+// Katakana without a hiragana in everyday use stay katakana; the long-vowel
+// mark stays a mark (らーめん, as people write it, not らあめん).
 const char* const HiraganaId =
     "[\\u30A1-\\u30FE\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
-    "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺ]] Katakana-Hiragana";
+    "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺー]] Katakana-Hiragana";
+// After `halfwidth`, so spaces, digits, Latin letters and symbols are already narrow.
 const char* const HalfwidthKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u3041-\\u30FC]; "
                                     "[\\u3041-\\u309F] Hiragana-Katakana; "
                                     "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
                                     "Fullwidth-Halfwidth";
+
+// 標準文字, first step: Unicode's compatibility mapping (NFKC) of the
+// characters that Windows-932 has beyond JIS X 0208 and that forms refuse:
+// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, and the
+// compatibility ideographs. Nothing else: full-width letters and half-width
+// kana stay as they are.
+const char* const StandardId =
+    "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF][\\uF900-\\uFAFF]\\u2116\\u2121] NFKC";
 
 QString transliterate(const char* id, const QString& text) {
     struct Cache {
         const char* id;
         std::unique_ptr<icu::Transliterator> t;
     };
-    static Cache cache[] = {{HalfwidthId, {}},
-                            {FullwidthId, {}},
-                            {KatakanaId, {}},
-                            {HiraganaId, {}},
-                            {HalfwidthKanaId, {}}};
+    static Cache cache[] = {{HalfwidthId, {}}, {FullwidthId, {}},     {KatakanaId, {}},
+                            {HiraganaId, {}},  {HalfwidthKanaId, {}}, {StandardId, {}}};
     for (Cache& c : cache) {
         if (c.id != id) continue;
         if (!c.t) c.t = makeTransliterator(id);
@@ -69,6 +77,27 @@ QString transliterate(const char* id, const QString& text) {
     return text;
 }
 
+// 標準文字, second step: characters without a compatibility mapping.
+// Kanji: IBM extension kanji of Windows-932 that family names use, each with
+// the JIS X 0208 kanji it is a variant of; forms checked against JIS X 0208
+// refuse the former.
+// Signs: where Windows-932 (Microsoft's CP932.TXT) and JIS X 0208 (Unicode's
+// JIS0208.TXT) map one character to different code points, the Windows one,
+// which forms on this code page take.
+constexpr std::pair<char16_t, char16_t> StandardCharacters[] = {
+    {u'髙', u'高'}, {u'﨑', u'崎'}, {u'德', u'徳'}, {u'\uFA10', u'塚'}, {u'栁', u'柳'},
+    {u'濵', u'濱'}, {u'〜', u'～'}, {u'‖', u'∥'},   {u'−', u'－'},      {u'—', u'―'},
+    {u'¢', u'￠'},  {u'£', u'￡'},  {u'¬', u'￢'},
+};
+
+QString standard(const QString& text) {
+    QString out = transliterate(StandardId, text);
+    for (QChar& c : out)
+        for (const auto& [from, to] : StandardCharacters)
+            if (c == QChar(from)) c = QChar(to);
+    return out;
+}
+
 // Characters that people and input methods type for the hyphen in numbers.
 constexpr std::u16string_view Dashes = u"-‐‑‒–—―−ーｰ－";
 
@@ -78,81 +107,63 @@ bool isDash(QChar c) {
 bool isDigit(QChar c) {
     return c.isDigit();
 }
+bool isLongVowelMark(QChar c) {
+    return c == u'ー' || c == u'ｰ';
+}
 
-// 半角: the width change, and a dash next to a digit becomes "-".
+// 半角: the width change, and a dash next to a digit becomes "-". The
+// long-vowel mark is a dash only between digits (２ー３, 03ー1234): after
+// kana it is the mark (センター２Ｆ).
 QString halfwidth(const QString& text) {
     QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i)
-        if (isDash(out[i]) &&
-            ((i > 0 && isDigit(text[i - 1])) || (i + 1 < text.size() && isDigit(text[i + 1]))))
-            out[i] = u'-';
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!isDash(out[i])) continue;
+        const bool after = i > 0 && isDigit(text[i - 1]);
+        const bool before = i + 1 < text.size() && isDigit(text[i + 1]);
+        if (isLongVowelMark(out[i]) ? after && before : after || before) out[i] = u'-';
+    }
     return transliterate(HalfwidthId, out);
 }
 
-// Japanese phone numbers: how a number of ten or eleven digits is grouped,
-// by its first digits (the longest prefix that matches wins). Fixed lines
-// have six digits of area code and exchange; area codes not listed have
-// four digits.
-struct NumberGroups {
-    const char* prefixes; // space-separated
-    int length;
-    int first;
-    int second;
-};
-constexpr NumberGroups PhoneNumbering[] = {
-    // mobile, IP, data and toll-free
-    {"020 050 060 070 080 090", 11, 3, 4},
-    {"0800", 11, 4, 3},
-    {"0120 0570 0990", 10, 4, 3},
-    // two-digit area codes
-    {"03 06 0429 0471", 10, 2, 4},
-    // three-digit area codes of the larger cities
-    {"011 0177 0188 0196 022 0236 0245 0249 025 026 027 028 029 042 043 044 045 046 047 048 "
-     "049 052 053 054 055 058 059 072 073 075 076 077 078 079 082 083 084 086 087 088 089 092 "
-     "093 095 096 097 098 099",
-     10, 3, 3},
-    // four-digit codes inside those ranges
-    {"0220 0223 0224 0225 0226 0228 0229 0250 0254 0255 0256 0257 0258 0259 0260 0261 0263 "
-     "0264 0265 0266 0267 0268 0269 0270 0274 0276 0277 0278 0279 0280 0282 0283 0284 0285 "
-     "0287 0288 0289 0291 0293 0294 0295 0296 0297 0299 0460 0463 0465 0466 0467 0470 0475 "
-     "0476 0478 0479 0480 0493 0494 0495 0531 0532 0533 0536 0537 0538 0539 0544 0545 0547 "
-     "0548 0550 0551 0553 0554 0555 0556 0557 0558 0581 0584 0585 0586 0587 0594 0595 0596 "
-     "0597 0598 0599 0735 0736 0737 0738 0739 0761 0763 0765 0766 0767 0768 0770 0771 0772 "
-     "0773 0774 0776 0778 0779 0790 0791 0794 0795 0796 0820 0823 0824 0826 0827 0829 0833 "
-     "0834 0835 0836 0837 0838 0845 0846 0847 0848 0863 0865 0866 0867 0868 0869 0875 0877 "
-     "0879 0880 0883 0884 0885 0887 0889 0892 0893 0894 0895 0896 0897 0898 0955 0956 0957 "
-     "0959 0964 0965 0966 0967 0968 0969 0972 0973 0974 0977 0978 0979 0980 0993 0994 0995 "
-     "0996 0997",
-     10, 4, 2},
-    // five-digit area codes
-    {"01267 01372 01374 01377 01392 01397 01398 01456 01457 01466 01547 01558 01564 01586 "
-     "01587 01632 01634 01635 01648 01654 01655 01656 01658 04992 04994 04996 04998 05769 "
-     "05979 07468 08387 08388 08396 08477 08512 08514 09496 09802 09912 09913 09969",
-     10, 5, 1},
-};
-
-// The groups of a phone number written as digits alone, or nothing.
+// A Japanese phone number in any usual writing (0985123456, 03(1234)5678,
+// +81 3-1234-5678, TEL:03-..., full width) grouped as the numbering plan
+// groups it; libphonenumber carries the plan. The groups keep the width of
+// the digits as written.
 std::optional<QStringList> phoneGroups(const QString& text) {
-    if (text.size() != 10 && text.size() != 11) return std::nullopt;
-    QString digits;
-    for (QChar c : text) {
-        if (!c.isDigit()) return std::nullopt;
-        digits += QChar(u'0' + c.digitValue());
+    if (text.size() > 40) return std::nullopt; // longer than any writing of a number
+    QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
+    static const QRegularExpression label(
+        QStringLiteral(R"(^(?:tel|phone|電話番号|電話)\s*[.:]?\s*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    t.remove(label);
+    int digits = 0;
+    for (QChar c : t) {
+        if (isDigit(c))
+            ++digits;
+        else if (!c.isSpace() && !isDash(c) && c != u'(' && c != u')' && c != u'+' && c != u'.')
+            return std::nullopt;
     }
-    if (digits[0] != u'0' || digits[1] == u'0') return std::nullopt;
-    int first = text.size() == 10 ? 4 : 3, second = text.size() == 10 ? 2 : 4;
-    qsizetype matched = 0;
-    for (const NumberGroups& g : PhoneNumbering) {
-        if (g.length != text.size()) continue;
-        for (const QString& prefix : QString::fromLatin1(g.prefixes).split(u' ')) {
-            if (prefix.size() > matched && digits.startsWith(prefix)) {
-                matched = prefix.size();
-                first = g.first;
-                second = g.second;
-            }
-        }
-    }
-    return QStringList{text.left(first), text.mid(first, second), text.mid(first + second)};
+    // A national number starts with its trunk 0, an international one with +81.
+    if (digits < 10 || digits > 13 ||
+        !(t.startsWith(u'0') || t.startsWith(u'(') || t.startsWith(u'+')))
+        return std::nullopt;
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    if (util.Parse(t.toStdString(), "JP", &number) != PhoneNumberUtil::NO_PARSING_ERROR ||
+        number.country_code() != 81 || !util.IsPossibleNumber(number))
+        return std::nullopt;
+    std::string national;
+    util.Format(number, PhoneNumberUtil::NATIONAL, &national);
+    QStringList groups = QString::fromStdString(national).split(u'-');
+    if (groups.size() < 2) return std::nullopt;
+    const auto wide = std::find_if(text.begin(), text.end(), isDigit);
+    if (wide != text.end() && *wide != QChar(u'0' + wide->digitValue()))
+        for (QString& g : groups)
+            for (QChar& c : g)
+                c = QChar(0xFF10 + c.digitValue());
+    return groups;
 }
 
 // ---- Dates ----
@@ -199,7 +210,7 @@ Eras& eras() {
             alternatives << QRegularExpression::escape(letter);
         e.japanese.setPattern(
             QStringLiteral(
-                R"((%1)\s*(\d{1,2}|元)\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))")
+                R"((%1)[\s.]*(\d{1,2}|元)\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))")
                 .arg(alternatives.join(u'|')));
         e.japanese.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
         return e;
@@ -263,7 +274,10 @@ std::optional<QDate> FindDate(const QString& text) {
     }
     static const QRegularExpression western(
         QStringLiteral(R"((?<!\d)(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))"));
-    const QRegularExpressionMatch m = western.match(t);
+    // Eight digits alone, as forms and files write a date: 19900401.
+    static const QRegularExpression digits(QStringLiteral(R"((?<!\d)(\d{4})(\d\d)(\d\d)(?!\d))"));
+    QRegularExpressionMatch m = western.match(t);
+    if (!m.hasMatch()) m = digits.match(t);
     if (!m.hasMatch()) return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!date.isValid()) return std::nullopt;
@@ -301,10 +315,8 @@ QStringList splitAtSeparators(const QString& text) {
 } // namespace
 
 QStringList Parts(const QString& text) {
-    const QStringList parts = splitAtSeparators(text);
-    if (parts.size() == 1)
-        if (auto groups = phoneGroups(parts[0])) return *groups;
-    return parts;
+    if (auto groups = phoneGroups(text)) return *groups;
+    return splitAtSeparators(text);
 }
 
 std::optional<QString> Convert(Format format, const QString& text, QDate today) {
@@ -323,10 +335,16 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
         out = transliterate(HiraganaId, text);
         break;
     case Format::HalfwidthKana:
-        out = transliterate(HalfwidthKanaId, text);
+        out = transliterate(HalfwidthKanaId, halfwidth(text));
         break;
     case Format::NoSeparators:
         out = splitAtSeparators(text).join(QString());
+        break;
+    case Format::HalfwidthNoSeparators:
+        out = splitAtSeparators(halfwidth(text)).join(QString());
+        break;
+    case Format::Standard:
+        out = standard(text);
         break;
     case Format::Part1:
     case Format::Part2:
@@ -350,6 +368,20 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
         const auto date = FindDate(text);
         if (!date) return std::nullopt;
         out = QStringLiteral("%1年%2月%3日").arg(date->year()).arg(date->month()).arg(date->day());
+        break;
+    }
+    case Format::DateDigits:
+    case Format::DateSlash:
+    case Format::Year:
+    case Format::Month:
+    case Format::Day: {
+        const auto date = FindDate(text);
+        if (!date) return std::nullopt;
+        out = format == Format::DateDigits  ? date->toString(u"yyyyMMdd")
+              : format == Format::DateSlash ? date->toString(u"yyyy/MM/dd")
+              : format == Format::Year      ? QString::number(date->year())
+              : format == Format::Month     ? QString::number(date->month())
+                                            : QString::number(date->day());
         break;
     }
     case Format::Japanese: {

@@ -9,18 +9,25 @@
 namespace CopyFormats {
 
 enum class Format {
-    Halfwidth,     // full-width Latin, digits, symbols, space to half width
-    Fullwidth,     // half-width Latin, digits, symbols, space, katakana to full width
-    Katakana,      // hiragana and half-width katakana to full-width katakana
-    Hiragana,      // katakana of either width to hiragana
-    HalfwidthKana, // hiragana and katakana to half-width katakana
-    NoSeparators,  // without spaces and the dashes between digits
+    Halfwidth,             // full-width Latin, digits, symbols, space to half width
+    Fullwidth,             // half-width Latin, digits, symbols, space, katakana to full width
+    Katakana,              // hiragana and half-width katakana to full-width katakana
+    Hiragana,              // katakana of either width to hiragana
+    HalfwidthKana,         // hiragana and katakana to half-width katakana
+    NoSeparators,          // without spaces and the dashes between digits
+    HalfwidthNoSeparators, // both of the above: what phone and postal fields ask for
+    Standard,              // machine-dependent and variant characters as every form takes them
     Part1,
     Part2,
     Part3,
-    Age,      // a birth date to the age in whole years on `today`
-    Western,  // a date as 2000年4月1日
-    Japanese, // a date as 平成12年4月1日
+    Age,        // a birth date to the age in whole years on `today`
+    Western,    // a date as 2000年4月1日
+    Japanese,   // a date as 平成12年4月1日
+    DateDigits, // a date as 20000401
+    DateSlash,  // a date as 2000/04/01
+    Year,       // a date's year alone: 2000
+    Month,      // its month alone: 4
+    Day,        // its day alone: 1
 };
 
 // The text converted, or nothing when the format does not apply to it:

@@ -18,6 +18,7 @@
 class QPushButton;
 class QToolButton;
 class TComboBox;
+struct FormatItem;
 class TIconTray;
 class TIniGT;
 class TSingleInstance;
@@ -107,14 +108,17 @@ public:
     void PopupMenu1Popup();
     // The 形式を選んでコピー submenu: its items act on the row whose label
     // button opened the menu. An item is enabled when `applies` holds for
-    // that row; `run` does its work.
+    // that row; `run` does its work; `preview`, when given, is shown beside
+    // the caption (what the item would copy).
     void AddRowItem(const QString& name, const QString& caption, std::function<bool(int)> applies,
-                    std::function<void(int)> run);
+                    std::function<void(int)> run, std::function<QString(int)> preview = {});
     void Formats1Popup();
     // The row the menu was opened on, or -1.
     int PopupRow() const { return popupRow_; }
     // Copies the row's text converted (when the conversion applies).
     void CopyFormatted(int i, CopyFormats::Format format);
+    // What a conversion item copies from row i, or nothing when it does not apply.
+    std::optional<QString> FormatItemText(int i, const FormatItem& f);
     // After a copy from the row: the brief sign at the row that it happened,
     // and, when PasteOnClick1 is on, the paste into the focused window.
     void ShowCopied(int i);
@@ -180,7 +184,9 @@ private:
     std::array<Row, RowCount> rows_;
     struct RowItem {
         TMenuItem* item;
+        QString caption;
         std::function<bool(int)> applies;
+        std::function<QString(int)> preview;
     };
     std::vector<RowItem> rowItems_;
     int popupRow_ = -1;

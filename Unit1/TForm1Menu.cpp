@@ -13,8 +13,10 @@
 #include "Unit1/Utf8.h"
 
 #include <QDate>
+#include <QMenu>
 #include <QPushButton>
 #include <QUrl>
+#include <string_view>
 
 void TForm1::createPopupMenu() {
     PopupMenu1 = new TPopupMenu(this);
@@ -98,27 +100,60 @@ void TForm1::WritePasteOptions() {
 void TForm1::createFormats1(TMenuItem* root) {
     Formats1 = root->Add(QStringLiteral("Formats1"), utf8("形式を選んでコピー(&F)"));
     for (const FormatItem& f : FormatItems) {
-        const CopyFormats::Format format = f.format;
+        if (f.caption == std::string_view("-")) {
+            Formats1->Add(utf8(f.item), QStringLiteral("-"));
+            continue;
+        }
         AddRowItem(
             utf8(f.item), utf8(f.caption),
-            [this, format](int i) {
-                return CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(),
-                                            QDate::currentDate())
-                    .has_value();
+            [this, &f](int i) { return FormatItemText(i, f).has_value(); },
+            [this, &f](int i) {
+                if (const auto text = FormatItemText(i, f)) {
+                    SetClipboardText(*text);
+                    ShowCopied(i);
+                }
             },
-            [this, format](int i) { CopyFormatted(i, format); });
+            [this, &f](int i) { return FormatItemText(i, f).value_or(QString()); });
     }
     AddAddressItem();
 }
 
+std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {
+    const QString text = rows_[size_t(i)].combo->Text();
+    if (!f.addressPart) return CopyFormats::Convert(f.format, text, QDate::currentDate());
+    // The postal code's names split the address row's text where they fit.
+    constexpr int ZipRow = 3, AddressRow = 4;
+    const auto known = i == AddressRow ? postalCodes_.Lookup(rows_[ZipRow].combo->Text())
+                                       : QList<PostalCodes::Place>();
+    const QString part = AddressParts::Split(text, known).*f.addressPart;
+    if (part.isEmpty() || part == text.trimmed()) return std::nullopt;
+    return part;
+}
+
 void TForm1::AddRowItem(const QString& name, const QString& caption,
-                        std::function<bool(int)> applies, std::function<void(int)> run) {
+                        std::function<bool(int)> applies, std::function<void(int)> run,
+                        std::function<QString(int)> preview) {
     TMenuItem* item = Formats1->Add(name, caption);
     item->OnClick = [this, run = std::move(run)] {
         if (popupRow_ >= 0) run(popupRow_);
     };
-    rowItems_.push_back({item, std::move(applies)});
+    rowItems_.push_back({item, caption, std::move(applies), std::move(preview)});
 }
+
+namespace {
+// A preview fits the menu's shortcut column: one line, at most this many
+// characters, its "&" shown as itself.
+constexpr qsizetype PreviewLength = 24;
+
+QString previewText(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    if (text.size() > PreviewLength) text = text.left(PreviewLength - 1) + u'…';
+    return text.replace(u'&', QLatin1String("&&"));
+}
+} // namespace
 
 void TForm1::Formats1Popup() {
     popupRow_ = -1;
@@ -127,8 +162,27 @@ void TForm1::Formats1Popup() {
             popupRow_ = i;
     const bool onText = popupRow_ >= 0 && !rows_[size_t(popupRow_)].combo->Text().isEmpty();
     Formats1->SetEnabled(onText);
-    for (const RowItem& r : rowItems_)
-        r.item->SetEnabled(onText && r.applies(popupRow_));
+    // A fixed-pitch font, in which full-width digits and letters show twice
+    // as wide as half-width ones: in the window's proportional font they look
+    // alike, and the previews would not tell them apart.
+    QMenu* submenu = Formats1->ensureSubMenu();
+    if (!submenu->font().fixedPitch()) {
+        QFont font = WindowFont();
+        font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                          QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                          QStringLiteral("monospace")});
+        font.setFixedPitch(true);
+        submenu->setFont(font);
+    }
+    for (const RowItem& r : rowItems_) {
+        const bool applies = onText && r.applies(popupRow_);
+        r.item->SetEnabled(applies);
+        // What the item would copy, beside its caption, so that a wrong width
+        // or split shows before it is pasted.
+        r.item->SetCaption(applies && r.preview
+                               ? r.caption + u'\t' + previewText(r.preview(popupRow_))
+                               : r.caption);
+    }
 }
 
 void TForm1::CopyFormatted(int i, CopyFormats::Format format) {

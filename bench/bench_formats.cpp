@@ -1,6 +1,6 @@
 // One copy-format conversion of a 1 000-character text, for every format.
-// The text mixes widths, kana, separators and ends in a date, so every
-// conversion has work to do.
+// The text mixes widths, kana, separators, variant characters and ends in a
+// date, so every conversion has work to do.
 #include "Unit1/CopyFormats.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@ namespace {
 
 QString thousandCharacters() {
     const QString piece =
-        QStringLiteral("ヤマダ　タロウ やまだ ｶﾞｯｺｳ ＡＢＣ１２３ー４５６ abc 03-1234-5678 ");
+        QStringLiteral("ヤマダ　タロウ やまだ ｶﾞｯｺｳ ＡＢＣ１２３ー４５６ abc 03-1234-5678 ㈱髙 ");
     QString text;
     while (text.size() < 1000)
         text += piece;
@@ -32,6 +32,4 @@ void formatsConvert(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(formatsConvert)
-    ->Name("formats/convert")
-    ->DenseRange(0, int(CopyFormats::Format::Japanese));
+BENCHMARK(formatsConvert)->Name("formats/convert")->DenseRange(0, int(CopyFormats::Format::Day));

@@ -6,6 +6,7 @@
 #include "bench/Bench.h"
 
 #include "Platform/Vcl/TApplication.h"
+#include "Unit1/CopyFormats.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -174,8 +175,27 @@ std::string formatsTable(const Collector& c) {
     md << "### Copy formats: one conversion of a 1 000-character text\n\n"
        << "| format | time | goal | result |\n"
        << "|---|---:|---|---|\n";
-    const char* names[] = {"半角",  "全角",  "カタカナ", "ひらがな", "半角カナ", "区切りなし",
-                           "1番目", "2番目", "3番目",    "満年齢",   "西暦",     "和暦"};
+    // In the order of CopyFormats::Format.
+    const char* names[] = {"半角",
+                           "全角",
+                           "カタカナ",
+                           "ひらがな",
+                           "半角カナ",
+                           "区切りなし",
+                           "半角で区切りなし",
+                           "標準文字",
+                           "1番目",
+                           "2番目",
+                           "3番目",
+                           "満年齢",
+                           "西暦",
+                           "和暦",
+                           "数字8桁",
+                           "年/月/日",
+                           "年",
+                           "月",
+                           "日"};
+    static_assert(std::size(names) == size_t(CopyFormats::Format::Day) + 1);
     for (int f = 0; f < int(std::size(names)); ++f) {
         const double ms = c.ms("formats/convert/" + std::to_string(f));
         const std::string result = std::isnan(ms) ? "no result"
@@ -183,7 +203,8 @@ std::string formatsTable(const Collector& c) {
                                                   : missedBy(ms, 0.1, "(0.1 ms)");
         md << "| " << names[f] << " | " << perKey(ms) << " | < 0.1 ms | " << result << " |\n";
     }
-    md << "\nCPU time. The text mixes widths, kana and separators and ends in a date; the "
+    md << "\nCPU time. The text mixes widths, kana, separators and variant characters and ends "
+          "in a date; the "
           "transliterators and the calendar are built before the timing (once per run, on the "
           "first use).\n";
     return md.str();

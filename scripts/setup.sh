@@ -9,7 +9,7 @@ mode=${1:-test}
 
 packages=(
     # build and run; Qt's own Japanese texts (the text fields' context menu); the paste's keys (XTest)
-    cmake g++ make ccache qt6-base-dev libgl-dev libxcb1-dev pkgconf libicu-dev zlib1g-dev fonts-ipafont-gothic qt6-translations-l10n libxtst-dev
+    cmake g++ make ccache qt6-base-dev libgl-dev libxcb1-dev pkgconf libicu-dev zlib1g-dev libphonenumber-dev fonts-ipafont-gothic qt6-translations-l10n libxtst-dev
 )
 if [ "$mode" = run ]; then
     # without a display the program starts on a private one, with a screenshot

@@ -19,6 +19,11 @@ QString TMenuItem::Caption() const {
     return caption_;
 }
 
+void TMenuItem::SetCaption(const QString& caption) {
+    caption_ = caption;
+    if (action_ && !IsSeparator()) action_->setText(caption);
+}
+
 void TMenuItem::SetEnabled(bool on) {
     enabled_ = on;
     if (action_) action_->setEnabled(on);

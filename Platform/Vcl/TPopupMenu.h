@@ -25,6 +25,7 @@ public:
 
     const QString& Name() const { return name_; }
     QString Caption() const;
+    void SetCaption(const QString& caption);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     bool Checked() const { return checked_; }

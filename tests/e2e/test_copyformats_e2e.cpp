@@ -1,7 +1,10 @@
 // The real program on a private X server: copying a row in another form
-// through the 形式を選んでコピー submenu, chosen by its access keys.
+// through the 形式を選んでコピー submenu, chosen by its access keys, and what
+// the submenu shows of each item's copy.
 #include "support/XSession.h"
 
+#include <QDir>
+#include <QImage>
 #include <QtTest>
 
 class CopyFormatsE2E : public QObject {
@@ -11,6 +14,27 @@ class CopyFormatsE2E : public QObject {
     QString window;
 
     int programWindowCount() const { return int(x->programWindows().size()); }
+
+    // Opens the submenu on row `row`'s label; its window, or empty.
+    QString openSubmenu(int row) {
+        const QStringList before = x->programWindows();
+        x->clickLabel(window, row, 3);
+        if (!XSession::waitFor([&] { return x->showsNewWindow(before); })) return {};
+        const QStringList withMenu = x->programWindows();
+        x->key(QString(), QStringLiteral("f"));
+        QString submenu;
+        XSession::waitFor([&] {
+            for (const QString& w : x->programWindows())
+                if (!withMenu.contains(w)) submenu = w;
+            return !submenu.isEmpty();
+        });
+        return submenu;
+    }
+    // The window's pixels as X shows them.
+    QImage image(const QString& window) {
+        const QString path = QDir(x->home()).filePath(window + QStringLiteral(".png"));
+        return x->screenshot(path, window) ? QImage(path) : QImage();
+    }
 
 private slots:
     void init() {
@@ -37,6 +61,10 @@ private slots:
             {3, "100-0001", "f d", "1000001"},
             {1, "ヤマダ　タロウ", "f r", "やまだ　たろう"},
             {8, "2019/5/1", "f w", "令和元年5月1日"},
+            {10, "0985123456", "f 1", "0985"},
+            {4, "東京都港区芝公園4-2-8 東京タワー", "f l", "東京タワー"},
+            {12, "H.12.4.1", "f 8", "20000401"},
+            {13, "０３ー１２３４ー５６７８", "f b", "0312345678"},
         };
         for (const auto& c : cases) {
             x->clickBox(window, c.row);
@@ -48,6 +76,41 @@ private slots:
             x->key(QString(), QString::fromLatin1(c.keys));
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
         }
+    }
+
+    // Each item shows what it would copy beside its caption, cut when long:
+    // the submenu widens with the text up to a limit, and the same cut text
+    // looks the same; the copy itself is whole.
+    void itemsShowWhatTheyWouldCopy() {
+        const struct {
+            int row;
+            QString text;
+        } rows[] = {
+            {9, QStringLiteral("ア")},
+            {10, QString(60, u'ア')},
+            {13, QString(120, u'ア')},
+            {11, QString(60, u'イ')},
+        };
+        QList<QRect> sizes;
+        QList<QImage> images;
+        for (const auto& r : rows) {
+            x->clickBox(window, r.row);
+            x->type(window, r.text);
+            const QString submenu = openSubmenu(r.row);
+            QVERIFY2(!submenu.isEmpty(), "the submenu did not open");
+            sizes << x->geometry(submenu);
+            images << image(submenu);
+            QVERIFY(!images.back().isNull());
+            x->setClipboard(QStringLiteral("before"));
+            x->key(QString(), QStringLiteral("r")); // ひらがな
+            QString hiragana = r.text;
+            hiragana.replace(u'ア', u'あ').replace(u'イ', u'い');
+            QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), hiragana, 5000);
+        }
+        QVERIFY2(sizes[1].width() > sizes[0].width(), "no preview of the row's text");
+        QCOMPARE(sizes[2].size(), sizes[1].size());
+        QVERIFY2(images[2] == images[1], "a longer text shows more than the cut");
+        QVERIFY2(images[3] != images[1], "the preview does not show the text");
     }
 
     void copyShowsATooltipThatGoesAway() {

@@ -25,6 +25,13 @@ const Case Cases[] = {
     {"Ｔｅｌ：03ー１２３４－5678", Format::Halfwidth, "Tel:03-1234-5678"},
     {"東京都港区１ー２―３", Format::Halfwidth, "東京都港区1-2-3"},
     {"ラーメン１杯", Format::Halfwidth, "ラーメン1杯"},
+    // ー is a dash between digits only; after kana it is the long-vowel mark
+    {"センター２Ｆ", Format::Halfwidth, "センター2F"},
+    {"東新橋タワー３階", Format::Halfwidth, "東新橋タワー3階"},
+    {"ｾﾝﾀｰ２Ｆ", Format::Halfwidth, "ｾﾝﾀｰ2F"},
+    {"番地２ー３", Format::Halfwidth, "番地2-3"},
+    {"２ｰ３", Format::Halfwidth, "2-3"},
+    {"０３－１２３４", Format::Halfwidth, "03-1234"},
     {"ヤマダ ﾀﾛｳ", Format::Halfwidth, Disabled},
     {"abc-1", Format::Halfwidth, Disabled},
     // 全角, with voiced half-width kana
@@ -40,17 +47,46 @@ const Case Cases[] = {
     {"ヤマダ タロウ", Format::Hiragana, "やまだ たろう"},
     {"ｳﾞｧｲｵﾘﾝ ｶﾞｯｺｳ", Format::Hiragana, "ヴぁいおりん がっこう"},
     {"ヴヵヶヷ", Format::Hiragana, Disabled},
+    // the long-vowel mark stays what it is
+    {"ラーメン", Format::Hiragana, "らーめん"},
+    {"イチロー", Format::Hiragana, "いちろー"},
+    {"ﾗｰﾒﾝ", Format::Hiragana, "らーめん"},
+    {"らーめん", Format::Hiragana, Disabled},
     {"山田", Format::Hiragana, Disabled},
     // 半角カナ: voiced marks apart
     {"やまだ ガッコウ", Format::HalfwidthKana, "ﾔﾏﾀﾞ ｶﾞｯｺｳ"},
     {"パーティー、「ポン」", Format::HalfwidthKana, "ﾊﾟｰﾃｨｰ､｢ﾎﾟﾝ｣"},
     {"ﾔﾏﾀﾞ", Format::HalfwidthKana, Disabled},
+    // 半角カナ: whatever has a half-width form takes it, the ideographic space too
+    {"ヤマダ　タロウ", Format::HalfwidthKana, "ﾔﾏﾀﾞ ﾀﾛｳ"},
+    {"センター２Ｆ", Format::HalfwidthKana, "ｾﾝﾀｰ2F"},
+    {"ラーメン（大）＃１", Format::HalfwidthKana, "ﾗｰﾒﾝ(大)#1"},
+    {"０３ー１２３４ー５６７８", Format::HalfwidthKana, "03-1234-5678"},
     // 区切りなし
     {"100-0001", Format::NoSeparators, "1000001"},
     {"０３ー１２３４ー５６７８", Format::NoSeparators, "０３１２３４５６７８"},
     {"山田　太郎", Format::NoSeparators, "山田太郎"},
     {"ラーメン", Format::NoSeparators, Disabled},
     {"E-Mail", Format::NoSeparators, Disabled},
+    // 半角で区切りなし
+    {"０３ー１２３４ー５６７８", Format::HalfwidthNoSeparators, "0312345678"},
+    {"〒１００－０００１", Format::HalfwidthNoSeparators, "〒1000001"},
+    {"03-1234-5678", Format::HalfwidthNoSeparators, "0312345678"},
+    {"ＡＢＣ　ＤＥＦ", Format::HalfwidthNoSeparators, "ABCDEF"},
+    {"センター２Ｆ", Format::HalfwidthNoSeparators, "センター2F"},
+    {"1000001", Format::HalfwidthNoSeparators, Disabled},
+    // 標準文字: Unicode's compatibility decompositions, JIS X 0208 kanji for
+    // the IBM extension variants, the Windows-932 forms of the signs
+    {"①②⑳", Format::Standard, "1220"},
+    {"㈱山田商事", Format::Standard, "(株)山田商事"},
+    {"㍻2年", Format::Standard, "平成2年"},
+    {"㋿元年", Format::Standard, "令和元年"},
+    {"Ⅲ丁目", Format::Standard, "III丁目"},
+    {"№1 ℡", Format::Standard, "No1 TEL"},
+    {"５㌔", Format::Standard, "５キロ"},
+    {"髙橋 山﨑 德川 \uFA10本 栁田 濵口", Format::Standard, "高橋 山崎 徳川 塚本 柳田 濱口"},
+    {"10時〜12時", Format::Standard, "10時～12時"},
+    {"ＡＢＣ ｱｲｳ 髪", Format::Standard, Disabled},
     // parts
     {"100-0001", Format::Part1, "100"},
     {"100-0001", Format::Part2, "0001"},
@@ -69,7 +105,7 @@ const Case Cases[] = {
     {"0126712345", Format::Part1, "01267"},
     {"0126712345", Format::Part2, "1"},
     {"0451234567", Format::Part2, "123"},
-    {"0223456789", Format::Part1, "0223"},
+    {"0223221234", Format::Part1, "0223"},
     {"0123456789", Format::Part2, "45"},
     {"０３１２３４５６７８", Format::Part1, "０３"},
     {"1234567890", Format::Part1, Disabled},
@@ -97,6 +133,25 @@ const Case Cases[] = {
     {"2000-04-01", Format::Western, "2000年4月1日"},
     {"2000年4月1日", Format::Western, Disabled},
     {"平成31年5月1日", Format::Western, Disabled},
+    {"19900401", Format::Western, "1990年4月1日"},
+    {"H.12.4.1", Format::Western, "2000年4月1日"},
+    {"h. 2. 4. 1", Format::Western, "1990年4月1日"},
+    {"19900231", Format::Western, Disabled},
+    // the date in the forms of three-field and eight-digit date inputs
+    {"平成2年4月1日", Format::DateDigits, "19900401"},
+    {"平成元年1月8日", Format::DateDigits, "19890108"},
+    {"昭和64年1月7日", Format::DateSlash, "1989/01/07"},
+    {"令和元年5月1日", Format::DateSlash, "2019/05/01"},
+    {"H31.4.30", Format::DateSlash, "2019/04/30"},
+    {"1990-4-1", Format::DateSlash, "1990/04/01"},
+    {"19900401", Format::DateSlash, "1990/04/01"},
+    {"19900401", Format::DateDigits, Disabled},
+    {"1990/04/01", Format::DateSlash, Disabled},
+    {"平成2年4月1日", Format::Year, "1990"},
+    {"平成2年4月1日", Format::Month, "4"},
+    {"平成2年12月31日", Format::Day, "31"},
+    {"19900401", Format::Month, "4"},
+    {"平成2年", Format::Year, Disabled},
     // 和暦 at the era boundaries
     {"1989-01-07", Format::Japanese, "昭和64年1月7日"},
     {"1989-01-08", Format::Japanese, "平成元年1月8日"},
@@ -105,6 +160,45 @@ const Case Cases[] = {
     {"２０００ー４ー１", Format::Japanese, "平成12年4月1日"},
     {"昭和64年1月7日", Format::Japanese, Disabled},
     {"1800-01-01", Format::Japanese, Disabled},
+};
+// Japanese phone numbers in their writings, split as the national numbering
+// plan groups them (area code, local exchange, subscriber number).
+const struct {
+    const char* text;
+    const char* parts;
+} PhoneCases[] = {
+    // area codes of two to five digits
+    {"0312345678", "03|1234|5678"},   // 東京
+    {"0612345678", "06|1234|5678"},   // 大阪
+    {"0451234567", "045|123|4567"},   // 横浜
+    {"0112345678", "011|234|5678"},   // 札幌
+    {"0985123456", "0985|12|3456"},   // 宮崎
+    {"0798123456", "0798|12|3456"},   // 西宮
+    {"0952123456", "0952|12|3456"},   // 佐賀
+    {"0422511234", "0422|51|1234"},   // 武蔵野・三鷹
+    {"0223221234", "0223|22|1234"},   // 岩沼
+    {"0223721234", "022|372|1234"},   // 仙台 (泉区), not 岩沼
+    {"08001234567", "0800|123|4567"}, // toll-free
+    {"0126712345", "01267|1|2345"},   // 岩見沢
+    {"0499212345", "04992|1|2345"},   // 伊豆大島
+    {"09012345678", "090|1234|5678"}, // mobile
+    {"08012345678", "080|1234|5678"}, // mobile
+    {"05012345678", "050|1234|5678"}, // IP telephony
+    {"0120123456", "0120|123|456"},   // toll-free
+    {"0570123456", "0570|123|456"},   // navigation dial
+    // other writings
+    {"03(1234)5678", "03|1234|5678"},
+    {"(03)1234-5678", "03|1234|5678"},
+    {"+81 3-1234-5678", "03|1234|5678"},
+    {"+81-985-12-3456", "0985|12|3456"},
+    {"TEL:03-1234-5678", "03|1234|5678"},
+    {"Tel. 0985-12-3456", "0985|12|3456"},
+    {"０９８５１２３４５６", "０９８５|１２|３４５６"},
+    {"０３（１２３４）５６７８", "０３|１２３４|５６７８"},
+    // no phone number: split at the separators as written
+    {"100-0001", "100|0001"},
+    {"1234567890", "1234567890"},
+    {"山田 太郎", "山田|太郎"},
 };
 } // namespace
 
@@ -129,6 +223,18 @@ private slots:
         QFETCH(QDate, today);
         const std::optional<QString> out = CopyFormats::Convert(format, text, today);
         QCOMPARE(out.value_or(QString()), expected);
+    }
+
+    void phoneParts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parts");
+        for (const auto& c : PhoneCases)
+            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.parts);
+    }
+    void phoneParts() {
+        QFETCH(QString, text);
+        QFETCH(QString, parts);
+        QCOMPARE(CopyFormats::Parts(text).join(u'|'), parts);
     }
 };
 

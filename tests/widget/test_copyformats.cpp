@@ -38,8 +38,11 @@ class CopyFormatsWindowTest : public QObject, WindowFixture {
     QString itemStates() {
         QString s;
         for (auto& item : form->Formats1->Items())
-            s += item->Enabled() ? u'1' : u'0';
+            if (!item->IsSeparator()) s += item->Enabled() ? u'1' : u'0';
         return s;
+    }
+    QString caption(const char* item) {
+        return form->PopupMenu1->Find(QString::fromLatin1(item))->Caption();
     }
 
 private slots:
@@ -50,15 +53,54 @@ private slots:
     }
 
     void itemsApplyToTheRightClickedRow() {
-        // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 1 2 3 満年齢 西暦 和暦 住所を入力
+        // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 半角で区切りなし 標準文字,
+        // 1 2 3 都道府県 市区町村 町域・番地 建物,
+        // 満年齢 西暦 和暦 数字8桁 年/月/日 年 月 日, 住所を入力
         const struct {
             int row;
             const char* text;
             const char* states;
         } cases[] = {
-            {3, "100-0001", "0100011100001"},         {6, "09012345678", "0100001110000"},
-            {1, "ヤマダ　タロウ", "1001111100000"},   {2, "やまだ", "0010100000000"},
-            {8, "２０００／４／１", "1000000001110"}, {13, "", "0000000000000"},
+            {3, "100-0001",
+             "01000110"
+             "1100000"
+             "00000000"
+             "1"},
+            {6, "09012345678",
+             "01000000"
+             "1110000"
+             "00000000"
+             "0"},
+            {1, "ヤマダ　タロウ",
+             "10011110"
+             "1100000"
+             "00000000"
+             "0"},
+            {2, "やまだ",
+             "00101000"
+             "0000000"
+             "00000000"
+             "0"},
+            {8, "２０００／４／１",
+             "10001010"
+             "0000000"
+             "11111111"
+             "0"},
+            {4, "東京都港区芝公園４－２－８　東京タワー",
+             "10011110"
+             "1111111"
+             "00000000"
+             "0"},
+            {13, "㈱山田",
+             "00000001"
+             "0000000"
+             "00000000"
+             "0"},
+            {13, "",
+             "00000000"
+             "0000000"
+             "00000000"
+             "0"},
         };
         for (const auto& c : cases) {
             form->row(c.row).combo->SetText(QString::fromUtf8(c.text));
@@ -102,7 +144,7 @@ private slots:
         rightClick(form->Panel2, QPoint(20, form->Panel2->height() - 1));
         QCOMPARE(form->PopupRow(), -1);
         QVERIFY(!form->Formats1->Enabled());
-        QCOMPARE(itemStates(), QStringLiteral("0000000000000"));
+        QCOMPARE(itemStates(), QStringLiteral("000000000000000000000000"));
         closeMenu();
         rightClickLabel(13);
         closeMenu();
@@ -112,6 +154,66 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("before"));
         form->PopupMenu1->Find(QStringLiteral("Fullwidth1"))->Click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void addressPartsCopyTheirPart() {
+        const struct {
+            const char* zip;
+            const char* address;
+            const char* parts; // 都道府県|市区町村|町域・番地|建物, as Japan Post names them
+        } cases[] = {
+            {"", "東京都港区芝公園４－２－８　東京タワー",
+             "東京都|港区|芝公園４－２－８|東京タワー"},
+            {"", "北海道札幌市中央区北1条西2丁目1-1札幌ビル5F",
+             "北海道|札幌市中央区|北1条西2丁目1-1|札幌ビル5F"},
+            {"", "長野県北安曇郡白馬村北城1234", "長野県|北安曇郡白馬村|北城1234|"},
+            // without the prefecture: the postal code's names tell the municipality
+            {"105-0011", "港区芝公園4-2-8", "|港区|芝公園4-2-8|"},
+            {"", "港区芝公園4-2-8", "|||"},
+        };
+        form->SetPostalCodes(PostalCodes::Directory(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
+        const char* items[] = {"Prefecture1", "Municipality1", "Town1", "Building1"};
+        for (const auto& c : cases) {
+            form->row(3).combo->SetText(QString::fromUtf8(c.zip));
+            form->row(4).combo->SetText(QString::fromUtf8(c.address));
+            QStringList copied;
+            for (const char* item : items) {
+                QApplication::clipboard()->setText(QStringLiteral("before"));
+                rightClickLabel(4);
+                form->PopupMenu1->Find(QString::fromLatin1(item))->Click();
+                const QString text = QApplication::clipboard()->text();
+                copied << (text == u"before" ? QString() : text);
+                closeMenu();
+            }
+            QCOMPARE(copied.join(u'|'), QString::fromUtf8(c.parts));
+        }
+    }
+
+    void itemsShowWhatTheyCopy() {
+        form->row(6).combo->SetText(QStringLiteral("０９８５１２３４５６"));
+        rightClickLabel(6);
+        QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\t0985123456"));
+        QCOMPARE(caption("Part1"), QStringLiteral("1番目(&1)\t０９８５"));
+        QCOMPARE(caption("Part2"), QStringLiteral("2番目(&2)\t１２"));
+        QCOMPARE(caption("Katakana1"), QStringLiteral("カタカナ(&K)")); // disabled: no preview
+        // What the open menu shows is the item's caption.
+        QCOMPARE(form->PopupMenu1->Find(QStringLiteral("Halfwidth1"))->action()->text(),
+                 QStringLiteral("半角(&H)\t0985123456"));
+        closeMenu();
+        // Long texts are cut with …; an "&" shows as itself, not as an access key.
+        form->row(13).combo->SetText(
+            QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"));
+        rightClickLabel(13);
+        QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\tABCDEFGHIJKLMNOPQRSTUVW…"));
+        closeMenu();
+        form->row(13).combo->SetText(QStringLiteral("Ｒ＆Ｄ"));
+        rightClickLabel(13);
+        QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\tR&&D"));
+        closeMenu();
+        // Off the labels the items show their captions alone.
+        form->PopupMenu1->Popup(10, 10);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+        QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)"));
     }
 
     void kanaRowsFillEachOther() {
@@ -125,6 +227,7 @@ private slots:
         } cases[] = {
             {1, "ヤマダ　タロウ", true, "", "ヤマダ　タロウ", "やまだ　たろう"},
             {2, "やまだ", false, "", "ヤマダ", "やまだ"},
+            {1, "イチロー", true, "", "イチロー", "いちろー"},
             {1, "ｳﾞｨﾄﾝ", false, "", "ｳﾞｨﾄﾝ", "ヴぃとん"},
             {1, "ヤマダ", true, "やまだはなこ", "ヤマダ", "やまだはなこ"},
             {1, "old", true, "", "old", ""}, // already registered: nothing new

@@ -147,12 +147,25 @@ private slots:
                                    " Hiragana1 ひらがな(&R) ",
                                    " HalfwidthKana1 半角カナ(&N) ",
                                    " NoSeparators1 区切りなし(&D) ",
+                                   " HalfwidthNoSeparators1 半角で区切りなし(&B) ",
+                                   " Standard1 標準文字(&T) ",
+                                   " N21 - ",
                                    " Part1 1番目(&1) ",
                                    " Part2 2番目(&2) ",
                                    " Part3 3番目(&3) ",
+                                   " Prefecture1 都道府県(&P) ",
+                                   " Municipality1 市区町村(&C) ",
+                                   " Town1 町域・番地(&O) ",
+                                   " Building1 建物(&L) ",
+                                   " N22 - ",
                                    " Age1 満年齢(&A) ",
                                    " Western1 西暦(&S) ",
                                    " Japanese1 和暦(&W) ",
+                                   " DateDigits1 数字8桁(&8) ",
+                                   " DateSlash1 年/月/日(&E) ",
+                                   " Year1 年(&Y) ",
+                                   " Month1 月(&M) ",
+                                   " Day1 日(&I) ",
                                    " Address1 住所を入力(&J) ",
                                    "Site 懸賞サイト集(&P) ",
                                    " Tubox つぼ★懸賞情報(&A) ",
@@ -258,7 +271,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 53);
+        QCOMPARE(first.size(), 66);
         openMenu()->close();
 
         form->Listvw1->Click();
