@@ -39,9 +39,12 @@ struct TIniFile::Impl {
     bool dirty = false;
 
     // Reads the file again when it is not the one the document came from.
+    // Until that read is through the state stays Unknown, so that a read that
+    // throws (out of memory) is tried again, never taken for the file.
     void sync() {
         const FileAccess::Stamp now = FileAccess::StampOf(path);
         if (state != State::Unknown && now == stamp) return;
+        state = State::Unknown;
         document.clear();
         dirty = false;
         stamp = now;
@@ -152,7 +155,10 @@ void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, 
 }
 
 void TIniFile::BeginUpdate() {
-    if (d->depth++ == 0) d->sync();
+    // Counted only once the read went through: a read that throws leaves no
+    // update open to hold every later write back.
+    if (d->depth == 0) d->sync();
+    ++d->depth;
 }
 
 void TIniFile::EndUpdate() {

@@ -84,6 +84,7 @@ public:
     // is not looked at again; EndUpdate saves once when anything changed.
     // When that save fails, the pending changes are dropped (the next call
     // reads the file again) and the write error is raised. Updates nest.
+    // A BeginUpdate whose read of the file throws has begun nothing.
     void BeginUpdate();
     void EndUpdate();
     // Drops every change since the outermost BeginUpdate and ends the update.

@@ -29,38 +29,6 @@ QString writeErrorFor(const QString& path, const QString& reason) {
 
 const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
 
-// Runs `body` in a child process and gives back the bytes it returns.
-QByteArray inChild(const std::function<QByteArray()>& body) {
-    int out[2];
-    if (pipe(out) != 0) return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        const QByteArray text = body();
-        (void)!::write(out[1], text.constData(), size_t(text.size()));
-        _exit(0);
-    }
-    ::close(out[1]);
-    QByteArray text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, n);
-    ::close(out[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
-}
-
-// Runs `body` in a child process as the unprivileged user 65534 (root
-// ignores file modes) and gives back the text it returns.
-QString asNobody(const std::function<QString()>& body) {
-    return QString::fromUtf8(inChild([&]() -> QByteArray {
-        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0)
-            return "<no user>";
-        return body().toUtf8();
-    }));
-}
-
 // The message of the write error that `write` raises, or "<none>".
 QString writeErrorOf(const std::function<void()>& write) {
     try {

@@ -856,6 +856,60 @@ private slots:
         QCOMPARE(readFile(program_->file("Pirum.ini")), QByteArray("[A]\r\nk=w\r\n"));
     }
 
+    // A read of the file that throws inside a group (here for want of memory)
+    // leaves no group open: the next save writes.
+    void failedReadInsideAGroupLeavesNoGroupOpen() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer's heap ignores an address-space limit");
+#endif
+        // Larger than any heap this process may hold free, written a piece at
+        // a time.
+        const QByteArray head = "[Name]\r\nJPName.Count=1\r\nJPName.0=old\r\n";
+        const QByteArray padding = QByteArray("; pad\r\n").repeated(1 << 17);
+        const qsizetype size = head.size() + padding.size() * 48;
+        {
+            QFile f(program_->file("Pirum.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            for (int i = 0; i < 48; ++i)
+                f.write(padding);
+        }
+        const QByteArray result = inChild([&]() -> QByteArray {
+            auto ini = loadedStore();
+            // The data segment may grow by less than the file: the data
+            // limit counts every heap, where an address-space limit misses
+            // what a heap has reserved already.
+            QFile status("/proc/self/status");
+            if (!status.open(QIODevice::ReadOnly)) return "<no status>";
+            const QByteArray text = status.readAll();
+            const qsizetype at = text.indexOf("VmData:");
+            const long dataKiB = text.mid(at + 7, text.indexOf('\n', at) - at - 7)
+                                     .trimmed()
+                                     .split(' ')
+                                     .value(0)
+                                     .toLong();
+            struct rlimit old {};
+            getrlimit(RLIMIT_DATA, &old);
+            struct rlimit tight = old;
+            tight.rlim_cur = rlim_t(dataKiB + 8192) * 1024;
+            setrlimit(RLIMIT_DATA, &tight);
+            QByteArray what = "read";
+            try {
+                TStringList items;
+                ini->ReadStrings("Name", "JPName", items);
+            } catch (const std::bad_alloc&) {
+                what = "out of memory";
+            }
+            setrlimit(RLIMIT_DATA, &old);
+            ini->WriteStrings("Name", "JPName", strings({"new"}));
+            return what;
+        });
+        QCOMPARE(result, QByteArray("out of memory"));
+        const QByteArray after = readFile(program_->file("Pirum.ini"));
+        QVERIFY(after.startsWith("[Name]\r\nJPName.Count=1\r\nJPName.0=new\r\n"));
+        QCOMPARE(after.size(), size);
+    }
+
     void integersAreNeverFenced() {
         auto ini = loadedStore(fnVer11Mode);
         ini->WriteInteger("A", "n", -5);
