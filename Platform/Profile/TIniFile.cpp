@@ -107,7 +107,10 @@ struct TIniFile::Impl {
 
     void save() {
         refuseUnreadFile();
-        if (const int why = ReplaceFile(path, document.bytes())) {
+        // A file that could not be read is replaced by the rename once the
+        // user agreed, whether or not it could be written in place.
+        const bool agreed = state == State::Unreadable && overwriteAllowed;
+        if (const int why = ReplaceFile(path, document.bytes(), agreed)) {
             dropPending();
             throw writeError(why);
         }

@@ -34,7 +34,9 @@
 // Files and links of other users (root aside) are never followed, read or
 // written. A file that could not be read, or is larger than MaxFileSize,
 // reads as empty and is never replaced, unless the user allowed it
-// (AllowOverwrite; never for a file too large or another user's).
+// (AllowOverwrite; never for a file too large or another user's): then the
+// rename replaces it even where it could not be written in place (root's
+// file, left by a start as root, in the user's folder).
 //
 // The file is kept parsed. Outside an update, each call checks the file once
 // (one stat) and reads it again when someone else changed it.

@@ -20,6 +20,8 @@ QString Reason(int problem, bool reading, qsizetype sizeLimit) {
         return QStringLiteral("リンク先のフォルダーがありません");
     case NotAFile:
         return QStringLiteral("普通のファイルではありません");
+    case FolderNotWritable:
+        return QStringLiteral("フォルダーに書き込む権限がありません");
     case EACCES:
     case EPERM:
         return reading ? QStringLiteral("読み取り権限がありません")

@@ -36,14 +36,15 @@ int followLinks(const AnsiString& path, AnsiString& target) {
     }
 }
 
-// A file that is there must be a regular file we may write; `st` gets its
-// stat then, and `existed` tells whether there was one.
-int checkTarget(const AnsiString& target, struct stat& st, bool& existed) {
+// A file that is there must be a regular file we may write (unless
+// `evenUnwritable`); `st` gets its stat then, and `existed` tells whether
+// there was one.
+int checkTarget(const AnsiString& target, bool evenUnwritable, struct stat& st, bool& existed) {
     existed = false;
     if (::stat(target.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return NotAFile;
-    if (::access(target.constData(), W_OK) != 0) return errno;
+    if (!evenUnwritable && ::access(target.constData(), W_OK) != 0) return errno;
     existed = true;
     return 0;
 }
@@ -84,20 +85,21 @@ void syncFolder(const AnsiString& folder) {
 
 } // namespace
 
-int ReplaceFile(const AnsiString& path, const QByteArray& bytes) {
+int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable) {
     if (path.isEmpty() || path.contains('\0')) return ENOENT;
     if (path.endsWith('/')) return EISDIR;
     AnsiString target;
     if (const int why = followLinks(path, target)) return why;
     struct stat old;
     bool existed = false;
-    if (const int why = checkTarget(target, old, existed)) return why;
+    if (const int why = checkTarget(target, evenUnwritable, old, existed)) return why;
 
     const AnsiString folder = folderOf(target);
     // Keep the temporary name within the file system's name limit.
     const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
     AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return FolderNotWritable;
     if (fd < 0) return errno == ENOENT && target != path ? LinkFolder : errno;
 
     int why = fillTemporary(fd, bytes, existed ? &old : nullptr);

@@ -484,7 +484,7 @@ private slots:
         row("folder in the way", "同じ名前のフォルダーがあります");
         row("missing folder", "フォルダーがありません");
         row("read-only file", "書き込み権限がありません");
-        row("read-only folder", "書き込み権限がありません");
+        row("read-only folder", "フォルダーに書き込む権限がありません");
         row("unreadable file", "起動時に読み込めなかったファイルです", "読み取り権限がありません");
         row("file over the size limit", "ファイルが大きすぎます (64 MiB まで)",
             "ファイルが大きすぎます (64 MiB まで)");
