@@ -110,7 +110,11 @@ struct TIniFile::Impl {
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
         const bool agreed = state == State::Unreadable && overwriteAllowed;
-        if (const int why = ReplaceFile(path, document.bytes(), agreed)) {
+        const QByteArray bytes = document.bytes();
+        // Never a file that the next start would refuse.
+        const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
+                                                   : ReplaceFile(path, bytes, agreed);
+        if (why) {
             dropPending();
             throw writeError(why);
         }

@@ -20,6 +20,9 @@ QString Reason(int problem, bool reading, qsizetype sizeLimit) {
         return QStringLiteral("リンク先のフォルダーがありません");
     case NotAFile:
         return QStringLiteral("普通のファイルではありません");
+    case SaveTooLarge:
+        return QStringLiteral("保存すると %1 MiB を超え、次の起動で読み込めなくなります")
+            .arg(sizeLimit >> 20);
     case FolderNotWritable:
         return QStringLiteral("フォルダーに書き込む権限がありません");
     case EACCES:

@@ -609,6 +609,50 @@ private slots:
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }
 
+    // A save is never larger than what the next start reads: one value more
+    // than the size limit allows is refused before anything is written, and
+    // a file that reaches the limit exactly is written and read again.
+    void saveUpToTheSizeLimit_data() {
+        QTest::addColumn<int>("past"); // bytes the save would have past the limit
+        QTest::newRow("one value past the limit") << 1;
+        QTest::newRow("up to the limit exactly") << 0;
+    }
+    void saveUpToTheSizeLimit() {
+        QFETCH(int, past);
+        const QByteArray head = "; hand-edited\n[A]\nk = 1\n";
+        const QByteArray line = "j=v\n"; // what the write adds
+        {
+            QFile f(path_);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            const QByteArray pad = QByteArray("; ").append(QByteArray(1 << 20, '-')).append('\n');
+            qsizetype left = TIniFile::MaxFileSize - head.size() - line.size() + past;
+            for (; left > pad.size() + 2; left -= pad.size())
+                f.write(pad);
+            f.write("; " + QByteArray(left - 3, '-') + "\n");
+        }
+        const QByteArray before = readFile(path_);
+        QCOMPARE(before.size(), TIniFile::MaxFileSize - line.size() + past);
+        const struct stat old = statOf(path_);
+        TIniFile ini(pathBytes());
+        const QString error = writeErrorOf([&] { ini.WriteString("A", "j", "v"); });
+        if (past) {
+            QCOMPARE(error,
+                     writeErrorFor(path_, QStringLiteral("保存すると 64 MiB を超え、次の起動で"
+                                                         "読み込めなくなります")));
+            QCOMPARE(statOf(path_).st_ino, old.st_ino);
+            QCOMPARE(readFile(path_), before);
+            QCOMPARE(ini.ReadString("A", "j", "d"), QByteArray("d"));
+        } else {
+            QCOMPARE(error, QStringLiteral("<none>"));
+            QCOMPARE(readFile(path_).size(), TIniFile::MaxFileSize);
+            TIniFile next(pathBytes()); // the next start
+            QCOMPARE(next.ReadProblem(), QString());
+            QCOMPARE(next.ReadString("A", "j", "d"), QByteArray("v"));
+        }
+        QCOMPARE(QDir(dir_.path()).entryList({".t*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void newFileIsOwnerOnlyAndModesAreKept() {
         TIniFile ini(pathBytes());
         ini.WriteString("A", "k", "1");
