@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 using FileAccess::Problem;
 
 namespace {
@@ -53,8 +56,14 @@ struct TIniFile::Impl {
             state = State::Unreadable;
             problem = Problem::OthersFile;
             logUnread();
-        } else if (!now.exists || !now.regular) {
+        } else if (!now.exists) {
             state = State::Absent;
+        } else if (!now.regular) {
+            // Said at the start like any file that cannot be read, not first
+            // by the save.
+            state = State::Unreadable;
+            problem = S_ISDIR(now.mode) ? EISDIR : Problem::NotAFile;
+            logUnread();
         } else {
             load();
         }
@@ -95,10 +104,12 @@ struct TIniFile::Impl {
     }
 
     // A file that could not be read is replaced only when the user said so,
-    // and never one that is too large or another user's.
+    // and never one that is too large or another user's; no file replaces a
+    // folder, a pipe or a device.
     void refuseUnreadFile() {
         if (state != State::Unreadable) return;
-        const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile;
+        const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile ||
+                           problem == EISDIR || problem == Problem::NotAFile;
         if (overwriteAllowed && !never) return;
         const EIniWriteError error = writeError(never ? problem : Problem::Unread);
         dropPending();

@@ -101,7 +101,8 @@ bool OwnedByOthers(const AnsiString& path) {
 
 Contents ReadWhole(const AnsiString& path, qsizetype sizeLimit) {
     Contents out;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // A pipe put there since the stat must not hold the open.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         out.problem = errno;
         return out;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +85,30 @@ void syncFolder(const AnsiString& folder) {
     }
 }
 
+// Temporary files of ours that a killed save left behind: our name pattern,
+// our own, regular files, and older than any save still under way.
+void removeStaleTemporaries(const AnsiString& folder, const AnsiString& base) {
+    constexpr time_t staleAfter = 5 * 60;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const AnsiString prefix = '.' + base + '.';
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
+        const QByteArrayView suffix = name.last(6); // what mkostemp put in
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            }))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > staleAfter)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable) {
@@ -109,5 +135,6 @@ int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwrit
         return why;
     }
     syncFolder(folder);
+    removeStaleTemporaries(folder, base);
     return 0;
 }

@@ -10,5 +10,7 @@
 // replaced, as an in-place write would be, unless `evenUnwritable` (the user
 // agreed to replace a file that could not be read): then the rename replaces
 // it wherever the folder lets the user. On failure the old file stays as it
-// was. Returns 0 or the FileAccess::Problem.
+// was. A save that went through removes what killed saves left: our own
+// temporary files of this name, older than five minutes. Returns 0 or the
+// FileAccess::Problem.
 int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable = false);

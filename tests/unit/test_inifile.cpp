@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sched.h>
@@ -481,7 +482,10 @@ private slots:
             QTest::newRow(kind) << kind << QString::fromUtf8(reason)
                                 << QString::fromUtf8(readProblem);
         };
-        row("folder in the way", "同じ名前のフォルダーがあります");
+        row("folder in the way", "同じ名前のフォルダーがあります",
+            "同じ名前のフォルダーがあります");
+        row("a pipe in the way", "普通のファイルではありません", "普通のファイルではありません");
+        row("a device in the way", "普通のファイルではありません", "普通のファイルではありません");
         row("missing folder", "フォルダーがありません");
         row("read-only file", "書き込み権限がありません");
         row("read-only folder", "フォルダーに書き込む権限がありません");
@@ -514,6 +518,10 @@ private slots:
         };
         if (kind == "folder in the way") {
             QDir().mkdir(path);
+        } else if (kind == "a pipe in the way") {
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == "a device in the way") {
+            QVERIFY(QFile::link("/dev/null", path));
         } else if (kind == "missing folder") {
             path = here.filePath("gone/Pirum.ini");
         } else if (kind == "read-only file") {
@@ -559,7 +567,9 @@ private slots:
                 ini.WriteString("A", "k", "2");
             };
         }
-        const QByteArray before = readFile(path);
+        // A pipe would hold the read.
+        auto contents = [&] { return QFileInfo(path).isFile() ? readFile(path) : QByteArray(); };
+        const QByteArray before = contents();
         const QStringList entries = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden);
         const QString shownPath = kind == "another user's link" ? here.filePath("Pirum.ini") : path;
 
@@ -605,7 +615,7 @@ private slots:
         QCOMPARE(problem, readProblem.isEmpty()
                               ? QString()
                               : shownPath + QStringLiteral(" を読み込めません: ") + readProblem);
-        QCOMPARE(readFile(path), before);
+        QCOMPARE(contents(), before);
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }
 
@@ -730,6 +740,54 @@ private slots:
         QCOMPARE(modeOf(here.filePath(left[0])), mode_t(0600));
         QCOMPARE(readFile(path), QByteArray("[A]\r\nk=1\r\n"));
         QCOMPARE(modeOf(path), mode_t(0666));
+    }
+
+    // What killed saves left behind goes at the next save that goes through:
+    // only the user's own temporary files of this name, and only old ones.
+    void staleTemporaryFilesGo() {
+        struct Entry {
+            const char* name;
+            char kind; // f: file, l: link, d: folder
+            bool old;
+            bool othersOwn;
+            bool goes;
+        };
+        const Entry entries[] = {
+            {".Pirum.ini.a1B2c3", 'f', true, false, true},   // a killed save's
+            {".Pirum.ini.Zz9Yy8", 'f', false, false, false}, // a save under way
+            {".Pirum.ini.a1B2c", 'f', true, false, false},
+            {".Pirum.ini.a1B2c3d", 'f', true, false, false},
+            {".Pirum.ini.a1B-c3", 'f', true, false, false},
+            {".Pirum.ini.bak", 'f', true, false, false},
+            {"Pirum.ini.a1B2c3", 'f', true, false, false},
+            {".Other.ini.a1B2c3", 'f', true, false, false},
+            {".Pirum.ini.L1nk00", 'l', true, false, false},
+            {".Pirum.ini.D1r000", 'd', true, false, false},
+            {".Pirum.ini.0ther5", 'f', true, true, false},
+        };
+        QTemporaryDir here;
+        const QString path = here.filePath("Pirum.ini");
+        writeFile(path, "[A]\r\nk=1\r\n");
+        for (const Entry& e : entries) {
+            const QString p = here.filePath(e.name);
+            if (e.kind == 'f') writeFile(p, "[A]\r\nk=");
+            if (e.kind == 'l') QVERIFY(QFile::link(path, p));
+            if (e.kind == 'd') QVERIFY(QDir().mkdir(p));
+            if (e.othersOwn && geteuid() == 0)
+                QVERIFY(lchown(QFile::encodeName(p).constData(), 65534, 65534) == 0);
+            const timespec hourAgo{time(nullptr) - 3600, 0};
+            const timespec times[2] = {hourAgo, e.old ? hourAgo : timespec{0, UTIME_NOW}};
+            QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times,
+                              AT_SYMLINK_NOFOLLOW) == 0);
+        }
+        TIniFile ini(QFile::encodeName(path));
+        ini.WriteString("A", "k", "2");
+        for (const Entry& e : entries) {
+            if (e.othersOwn && geteuid() != 0) continue; // then it is the user's own
+            const bool there = lstatOf(here.filePath(e.name)).st_ino != 0;
+            QVERIFY2(there != e.goes, e.name);
+        }
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nk=2\r\n"));
     }
 
     // A link to a file that is not there yet: the file is made where the link

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,49 @@ private slots:
         QCOMPARE(modeOf(config), mode_t(0700));
     }
 
+    // A config folder that cannot be made or written says why, not that a
+    // folder is missing. Run as the unprivileged user 65534 with a home of
+    // root's.
+    void unwritableConfigFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("home not writable")
+            << "home"
+            << "フォルダー %1/.config を作れません (書き込み権限がありません)";
+        QTest::newRow("config folder not writable") << "config"
+                                                    << "フォルダーに書き込む権限がありません";
+    }
+    void unwritableConfigFolder() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (geteuid() != 0) QSKIP("a home the user cannot write needs root");
+        QTemporaryDir home;
+        chmod(QFile::encodeName(home.path()).constData(), 0755);
+        if (kind == "config") {
+            QVERIFY(QDir(home.path()).mkdir(".config"));
+            chmod(QFile::encodeName(home.filePath(".config")).constData(), 0755);
+        }
+        Application->SetExeName("/nonexistent-pirum-folder/bin/pirum");
+        qunsetenv("XDG_CONFIG_HOME");
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString error = asNobody([&] {
+            auto ini = loadedStore();
+            try {
+                ini->WritePosition("Form", "Position", Control(1, 2));
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return QStringLiteral("<none>");
+        });
+        qputenv("HOME", oldHome);
+        QCOMPARE(error,
+                 home.path() + "/.config/Pirum.ini に書き込めません: " + reason.arg(home.path()));
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            kind == "config" ? QStringList{".config"} : QStringList());
+    }
+
     void configFolder_data() {
         QTest::addColumn<QByteArray>("xdg"); // null: unset
         QTest::addColumn<QByteArray>("home");
@@ -174,6 +218,10 @@ private slots:
         QTest::newRow("relative XDG_CONFIG_HOME ignored")
             << QByteArray("cfg") << QByteArray("/h/") << QByteArray("/h/.config");
         QTest::newRow("unset") << QByteArray() << QByteArray("/h") << QByteArray("/h/.config");
+        const passwd* user = getpwuid(getuid()); // the user database, as login sets HOME
+        QVERIFY(user);
+        QTest::newRow("HOME unset too")
+            << QByteArray() << QByteArray() << QByteArray(user->pw_dir) + "/.config";
     }
     void configFolder() {
         QFETCH(QByteArray, xdg);
@@ -184,7 +232,10 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", xdg);
-        qputenv("HOME", home);
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
         const QByteArray got = TIniGT::ConfigFolder();
         qputenv("HOME", oldHome);
         QCOMPARE(got, expected);
