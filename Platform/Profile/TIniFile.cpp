@@ -5,7 +5,6 @@
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
 #include "Platform/System/Log.h"
-#include "Platform/System/Memory.h"
 #include "Platform/Vcl/Exception.h"
 
 #include <QFile>
@@ -14,20 +13,6 @@
 #include <sys/stat.h>
 
 using FileAccess::Problem;
-
-namespace {
-
-// A parsed file with the program's lists read out of it takes about five times
-// the file's size: the heap is made ready for that in one step, rather than
-// page by page as the parse fills it (what the line stores leave behind as
-// they grow comes on top, page by page). A file that will be refused takes
-// nothing.
-void prepareHeapFor(int64_t fileSize) {
-    if (fileSize > 0 && fileSize <= TIniFile::MaxFileSize)
-        Memory::PrepareHeap(size_t(fileSize) * 5);
-}
-
-} // namespace
 
 struct TIniFile::Impl {
     enum class State { Unknown, Absent, Loaded, Unreadable };
@@ -70,7 +55,6 @@ struct TIniFile::Impl {
     }
 
     void load() {
-        prepareHeapFor(stamp.size);
         FileAccess::Contents file = FileAccess::ReadWhole(path, MaxFileSize);
         if (!file.bytes) {
             state = State::Unreadable; // never replaced by what little we know of it

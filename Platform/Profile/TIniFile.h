@@ -60,12 +60,11 @@ private:
 
 class TIniFile {
 public:
-    // Larger settings files are refused. A parsed file takes its size in
-    // memory for blank lines and comments, two to three times for the program's
-    // lists, and at worst under twenty times for nothing but short keys or
-    // section headers (bench/settings_memory.cpp). Before the parse, the heap
-    // is made ready for five times the file's size, at most 30 MiB: a file
-    // that needs less of it has the rest at its peak too.
+    // Larger settings files are refused, and so is a save that would be
+    // larger. A parsed file takes its size in memory for blank lines and
+    // comments, two to three times for the program's lists, and at worst under
+    // twenty times for nothing but short keys or section headers
+    // (bench/settings_memory.cpp).
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);

@@ -929,39 +929,6 @@ private slots:
         QCOMPARE(ini.ReadInteger("A", "n", 1), value);
     }
 
-    // The memory that a long file's values take as they are read out is
-    // mapped with the parse's, in one step before it: not page by page as
-    // the values are made (each page's first write is a fault of its own,
-    // and those are dear in virtual machines).
-    void aLongFileIsReadOutWithoutPageByPageFaults() {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer's heap is not the C library's");
-#endif
-        constexpr int count = 100000;
-        QByteArray text = "[Rows]\r\n";
-        for (int i = 0; i < count; ++i)
-            text += "Name." + QByteArray::number(i) + "=\x8C\xA9\x96\x7B value " +
-                    QByteArray::number(i) + "\r\n";
-        writeFile(path_, text);
-        const auto faults = [] {
-            rusage use{};
-            getrusage(RUSAGE_SELF, &use);
-            return use.ru_minflt;
-        };
-        TIniFile ini(pathBytes());
-        std::vector<AnsiString> values(count);            // its own pages are in before
-        values[0] = ini.ReadString("Rows", "Name.0", ""); // the parse
-        const long before = faults();
-        for (int i = 1; i < count; ++i)
-            values[size_t(i)] = ini.ReadString("Rows", "Name." + AnsiString::number(i), "");
-        const long pages = count * 48 / 4096; // a heap block of at least 48 bytes each
-        QVERIFY2(faults() - before < pages / 10,
-                 qPrintable(QStringLiteral("%1 faults for about %2 pages of values")
-                                .arg(faults() - before)
-                                .arg(pages)));
-        QCOMPARE(values.back(), "\x8C\xA9\x96\x7B value 99999");
-    }
-
     // Names whose hashes are the same are still told apart, and the first of
     // one name still wins, whatever else shares its hash.
     void namesSharingAHash() {
