@@ -192,6 +192,8 @@ private slots:
             "[A]\r\nK=new\r\nz=1\r\n");
         row("first of duplicates replaced", "[A]\r\nk=1\r\nk=2\r\n", {"A", "k", "3"},
             "[A]\r\nk=3\r\nk=2\r\n");
+        row("new key right after a later duplicate", "[A]\r\nk=1\r\n; c\r\nk=2\r\nK=3\r\n; end\r\n",
+            {"A", "n", "2", "A", "k", "4"}, "[A]\r\nk=4\r\n; c\r\nk=2\r\nK=3\r\nn=2\r\n; end\r\n");
         row("key spelling of the file kept", "[Form]\r\nPosition.X=1\r\n",
             {"FORM", "position.x", "5"}, "[Form]\r\nPosition.X=5\r\n");
         row("new key after the last key of its section",
