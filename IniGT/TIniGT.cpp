@@ -1,6 +1,7 @@
 #include "IniGT/TIniGT.h"
 
 #include "Platform/Profile/TUpdateGroup.h"
+#include "Platform/System/FileAccess.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/TApplication.h"
@@ -179,7 +180,15 @@ AnsiString TIniGT::unfenced(const AnsiString& r) const {
 }
 
 void TIniGT::prepareFolder() {
-    if (!FCreateFolder.isEmpty()) Folders::MakePath(FCreateFolder);
+    if (FCreateFolder.isEmpty()) return;
+    // Said as it is: a home folder the user may not write is not a missing
+    // folder.
+    if (const int why = Folders::MakePath(FCreateFolder))
+        throw EIniWriteError(FullPath(),
+                             QStringLiteral("フォルダー %1 を作れません (%2)")
+                                 .arg(QFile::decodeName(FCreateFolder),
+                                      FileAccess::Reason(why, false, TIniFile::MaxFileSize)),
+                             false);
 }
 
 AnsiString TIniGT::ReadString(const AnsiString& Section, const AnsiString& Ident,

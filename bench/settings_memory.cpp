@@ -1,10 +1,10 @@
-// Peak memory of reading a settings file, against the file's size, for the
-// shapes that cost most per byte: blank lines, lines that mean nothing, short
-// keys of one section, a section header per line, and the program's own
-// lists. Each load runs in a child of its own, which reports the growth of
-// its peak resident memory (VmHWM). A file over the size limit is refused
-// before anything is read.
-// Usage: pirummemory [--mib N] [--out FILE]   (N: file size, 48 by default)
+// Peak memory of reading a settings file, against the file's size and the
+// goal of at most four times it, for the shapes that cost most per byte:
+// blank lines, lines that mean nothing, one key again and again, short keys
+// of one section, a section header per line, and the program's own lists. Each load runs in a child
+// of its own, which reports the growth of its peak resident memory (VmHWM). A file over the size
+// limit is refused before anything is read. Usage: pirummemory [--mib N] [--out FILE]   (N: file
+// size, 48 by default)
 #include "Platform/Profile/TIniFile.h"
 
 #include <QByteArray>
@@ -108,14 +108,17 @@ int main(int argc, char** argv) {
     };
     std::ostringstream md;
     md << "### Settings file: peak memory of a load against the file's size\n\n"
-       << "| file (" << mib << " MiB unless said) | peak memory growth | × file size |\n"
-       << "|---|---:|---:|\n";
+       << "| file (" << mib
+       << " MiB unless said) | peak memory growth | × file size | goal | result |\n"
+       << "|---|---:|---:|---|---|\n";
     for (const Shape& s : shapes) {
         writeShape(path, s.size, s.line);
         const long kib = loadGrowth(path);
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.1f", double(kib) * 1024 / double(s.size));
-        md << "| " << s.name << " | " << kib / 1024 << " MiB | " << ratio << " |\n";
+        const bool met = double(kib) * 1024 <= 4 * double(s.size);
+        md << "| " << s.name << " | " << kib / 1024 << " MiB | " << ratio << " | ≤ 4× | "
+           << (met ? "met" : "**missed**") << " |\n";
         QFile::remove(path);
     }
     std::fputs(md.str().c_str(), stdout);

@@ -54,8 +54,6 @@ void IniDocument::load(const QByteArray& bytes) {
         fileLine(pos, line, keysReached);
         pos = line.next;
     }
-    for (Group& group : groups_)
-        indexKeys(group);
 }
 
 void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReached) {
@@ -69,10 +67,16 @@ void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReache
         if (keysReached) groups_.emplace_back();
         keepLine(from, line.length, line.eol, keysReached ? Kind::Header : Kind::Plain);
     } else if (meaning.kind == LineMeaning::Key && keysReached) {
+        // Indexed as it comes, so that a later duplicate, which reading never
+        // reaches, joins the lines around it rather than taking a line of its
+        // own: a file of one key again and again costs little more than its
+        // bytes.
         Group& group = groups_.back();
-        group.lastKey = group.lines.size();
-        keepLine(from, line.length, line.eol, Kind::Key,
+        const auto nameAt = [&group](size_t at) { return keyOf(group.lines[at]); };
+        const bool first = group.keys.add(meaning.name, group.lines.size(), nameAt);
+        keepLine(from, line.length, line.eol, first ? Kind::Key : Kind::LaterDuplicate,
                  uint32_t(meaning.value.data() - text.data()));
+        group.lastKey = group.lines.size() - 1; // a later duplicate still counts as the last key
     } else {
         keepLine(from, line.length, line.eol, Kind::Plain);
     }
@@ -81,28 +85,22 @@ void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReache
 void IniDocument::keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind,
                            uint32_t valueFrom) {
     std::vector<Line>& lines = groups_.back().lines;
-    if (kind == Kind::Plain && !lines.empty() && lines.back().kind == Kind::Plain) {
+    // Lines that reading never reaches join the run before them; a run that
+    // ends with a later duplicate key takes no plain line after it, so that a
+    // new key still goes right after the section's last key line.
+    const bool unreached = kind == Kind::Plain || kind == Kind::LaterDuplicate;
+    if (unreached && !lines.empty() &&
+        (lines.back().kind == Kind::Plain ||
+         (lines.back().kind == Kind::LaterDuplicate && kind == Kind::LaterDuplicate))) {
         Line& run = lines.back();
         const qsizetype runFrom = run.text.constData() - loaded_.constData();
         run.text = QByteArray::fromRawData(run.text.constData(), from + length - runFrom);
         run.eol = eol;
+        run.kind = kind;
         return;
     }
     lines.push_back(
         {QByteArray::fromRawData(loaded_.constData() + from, length), eol, kind, valueFrom});
-}
-
-void IniDocument::indexKeys(Group& group) {
-    group.keys.reserve(qsizetype(std::count_if(group.lines.begin(), group.lines.end(),
-                                               [](const Line& l) { return l.kind == Kind::Key; })));
-    const auto nameAt = [&group](size_t at) { return keyOf(group.lines[at]); };
-    for (size_t at = 1; at < group.lines.size(); ++at) {
-        // The first of duplicate keys wins; a later one still counts as the
-        // section's last key.
-        Line& line = group.lines[at];
-        if (line.kind == Kind::Key && !group.keys.add(keyOf(line), at, nameAt))
-            line.kind = Kind::LaterDuplicate;
-    }
 }
 
 // ---- Finding sections and keys ----

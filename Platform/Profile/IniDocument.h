@@ -39,12 +39,12 @@ private:
         Plain, // neither a section header nor a key line that reading reaches
         Header,
         Key,
-        LaterDuplicate, // of a key in its section: never reached, but a key line
+        LaterDuplicate, // lines never reached that end with a later duplicate of a key
     };
     struct Line {
         // Lines from the file point into `loaded_`; a written line owns its text.
-        // Plain lines in a row are kept as one, with the line ends between
-        // them in the text.
+        // Lines that reading never reaches, in a row, are kept as one, with the
+        // line ends between them in the text.
         QByteArray text;
         Eol eol;
         Kind kind;
@@ -71,7 +71,6 @@ private:
     static RawLine lineAt(const QByteArray& bytes, qsizetype from);
     void fileLine(qsizetype from, const RawLine& line, bool& keysReached);
     void keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind, uint32_t valueFrom = 0);
-    static void indexKeys(Group& group);
 
     // Finding sections and keys.
     const Group* section(QByteArrayView name) const;

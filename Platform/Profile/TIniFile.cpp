@@ -5,26 +5,14 @@
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
 #include "Platform/System/Log.h"
-#include "Platform/System/Memory.h"
 #include "Platform/Vcl/Exception.h"
 
 #include <QFile>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 using FileAccess::Problem;
-
-namespace {
-
-// A parsed file with the program's lists read out of it takes about five times
-// the file's size: the heap is made ready for that in one step, rather than
-// page by page as the parse fills it (what the line stores leave behind as
-// they grow comes on top, page by page). A file that will be refused takes
-// nothing.
-void prepareHeapFor(int64_t fileSize) {
-    if (fileSize > 0 && fileSize <= TIniFile::MaxFileSize)
-        Memory::PrepareHeap(size_t(fileSize) * 5);
-}
-
-} // namespace
 
 struct TIniFile::Impl {
     enum class State { Unknown, Absent, Loaded, Unreadable };
@@ -39,9 +27,12 @@ struct TIniFile::Impl {
     bool dirty = false;
 
     // Reads the file again when it is not the one the document came from.
+    // Until that read is through the state stays Unknown, so that a read that
+    // throws (out of memory) is tried again, never taken for the file.
     void sync() {
         const FileAccess::Stamp now = FileAccess::StampOf(path);
         if (state != State::Unknown && now == stamp) return;
+        state = State::Unknown;
         document.clear();
         dirty = false;
         stamp = now;
@@ -50,15 +41,20 @@ struct TIniFile::Impl {
             state = State::Unreadable;
             problem = Problem::OthersFile;
             logUnread();
-        } else if (!now.exists || !now.regular) {
+        } else if (!now.exists) {
             state = State::Absent;
+        } else if (!now.regular) {
+            // Said at the start like any file that cannot be read, not first
+            // by the save.
+            state = State::Unreadable;
+            problem = S_ISDIR(now.mode) ? EISDIR : Problem::NotAFile;
+            logUnread();
         } else {
             load();
         }
     }
 
     void load() {
-        prepareHeapFor(stamp.size);
         FileAccess::Contents file = FileAccess::ReadWhole(path, MaxFileSize);
         if (!file.bytes) {
             state = State::Unreadable; // never replaced by what little we know of it
@@ -92,10 +88,12 @@ struct TIniFile::Impl {
     }
 
     // A file that could not be read is replaced only when the user said so,
-    // and never one that is too large or another user's.
+    // and never one that is too large or another user's; no file replaces a
+    // folder, a pipe or a device.
     void refuseUnreadFile() {
         if (state != State::Unreadable) return;
-        const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile;
+        const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile ||
+                           problem == EISDIR || problem == Problem::NotAFile;
         if (overwriteAllowed && !never) return;
         const EIniWriteError error = writeError(never ? problem : Problem::Unread);
         dropPending();
@@ -104,7 +102,14 @@ struct TIniFile::Impl {
 
     void save() {
         refuseUnreadFile();
-        if (const int why = ReplaceFile(path, document.bytes())) {
+        // A file that could not be read is replaced by the rename once the
+        // user agreed, whether or not it could be written in place.
+        const bool agreed = state == State::Unreadable && overwriteAllowed;
+        const QByteArray bytes = document.bytes();
+        // Never a file that the next start would refuse.
+        const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
+                                                   : ReplaceFile(path, bytes, agreed);
+        if (why) {
             dropPending();
             throw writeError(why);
         }
@@ -152,7 +157,10 @@ void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, 
 }
 
 void TIniFile::BeginUpdate() {
-    if (d->depth++ == 0) d->sync();
+    // Counted only once the read went through: a read that throws leaves no
+    // update open to hold every later write back.
+    if (d->depth == 0) d->sync();
+    ++d->depth;
 }
 
 void TIniFile::EndUpdate() {

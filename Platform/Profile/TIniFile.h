@@ -29,12 +29,16 @@
 // file stays 0600 until its data is in; then it takes the old file's mode
 // when that was the user's own (a new file stays 0600). Symbolic links are
 // followed and kept; a link to a file that does not exist yet creates it. A
-// failed save raises EIniWriteError and leaves the file on disk as it was.
+// failed save raises EIniWriteError and leaves the file on disk as it was;
+// so does a save that would be larger than MaxFileSize, before anything is
+// written.
 //
 // Files and links of other users (root aside) are never followed, read or
 // written. A file that could not be read, or is larger than MaxFileSize,
 // reads as empty and is never replaced, unless the user allowed it
-// (AllowOverwrite; never for a file too large or another user's).
+// (AllowOverwrite; never for a file too large or another user's): then the
+// rename replaces it even where it could not be written in place (root's
+// file, left by a start as root, in the user's folder).
 //
 // The file is kept parsed. Outside an update, each call checks the file once
 // (one stat) and reads it again when someone else changed it.
@@ -56,12 +60,11 @@ private:
 
 class TIniFile {
 public:
-    // Larger settings files are refused. A parsed file takes its size in
-    // memory for blank lines and comments, two to three times for the program's
-    // lists, and at worst under twenty times for nothing but short keys or
-    // section headers (bench/settings_memory.cpp). Before the parse, the heap
-    // is made ready for five times the file's size, at most 30 MiB: a file
-    // that needs less of it has the rest at its peak too.
+    // Larger settings files are refused, and so is a save that would be
+    // larger. A parsed file takes its size in memory for blank lines and
+    // comments, two to three times for the program's lists, and at worst under
+    // twenty times for nothing but short keys or section headers
+    // (bench/settings_memory.cpp).
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);
@@ -84,6 +87,7 @@ public:
     // is not looked at again; EndUpdate saves once when anything changed.
     // When that save fails, the pending changes are dropped (the next call
     // reads the file again) and the write error is raised. Updates nest.
+    // A BeginUpdate whose read of the file throws has begun nothing.
     void BeginUpdate();
     void EndUpdate();
     // Drops every change since the outermost BeginUpdate and ends the update.

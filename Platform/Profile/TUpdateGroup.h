@@ -3,7 +3,9 @@
 // A store's grouped update held for one scope. Commit ends it (the outermost
 // end saves); leaving the scope without Commit, by a throw, cancels it and
 // everything held since the outermost BeginUpdate, so that no update is left
-// open with writes that would never reach the file.
+// open with writes that would never reach the file. The store's BeginUpdate
+// either begins the update or throws having begun nothing (the outermost one
+// reads the file first), so a constructor that throws leaves nothing open.
 template <typename Store> class TUpdateGroup {
 public:
     explicit TUpdateGroup(Store& store) : store_(store) { store_.BeginUpdate(); }

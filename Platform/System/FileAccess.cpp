@@ -20,6 +20,11 @@ QString Reason(int problem, bool reading, qsizetype sizeLimit) {
         return QStringLiteral("リンク先のフォルダーがありません");
     case NotAFile:
         return QStringLiteral("普通のファイルではありません");
+    case SaveTooLarge:
+        return QStringLiteral("保存すると %1 MiB を超え、次の起動で読み込めなくなります")
+            .arg(sizeLimit >> 20);
+    case FolderNotWritable:
+        return QStringLiteral("フォルダーに書き込む権限がありません");
     case EACCES:
     case EPERM:
         return reading ? QStringLiteral("読み取り権限がありません")
@@ -96,7 +101,8 @@ bool OwnedByOthers(const AnsiString& path) {
 
 Contents ReadWhole(const AnsiString& path, qsizetype sizeLimit) {
     Contents out;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // A pipe put there since the stat must not hold the open.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         out.problem = errno;
         return out;

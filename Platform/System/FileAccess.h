@@ -18,6 +18,8 @@ enum Problem : int {
     OthersFile = -3, // a file or link of another user
     LinkFolder = -4, // a link to a file whose folder does not exist
     NotAFile = -5,
+    FolderNotWritable = -6, // no new file may be made in the folder
+    SaveTooLarge = -7,      // what would be written is larger than what is read
 };
 // The problem in the user's words; `sizeLimit` is the limit TooLarge refers to.
 QString Reason(int problem, bool reading, qsizetype sizeLimit);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,14 +38,15 @@ int followLinks(const AnsiString& path, AnsiString& target) {
     }
 }
 
-// A file that is there must be a regular file we may write; `st` gets its
-// stat then, and `existed` tells whether there was one.
-int checkTarget(const AnsiString& target, struct stat& st, bool& existed) {
+// A file that is there must be a regular file we may write (unless
+// `evenUnwritable`); `st` gets its stat then, and `existed` tells whether
+// there was one.
+int checkTarget(const AnsiString& target, bool evenUnwritable, struct stat& st, bool& existed) {
     existed = false;
     if (::stat(target.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return NotAFile;
-    if (::access(target.constData(), W_OK) != 0) return errno;
+    if (!evenUnwritable && ::access(target.constData(), W_OK) != 0) return errno;
     existed = true;
     return 0;
 }
@@ -82,22 +85,47 @@ void syncFolder(const AnsiString& folder) {
     }
 }
 
+// Temporary files of ours that a killed save left behind: our name pattern,
+// our own, regular files, and older than any save still under way.
+void removeStaleTemporaries(const AnsiString& folder, const AnsiString& base) {
+    constexpr time_t staleAfter = 5 * 60;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const AnsiString prefix = '.' + base + '.';
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
+        const QByteArrayView suffix = name.last(6); // what mkostemp put in
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            }))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > staleAfter)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
-int ReplaceFile(const AnsiString& path, const QByteArray& bytes) {
+int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable) {
     if (path.isEmpty() || path.contains('\0')) return ENOENT;
     if (path.endsWith('/')) return EISDIR;
     AnsiString target;
     if (const int why = followLinks(path, target)) return why;
     struct stat old;
     bool existed = false;
-    if (const int why = checkTarget(target, old, existed)) return why;
+    if (const int why = checkTarget(target, evenUnwritable, old, existed)) return why;
 
     const AnsiString folder = folderOf(target);
     // Keep the temporary name within the file system's name limit.
     const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
     AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return FolderNotWritable;
     if (fd < 0) return errno == ENOENT && target != path ? LinkFolder : errno;
 
     int why = fillTemporary(fd, bytes, existed ? &old : nullptr);
@@ -107,5 +135,6 @@ int ReplaceFile(const AnsiString& path, const QByteArray& bytes) {
         return why;
     }
     syncFolder(folder);
+    removeStaleTemporaries(folder, base);
     return 0;
 }

@@ -7,6 +7,10 @@
 // one; then the folder is flushed. Symbolic links are followed and kept (a
 // link to a file that does not exist yet creates it), but never another
 // user's (FileAccess::TrustedOwner). A read-only file is refused rather than
-// replaced, as an in-place write would be. On failure the old file stays as
-// it was. Returns 0 or the FileAccess::Problem.
-int ReplaceFile(const AnsiString& path, const QByteArray& bytes);
+// replaced, as an in-place write would be, unless `evenUnwritable` (the user
+// agreed to replace a file that could not be read): then the rename replaces
+// it wherever the folder lets the user. On failure the old file stays as it
+// was. A save that went through removes what killed saves left: our own
+// temporary files of this name, older than five minutes. Returns 0 or the
+// FileAccess::Problem.
+int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable = false);

@@ -10,11 +10,12 @@
 
 namespace Folders {
 
-void MakePath(const AnsiString& folder) {
+int MakePath(const AnsiString& folder) {
     for (qsizetype i = 1; i <= folder.size(); ++i) {
         if (i < folder.size() && folder[i] != '/') continue;
-        ::mkdir(folder.left(i).constData(), 0700);
+        if (::mkdir(folder.left(i).constData(), 0700) != 0 && errno != EEXIST) return errno;
     }
+    return 0;
 }
 
 QString Refusal(const AnsiString& folder) {

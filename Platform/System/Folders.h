@@ -7,9 +7,9 @@
 // Paths are the file system's bytes.
 namespace Folders {
 
-// Creates `folder` and its missing parents, owner-only; what cannot be made
-// is left to the first write to report.
-void MakePath(const AnsiString& folder);
+// Creates `folder` and its missing parents, owner-only. Returns 0, or the
+// errno of the first one that could not be made.
+int MakePath(const AnsiString& folder);
 
 // Why settings may not live in `folder`, or empty when they may: the user
 // can write it and nobody else can (see Untrusted).

@@ -94,7 +94,7 @@ public:
         } catch (const Exception& e) {
             ShowException(e);
         } catch (const std::exception& e) {
-            ShowException(Exception(QString::fromLocal8Bit(e.what())));
+            ShowException(Exception::From(e));
         }
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -100,6 +101,35 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
     r.output = QString::fromUtf8(p.readAll());
     if (p.exitStatus() == QProcess::NormalExit) r.code = p.exitCode();
     return r;
+}
+
+QByteArray inChild(const std::function<QByteArray()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return "<no pipe>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        const QByteArray text = body();
+        (void)!::write(out[1], text.constData(), size_t(text.size()));
+        _exit(0);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, n);
+    ::close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+QString asNobody(const std::function<QString()>& body) {
+    return QString::fromUtf8(inChild([&]() -> QByteArray {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            return "<no user>";
+        return body().toUtf8();
+    }));
 }
 
 void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body) {

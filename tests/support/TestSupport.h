@@ -69,6 +69,12 @@ struct ToolResult {
 };
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
+// Runs `body` in a child process and gives back the bytes it returns.
+QByteArray inChild(const std::function<QByteArray()>& body);
+// The same as the unprivileged user 65534 (root ignores file modes); the
+// text it returns, or "<no user>".
+QString asNobody(const std::function<QString()>& body);
+
 // Runs `body` with writes beyond `bytes` failing (EFBIG), which holds for
 // root too.
 void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body);

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sched.h>
@@ -28,38 +29,6 @@ QString writeErrorFor(const QString& path, const QString& reason) {
 }
 
 const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
-
-// Runs `body` in a child process and gives back the bytes it returns.
-QByteArray inChild(const std::function<QByteArray()>& body) {
-    int out[2];
-    if (pipe(out) != 0) return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        const QByteArray text = body();
-        (void)!::write(out[1], text.constData(), size_t(text.size()));
-        _exit(0);
-    }
-    ::close(out[1]);
-    QByteArray text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, n);
-    ::close(out[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
-}
-
-// Runs `body` in a child process as the unprivileged user 65534 (root
-// ignores file modes) and gives back the text it returns.
-QString asNobody(const std::function<QString()>& body) {
-    return QString::fromUtf8(inChild([&]() -> QByteArray {
-        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0)
-            return "<no user>";
-        return body().toUtf8();
-    }));
-}
 
 // The message of the write error that `write` raises, or "<none>".
 QString writeErrorOf(const std::function<void()>& write) {
@@ -223,6 +192,8 @@ private slots:
             "[A]\r\nK=new\r\nz=1\r\n");
         row("first of duplicates replaced", "[A]\r\nk=1\r\nk=2\r\n", {"A", "k", "3"},
             "[A]\r\nk=3\r\nk=2\r\n");
+        row("new key right after a later duplicate", "[A]\r\nk=1\r\n; c\r\nk=2\r\nK=3\r\n; end\r\n",
+            {"A", "n", "2", "A", "k", "4"}, "[A]\r\nk=4\r\n; c\r\nk=2\r\nK=3\r\nn=2\r\n; end\r\n");
         row("key spelling of the file kept", "[Form]\r\nPosition.X=1\r\n",
             {"FORM", "position.x", "5"}, "[Form]\r\nPosition.X=5\r\n");
         row("new key after the last key of its section",
@@ -513,10 +484,13 @@ private slots:
             QTest::newRow(kind) << kind << QString::fromUtf8(reason)
                                 << QString::fromUtf8(readProblem);
         };
-        row("folder in the way", "同じ名前のフォルダーがあります");
+        row("folder in the way", "同じ名前のフォルダーがあります",
+            "同じ名前のフォルダーがあります");
+        row("a pipe in the way", "普通のファイルではありません", "普通のファイルではありません");
+        row("a device in the way", "普通のファイルではありません", "普通のファイルではありません");
         row("missing folder", "フォルダーがありません");
         row("read-only file", "書き込み権限がありません");
-        row("read-only folder", "書き込み権限がありません");
+        row("read-only folder", "フォルダーに書き込む権限がありません");
         row("unreadable file", "起動時に読み込めなかったファイルです", "読み取り権限がありません");
         row("file over the size limit", "ファイルが大きすぎます (64 MiB まで)",
             "ファイルが大きすぎます (64 MiB まで)");
@@ -546,6 +520,10 @@ private slots:
         };
         if (kind == "folder in the way") {
             QDir().mkdir(path);
+        } else if (kind == "a pipe in the way") {
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == "a device in the way") {
+            QVERIFY(QFile::link("/dev/null", path));
         } else if (kind == "missing folder") {
             path = here.filePath("gone/Pirum.ini");
         } else if (kind == "read-only file") {
@@ -591,7 +569,9 @@ private slots:
                 ini.WriteString("A", "k", "2");
             };
         }
-        const QByteArray before = readFile(path);
+        // A pipe would hold the read.
+        auto contents = [&] { return QFileInfo(path).isFile() ? readFile(path) : QByteArray(); };
+        const QByteArray before = contents();
         const QStringList entries = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden);
         const QString shownPath = kind == "another user's link" ? here.filePath("Pirum.ini") : path;
 
@@ -637,8 +617,52 @@ private slots:
         QCOMPARE(problem, readProblem.isEmpty()
                               ? QString()
                               : shownPath + QStringLiteral(" を読み込めません: ") + readProblem);
-        QCOMPARE(readFile(path), before);
+        QCOMPARE(contents(), before);
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
+    }
+
+    // A save is never larger than what the next start reads: one value more
+    // than the size limit allows is refused before anything is written, and
+    // a file that reaches the limit exactly is written and read again.
+    void saveUpToTheSizeLimit_data() {
+        QTest::addColumn<int>("past"); // bytes the save would have past the limit
+        QTest::newRow("one value past the limit") << 1;
+        QTest::newRow("up to the limit exactly") << 0;
+    }
+    void saveUpToTheSizeLimit() {
+        QFETCH(int, past);
+        const QByteArray head = "; hand-edited\n[A]\nk = 1\n";
+        const QByteArray line = "j=v\n"; // what the write adds
+        {
+            QFile f(path_);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            const QByteArray pad = QByteArray("; ").append(QByteArray(1 << 20, '-')).append('\n');
+            qsizetype left = TIniFile::MaxFileSize - head.size() - line.size() + past;
+            for (; left > pad.size() + 2; left -= pad.size())
+                f.write(pad);
+            f.write("; " + QByteArray(left - 3, '-') + "\n");
+        }
+        const QByteArray before = readFile(path_);
+        QCOMPARE(before.size(), TIniFile::MaxFileSize - line.size() + past);
+        const struct stat old = statOf(path_);
+        TIniFile ini(pathBytes());
+        const QString error = writeErrorOf([&] { ini.WriteString("A", "j", "v"); });
+        if (past) {
+            QCOMPARE(error,
+                     writeErrorFor(path_, QStringLiteral("保存すると 64 MiB を超え、次の起動で"
+                                                         "読み込めなくなります")));
+            QCOMPARE(statOf(path_).st_ino, old.st_ino);
+            QCOMPARE(readFile(path_), before);
+            QCOMPARE(ini.ReadString("A", "j", "d"), QByteArray("d"));
+        } else {
+            QCOMPARE(error, QStringLiteral("<none>"));
+            QCOMPARE(readFile(path_).size(), TIniFile::MaxFileSize);
+            TIniFile next(pathBytes()); // the next start
+            QCOMPARE(next.ReadProblem(), QString());
+            QCOMPARE(next.ReadString("A", "j", "d"), QByteArray("v"));
+        }
+        QCOMPARE(QDir(dir_.path()).entryList({".t*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void newFileIsOwnerOnlyAndModesAreKept() {
@@ -718,6 +742,54 @@ private slots:
         QCOMPARE(modeOf(here.filePath(left[0])), mode_t(0600));
         QCOMPARE(readFile(path), QByteArray("[A]\r\nk=1\r\n"));
         QCOMPARE(modeOf(path), mode_t(0666));
+    }
+
+    // What killed saves left behind goes at the next save that goes through:
+    // only the user's own temporary files of this name, and only old ones.
+    void staleTemporaryFilesGo() {
+        struct Entry {
+            const char* name;
+            char kind; // f: file, l: link, d: folder
+            bool old;
+            bool othersOwn;
+            bool goes;
+        };
+        const Entry entries[] = {
+            {".Pirum.ini.a1B2c3", 'f', true, false, true},   // a killed save's
+            {".Pirum.ini.Zz9Yy8", 'f', false, false, false}, // a save under way
+            {".Pirum.ini.a1B2c", 'f', true, false, false},
+            {".Pirum.ini.a1B2c3d", 'f', true, false, false},
+            {".Pirum.ini.a1B-c3", 'f', true, false, false},
+            {".Pirum.ini.bak", 'f', true, false, false},
+            {"Pirum.ini.a1B2c3", 'f', true, false, false},
+            {".Other.ini.a1B2c3", 'f', true, false, false},
+            {".Pirum.ini.L1nk00", 'l', true, false, false},
+            {".Pirum.ini.D1r000", 'd', true, false, false},
+            {".Pirum.ini.0ther5", 'f', true, true, false},
+        };
+        QTemporaryDir here;
+        const QString path = here.filePath("Pirum.ini");
+        writeFile(path, "[A]\r\nk=1\r\n");
+        for (const Entry& e : entries) {
+            const QString p = here.filePath(e.name);
+            if (e.kind == 'f') writeFile(p, "[A]\r\nk=");
+            if (e.kind == 'l') QVERIFY(QFile::link(path, p));
+            if (e.kind == 'd') QVERIFY(QDir().mkdir(p));
+            if (e.othersOwn && geteuid() == 0)
+                QVERIFY(lchown(QFile::encodeName(p).constData(), 65534, 65534) == 0);
+            const timespec hourAgo{time(nullptr) - 3600, 0};
+            const timespec times[2] = {hourAgo, e.old ? hourAgo : timespec{0, UTIME_NOW}};
+            QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times,
+                              AT_SYMLINK_NOFOLLOW) == 0);
+        }
+        TIniFile ini(QFile::encodeName(path));
+        ini.WriteString("A", "k", "2");
+        for (const Entry& e : entries) {
+            if (e.othersOwn && geteuid() != 0) continue; // then it is the user's own
+            const bool there = lstatOf(here.filePath(e.name)).st_ino != 0;
+            QVERIFY2(there != e.goes, e.name);
+        }
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nk=2\r\n"));
     }
 
     // A link to a file that is not there yet: the file is made where the link
@@ -857,39 +929,6 @@ private slots:
         ini.WriteInteger("A", "n", value);
         QCOMPARE(readFile(path_), "[A]\r\n" + line + "\r\n");
         QCOMPARE(ini.ReadInteger("A", "n", 1), value);
-    }
-
-    // The memory that a long file's values take as they are read out is
-    // mapped with the parse's, in one step before it: not page by page as
-    // the values are made (each page's first write is a fault of its own,
-    // and those are dear in virtual machines).
-    void aLongFileIsReadOutWithoutPageByPageFaults() {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer's heap is not the C library's");
-#endif
-        constexpr int count = 100000;
-        QByteArray text = "[Rows]\r\n";
-        for (int i = 0; i < count; ++i)
-            text += "Name." + QByteArray::number(i) + "=\x8C\xA9\x96\x7B value " +
-                    QByteArray::number(i) + "\r\n";
-        writeFile(path_, text);
-        const auto faults = [] {
-            rusage use{};
-            getrusage(RUSAGE_SELF, &use);
-            return use.ru_minflt;
-        };
-        TIniFile ini(pathBytes());
-        std::vector<AnsiString> values(count);            // its own pages are in before
-        values[0] = ini.ReadString("Rows", "Name.0", ""); // the parse
-        const long before = faults();
-        for (int i = 1; i < count; ++i)
-            values[size_t(i)] = ini.ReadString("Rows", "Name." + AnsiString::number(i), "");
-        const long pages = count * 48 / 4096; // a heap block of at least 48 bytes each
-        QVERIFY2(faults() - before < pages / 10,
-                 qPrintable(QStringLiteral("%1 faults for about %2 pages of values")
-                                .arg(faults() - before)
-                                .arg(pages)));
-        QCOMPARE(values.back(), "\x8C\xA9\x96\x7B value 99999");
     }
 
     // Names whose hashes are the same are still told apart, and the first of

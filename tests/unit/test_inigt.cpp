@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,49 @@ private slots:
         QCOMPARE(modeOf(config), mode_t(0700));
     }
 
+    // A config folder that cannot be made or written says why, not that a
+    // folder is missing. Run as the unprivileged user 65534 with a home of
+    // root's.
+    void unwritableConfigFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("home not writable")
+            << "home"
+            << "フォルダー %1/.config を作れません (書き込み権限がありません)";
+        QTest::newRow("config folder not writable") << "config"
+                                                    << "フォルダーに書き込む権限がありません";
+    }
+    void unwritableConfigFolder() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (geteuid() != 0) QSKIP("a home the user cannot write needs root");
+        QTemporaryDir home;
+        chmod(QFile::encodeName(home.path()).constData(), 0755);
+        if (kind == "config") {
+            QVERIFY(QDir(home.path()).mkdir(".config"));
+            chmod(QFile::encodeName(home.filePath(".config")).constData(), 0755);
+        }
+        Application->SetExeName("/nonexistent-pirum-folder/bin/pirum");
+        qunsetenv("XDG_CONFIG_HOME");
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString error = asNobody([&] {
+            auto ini = loadedStore();
+            try {
+                ini->WritePosition("Form", "Position", Control(1, 2));
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return QStringLiteral("<none>");
+        });
+        qputenv("HOME", oldHome);
+        QCOMPARE(error,
+                 home.path() + "/.config/Pirum.ini に書き込めません: " + reason.arg(home.path()));
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            kind == "config" ? QStringList{".config"} : QStringList());
+    }
+
     void configFolder_data() {
         QTest::addColumn<QByteArray>("xdg"); // null: unset
         QTest::addColumn<QByteArray>("home");
@@ -174,6 +218,10 @@ private slots:
         QTest::newRow("relative XDG_CONFIG_HOME ignored")
             << QByteArray("cfg") << QByteArray("/h/") << QByteArray("/h/.config");
         QTest::newRow("unset") << QByteArray() << QByteArray("/h") << QByteArray("/h/.config");
+        const passwd* user = getpwuid(getuid()); // the user database, as login sets HOME
+        QVERIFY(user);
+        QTest::newRow("HOME unset too")
+            << QByteArray() << QByteArray() << QByteArray(user->pw_dir) + "/.config";
     }
     void configFolder() {
         QFETCH(QByteArray, xdg);
@@ -184,7 +232,10 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", xdg);
-        qputenv("HOME", home);
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
         const QByteArray got = TIniGT::ConfigFolder();
         qputenv("HOME", oldHome);
         QCOMPARE(got, expected);
@@ -854,6 +905,60 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, ini->WritePosition("Form", "Position", Failing()));
         ini->WriteString("A", "k", "w");
         QCOMPARE(readFile(program_->file("Pirum.ini")), QByteArray("[A]\r\nk=w\r\n"));
+    }
+
+    // A read of the file that throws inside a group (here for want of memory)
+    // leaves no group open: the next save writes.
+    void failedReadInsideAGroupLeavesNoGroupOpen() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer's heap ignores an address-space limit");
+#endif
+        // Larger than any heap this process may hold free, written a piece at
+        // a time.
+        const QByteArray head = "[Name]\r\nJPName.Count=1\r\nJPName.0=old\r\n";
+        const QByteArray padding = QByteArray("; pad\r\n").repeated(1 << 17);
+        const qsizetype size = head.size() + padding.size() * 48;
+        {
+            QFile f(program_->file("Pirum.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            for (int i = 0; i < 48; ++i)
+                f.write(padding);
+        }
+        const QByteArray result = inChild([&]() -> QByteArray {
+            auto ini = loadedStore();
+            // The data segment may grow by less than the file: the data
+            // limit counts every heap, where an address-space limit misses
+            // what a heap has reserved already.
+            QFile status("/proc/self/status");
+            if (!status.open(QIODevice::ReadOnly)) return "<no status>";
+            const QByteArray text = status.readAll();
+            const qsizetype at = text.indexOf("VmData:");
+            const long dataKiB = text.mid(at + 7, text.indexOf('\n', at) - at - 7)
+                                     .trimmed()
+                                     .split(' ')
+                                     .value(0)
+                                     .toLong();
+            struct rlimit old {};
+            getrlimit(RLIMIT_DATA, &old);
+            struct rlimit tight = old;
+            tight.rlim_cur = rlim_t(dataKiB + 8192) * 1024;
+            setrlimit(RLIMIT_DATA, &tight);
+            QByteArray what = "read";
+            try {
+                TStringList items;
+                ini->ReadStrings("Name", "JPName", items);
+            } catch (const std::bad_alloc&) {
+                what = "out of memory";
+            }
+            setrlimit(RLIMIT_DATA, &old);
+            ini->WriteStrings("Name", "JPName", strings({"new"}));
+            return what;
+        });
+        QCOMPARE(result, QByteArray("out of memory"));
+        const QByteArray after = readFile(program_->file("Pirum.ini"));
+        QVERIFY(after.startsWith("[Name]\r\nJPName.Count=1\r\nJPName.0=new\r\n"));
+        QCOMPARE(after.size(), size);
     }
 
     void integersAreNeverFenced() {

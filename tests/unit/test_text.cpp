@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
 class TextTest : public QObject {
     Q_OBJECT
 private slots:
@@ -116,6 +118,31 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(TApplication::ErrorBoxText(message), shown);
+    }
+
+    // A library's failure that escapes an event handler: the box says what
+    // happened in Japanese, the library's text after it, never that alone.
+    void libraryFailureInTheErrorBox_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("out of memory") << 0 << "メモリが足りません (std::bad_alloc)";
+        QTest::newRow("another library error") << 1 << "予期しないエラーが起きました (bad index)";
+        QTest::newRow("our own error") << 2 << "登録できません.";
+    }
+    void libraryFailureInTheErrorBox() {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        QStringList boxes;
+        Application->SetErrorBox(
+            [&](const QString& caption, const QString& text) { boxes << caption + u'|' + text; });
+        const bool ran = Application->Guard([kind] {
+            if (kind == 0) throw std::bad_alloc();
+            if (kind == 1) throw std::out_of_range("bad index");
+            throw Exception(QStringLiteral("登録できません"));
+        });
+        Application->SetErrorBox({});
+        QVERIFY(!ran);
+        QCOMPARE(boxes, QStringList(Application->Title() + u'|' + shown));
     }
 };
 

@@ -318,6 +318,33 @@ private slots:
         QCOMPARE(form->row(3).combo->Items()->ToVector(), full);
     }
 
+    // Root's unreadable file in the user's folder (a start as root left it):
+    // after 再試行 and 置き換える the save replaces it by the rename, and the
+    // file is the user's. Run as the unprivileged user 65534.
+    void agreedReplaceOfRootsUnreadableFile() {
+        if (geteuid() != 0) QSKIP("handing the folder to another user needs root");
+        writeFile(ini(), "[Name]\r\nJPName.Count=1\r\nJPName.0=root\r\n");
+        QVERIFY(chmod(QFile::encodeName(ini()).constData(), 0600) == 0);
+        QVERIFY(chown(QFile::encodeName(folder->path()).constData(), 65534, 65534) == 0);
+        const QString seen = asNobody([&] {
+            Application->SetWarningBox([](const QString&, const QString&) {});
+            open();
+            Application->SetWarningBox({});
+            registerValue(0, "見本");
+            folder->answers = {0, 0}; // 再試行, then 置き換える
+            const bool closed = closeForm();
+            return QStringLiteral("%1|%2").arg(closed).arg(folder->buttons.join(u'|'));
+        });
+        QCOMPARE(seen, QStringLiteral(
+                           "1|再試行(&R)/キャンセル/保存せずに終了(&Q)|置き換える(&O)/キャンセル"));
+        QVERIFY(readFile(ini()).contains(sjis("JPName.0=見本\r\n")));
+        QVERIFY(!readFile(ini()).contains("root"));
+        const struct stat st = lstatOf(ini());
+        QCOMPARE(st.st_uid, 65534u);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
     // Another user's file where the settings belong: said once at start, the
     // rows start empty, and no choice after the failed save ever writes it;
     // quitting without saving takes a confirmation.
