@@ -187,18 +187,21 @@ void TForm1::FormCreate() {
     // any part of it in the client width would show a strip of the list.
     FSlimWidth = Panel2->width();
 
-    // The settings: position and the fourteen histories, when the file is there.
-    if (!Folders::IsFile(IniGT1->FullPath())) return;
-    TUpdateGroup group(*IniGT1); // one look at the file for all the reads
-    IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
-    for (int i = 0; i < RowCount; ++i)
-        IniGT1->ReadStrings(Rows[i].section, Rows[i].key, data_.History(i));
-    ReadPasteOptions();
-    group.Commit();
-    move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
-    for (int i = 0; i < RowCount; ++i) {
-        rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i)); // shows what was read
-        ShowCurrentValue(i);
+    // The settings: position and the fourteen histories, when the file is
+    // there; something else in its place (a folder, a pipe) is said as an
+    // unreadable file is.
+    if (Folders::IsFile(IniGT1->FullPath())) {
+        TUpdateGroup group(*IniGT1); // one look at the file for all the reads
+        IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
+        for (int i = 0; i < RowCount; ++i)
+            IniGT1->ReadStrings(Rows[i].section, Rows[i].key, data_.History(i));
+        ReadPasteOptions();
+        group.Commit();
+        move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
+        for (int i = 0; i < RowCount; ++i) {
+            rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i)); // shows what was read
+            ShowCurrentValue(i);
+        }
     }
     // Said once: the rows start empty and the file is kept as it is.
     const QString problem = IniGT1->ReadProblem();

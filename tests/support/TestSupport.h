@@ -41,6 +41,7 @@ public:
     // left, each box's default (back to the window, or no).
     QList<int> answers;
     QStringList buttons; // the buttons of each save-failure box, joined by "/"
+    QStringList warnings; // "caption|text" of each warning (a file unread at start)
 
 private:
     QTemporaryDir dir_;

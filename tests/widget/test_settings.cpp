@@ -263,6 +263,9 @@ private slots:
         // A folder where the file should be: no file to load, and no save.
         QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
         open();
+        // Said at start, not only when the first save fails.
+        QCOMPARE(folder->warnings.size(), 1);
+        QVERIFY(folder->warnings[0].contains(QStringLiteral("を読み込めません")));
         registerValue(4, "見本県");
         QVERIFY(!closeForm());
         QVERIFY(form->isVisible());
