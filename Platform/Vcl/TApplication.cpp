@@ -100,15 +100,18 @@ void TApplication::Minimize() {
             w->showMinimized();
 }
 
-void TApplication::BringToFront() {
-    if (!mainForm_) return;
+void TApplication::BringBack() {
     // A later start must show something: the window hidden in the
     // notification area comes back as from its icon.
-    if ((!mainForm_->isVisible() || mainForm_->isMinimized()) && restore_) {
+    if (mainForm_ && (!mainForm_->isVisible() || mainForm_->isMinimized()) && restore_) {
         restore_();
         return;
     }
-    if (!mainForm_->isVisible() || mainForm_->isMinimized()) return;
+    BringToFront();
+}
+
+void TApplication::BringToFront() {
+    if (!mainForm_ || !mainForm_->isVisible() || mainForm_->isMinimized()) return;
     mainForm_->raise();
     mainForm_->activateWindow();
 }

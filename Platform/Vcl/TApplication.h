@@ -46,9 +46,12 @@ public:
 
     // Minimises the program's windows; nothing when they are minimised already.
     void Minimize();
-    // Brings the program to the foreground; a main window that is hidden or
-    // minimised is brought back first by the restore set here, when one is.
+    // Brings the program to the foreground without restoring hidden or
+    // minimised windows.
     void BringToFront();
+    // The same for a later start: a main window that is hidden or minimised
+    // is brought back first by the restore set here, when one is.
+    void BringBack();
     void SetRestore(std::function<void()> restore) { restore_ = std::move(restore); }
 
     // Whether a notification-area host is there to take hidden windows back.
