@@ -15,21 +15,29 @@
 #include "Platform/Vcl/TPopupMenu.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
+#include "Unit1/ScreenPlacement.h"
 #include "Unit1/Utf8.h"
 #include "Unit1/WindowFont.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setObjectName(QStringLiteral("Form1"));
     SetName(objectName());
     setWindowTitle(QStringLiteral("Pirum"));
+    Application->SetBoxCaption(windowTitle());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(WindowFont());
+    // Menus are windows of their own and would take the desktop's font, with
+    // the kana from another font than the Latin beside them.
+    QApplication::setFont(WindowFont(), "QMenu");
     setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
     setFixedSize(393, 338);
@@ -51,6 +59,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     for (TComponent* c : Components())
         c->Loaded();
     Application->Guard([this] { FormCreate(); });
+    keepReachable();
+    watchScreens();
 }
 
 QFont TForm1::WindowFont() {
@@ -59,6 +69,7 @@ QFont TForm1::WindowFont() {
 
 TForm1::~TForm1() {
     Application->SetTrayAvailable({});
+    Application->SetRestore({});
     DestroyComponents();
 }
 
@@ -177,6 +188,7 @@ void TForm1::createComponents() {
     IconTray1->OnDblClick = [this](TComponent*) { Resize1Click(); };
     // Hiding into the notification area needs the icon there to come back by.
     Application->SetTrayAvailable([this] { return IconTray1 && IconTray1->Visible(); });
+    Application->SetRestore([this] { Resize1Click(); });
 }
 
 // ---- Window operations ----
@@ -207,7 +219,7 @@ void TForm1::FormCreate() {
     const QString problem = IniGT1->ReadProblem();
     if (!problem.isEmpty())
         Application->ShowWarning(
-            Application->Title(),
+            Application->BoxCaption(),
             problem +
                 QStringLiteral(
                     "\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
@@ -346,7 +358,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
             FormClose();
             break;
         } catch (const Exception& e) {
-            const auto choice = SaveFailureBox::Ask(this, Application->Title(), e.Message());
+            const auto choice = SaveFailureBox::Ask(this, Application->BoxCaption(), e.Message());
             if (choice == SaveFailureBox::QuitWithoutSaving) break;
             if (choice == SaveFailureBox::Cancel) {
                 event->ignore();
@@ -354,7 +366,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
             }
             const auto* unread = dynamic_cast<const EIniWriteError*>(&e);
             if (unread && unread->UnreadFile() &&
-                SaveFailureBox::ConfirmOverwrite(this, Application->Title(),
+                SaveFailureBox::ConfirmOverwrite(this, Application->BoxCaption(),
                                                  QFile::decodeName(unread->Path())))
                 IniGT1->AllowOverwrite();
         }
@@ -382,8 +394,43 @@ void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // Only a real place: not while hidden or minimised, and not where the
     // position is a placeholder.
-    if (isVisible() && !isMinimized() && DesktopSession::KnowsWindowPosition())
-        data_.MoveTo(pos().x(), pos().y());
+    if (!isVisible() || isMinimized() || !DesktopSession::KnowsWindowPosition()) return;
+    // The window manager's frame is known once the window is shown: then
+    // the whole of it, title bar included, must be on the screen.
+    if (!frameChecked_ && frameGeometry().size() != size()) {
+        frameChecked_ = true;
+        QTimer::singleShot(0, this, [this] { keepReachable(); });
+    }
+    if (correctedTo_ && pos() == *correctedTo_) return;
+    correctedTo_.reset();
+    data_.MoveTo(pos().x(), pos().y());
+}
+
+void TForm1::keepReachable() {
+    if (!DesktopSession::KnowsWindowPosition()) return;
+    const QPoint stored(data_.WindowPosition().Left(), data_.WindowPosition().Top());
+    const QPoint target =
+        ReachablePosition(QRect(stored, frameGeometry().size()), AvailableAreas());
+    if (target != stored)
+        correctedTo_ = target;
+    else
+        correctedTo_.reset();
+    if (pos() != target) move(target);
+}
+
+void TForm1::watchScreens() {
+    // Queued: a screen that goes is still listed while its signal runs.
+    auto again = [this] { QTimer::singleShot(0, this, [this] { keepReachable(); }); };
+    auto watch = [this, again](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, again);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, again](QScreen* screen) {
+        watch(screen);
+        again();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, again);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -8,11 +8,13 @@
 #include "Unit1/RowTable.h"
 
 #include <QFont>
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -180,6 +182,10 @@ private:
     // at the row, and the next change tries again.
     void saveInBackground();
     void showSaveFailure(int row, const QString& reason);
+    // Places the window at its stored position, or as near it as keeps all
+    // of the window on the screens there are now; and again when they change.
+    void keepReachable();
+    void watchScreens();
 
     std::array<Row, RowCount> rows_;
     struct RowItem {
@@ -201,4 +207,8 @@ private:
     QTimer saveTimer_;
     int lastChangedRow_ = -1;
     bool saveFailureShown_ = false;
+    // Where keepReachable put the window instead of its stored position: not
+    // the user's move, so the stored place is kept for the screens' return.
+    std::optional<QPoint> correctedTo_;
+    bool frameChecked_ = false;
 };

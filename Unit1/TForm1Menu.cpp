@@ -208,14 +208,20 @@ QString TForm1::SiteAddress(int site) {
 }
 
 void TForm1::SiteLinkClick(int site) {
-    Application->OpenUrl(SiteAddress(site));
+    // The mark says the site was opened: not when no browser could be started.
+    if (!Application->OpenUrl(SiteAddress(site))) {
+        Application->ShowWarning(
+            Application->BoxCaption(),
+            QStringLiteral("%1 を開けません: ウェブブラウザーを起動できませんでした。")
+                .arg(SiteAddress(site)));
+        return;
+    }
     PopupMenu1->Find(utf8(SiteLinks[site].item))->SetChecked(true);
 }
 
 void TForm1::About1Click() {
-    Application->ShowAbout(
-        this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
-        utf8("懸賞支援ソフトウェア\r\nCopyright (C) 2026 the Pirum developers\r\n") +
-            PostalDataLine(),
-        windowIcon());
+    Application->ShowAbout(this, QStringLiteral("Pirum Ver " PIRUM_PRODUCT_VERSION),
+                           utf8("懸賞支援ソフトウェア\r\n© 2026 Pirum 開発者一同\r\n") +
+                               PostalDataLine(),
+                           windowIcon());
 }

@@ -11,8 +11,8 @@
 
 namespace Desktop {
 
-void OpenUrl(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+bool OpenUrl(const QString& address) {
+    return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void ShowAbout(QWidget* owner, const QString& application, const QString& notice,
@@ -24,8 +24,9 @@ void ShowAbout(QWidget* owner, const QString& application, const QString& notice
     box.setWindowTitle(QStringLiteral("%1のバージョン情報").arg(application));
     box.setWindowModality(Qt::WindowModal);
     auto* picture = new QLabel(&box);
+    picture->setObjectName(QStringLiteral("Icon"));
     picture->setPixmap(icon.pixmap(32, 32));
-    picture->setAlignment(Qt::AlignTop);
+    picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* name = new QLabel(application, &box);
     name->setObjectName(QStringLiteral("Application"));
     // Each line of the notice whole, never wrapped mid-phrase.
@@ -36,7 +37,9 @@ void ShowAbout(QWidget* owner, const QString& application, const QString& notice
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     auto* grid = new QGridLayout(&box);
-    grid->setHorizontalSpacing(16);
+    // The text close beside the icon; any room the title needs goes after it.
+    grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(1, 1);
     grid->addWidget(picture, 0, 0, 2, 1);
     grid->addWidget(name, 0, 1);
     grid->addWidget(text, 1, 1);

@@ -9,8 +9,9 @@ class QWidget;
 // tests replace them).
 namespace Desktop {
 
-// Opens an address in the user's web browser; the result is not reported.
-void OpenUrl(const QString& address);
+// Opens an address in the user's web browser; false when no opener could be
+// started.
+bool OpenUrl(const QString& address);
 
 // The standard About box, owned by `owner` and shown above it; returns when
 // the user closes it. `notice` holds its lines ended by CR LF.

@@ -140,7 +140,7 @@ void BringForward(const QByteArray& token) {
     // activates a window, and clears it.
     const bool pass = isNativeWayland() && IsActivationToken(token);
     if (pass) qputenv("XDG_ACTIVATION_TOKEN", token);
-    if (Application) Application->BringToFront();
+    if (Application) Application->BringBack();
     if (pass) qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 

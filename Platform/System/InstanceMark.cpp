@@ -98,7 +98,8 @@ public:
             // Never silently: the user learns that a second copy may run.
             if (!toldUnguarded_ && Application) {
                 toldUnguarded_ = true;
-                Application->ShowWarning(Application->Title(), QString::fromUtf8(UnguardedMessage));
+                Application->ShowWarning(Application->BoxCaption(),
+                                         QString::fromUtf8(UnguardedMessage));
             }
             return TTake::tkFailed;
         }

@@ -43,9 +43,9 @@ TrayShell& TApplication::Tray() {
     return *systemTray_;
 }
 
-void TApplication::OpenUrl(const QString& address) {
+bool TApplication::OpenUrl(const QString& address) {
     if (urlOpener_) return urlOpener_(address);
-    Desktop::OpenUrl(address);
+    return Desktop::OpenUrl(address);
 }
 
 void TApplication::ShowAbout(QWidget* owner, const QString& application, const QString& notice,
@@ -101,6 +101,16 @@ void TApplication::Minimize() {
             w->showMinimized();
 }
 
+void TApplication::BringBack() {
+    // A later start must show something: the window hidden in the
+    // notification area comes back as from its icon.
+    if (mainForm_ && (!mainForm_->isVisible() || mainForm_->isMinimized()) && restore_) {
+        restore_();
+        return;
+    }
+    BringToFront();
+}
+
 void TApplication::BringToFront() {
     if (!mainForm_ || !mainForm_->isVisible() || mainForm_->isMinimized()) return;
     // Asked for: it takes the focus even with the pointer over the labels.
@@ -117,10 +127,10 @@ QString TApplication::ErrorBoxText(const QString& message) {
 void TApplication::ShowException(const Exception& e) {
     const QString text = ErrorBoxText(e.Message());
     if (errorBox_) {
-        errorBox_(Title(), text);
+        errorBox_(BoxCaption(), text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, mainForm_);
+    QMessageBox box(QMessageBox::Critical, BoxCaption(), text, QMessageBox::Ok, mainForm_);
     box.exec();
 }
 

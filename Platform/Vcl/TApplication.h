@@ -27,6 +27,10 @@ public:
     // in lower case.
     QString Title() const;
     static QString TitleFor(const AnsiString& exeName);
+    // The caption of the program's boxes: the name it is known by when set,
+    // since the title follows the file name's case (lower case here).
+    QString BoxCaption() const { return boxCaption_.isEmpty() ? Title() : boxCaption_; }
+    void SetBoxCaption(const QString& caption) { boxCaption_ = caption; }
 
     // Posts the quit request; the loop ends when it reaches it.
     void Terminate();
@@ -45,6 +49,10 @@ public:
     // Brings the program to the foreground without restoring hidden or
     // minimised windows.
     void BringToFront();
+    // The same for a later start: a main window that is hidden or minimised
+    // is brought back first by the restore set here, when one is.
+    void BringBack();
+    void SetRestore(std::function<void()> restore) { restore_ = std::move(restore); }
 
     // Whether a notification-area host is there to take hidden windows back.
     bool TrayAvailable() const { return trayAvailable_ ? trayAvailable_() : false; }
@@ -75,8 +83,9 @@ public:
     TrayShell& Tray();
     void SetTray(TrayShell* shell) { tray_ = shell; }
     // The desktop's web browser and About box (Desktop), unless replaced.
-    void OpenUrl(const QString& address);
-    void SetUrlOpener(std::function<void(const QString&)> opener) {
+    // False when the address could not be handed to a browser.
+    bool OpenUrl(const QString& address);
+    void SetUrlOpener(std::function<bool(const QString&)> opener) {
         urlOpener_ = std::move(opener);
     }
     using AboutBox = std::function<void(QWidget* owner, const QString& application,
@@ -106,6 +115,8 @@ private:
     bool running_ = false; // inside Run's loop
     QWidget* mainForm_ = nullptr;
     std::function<bool()> trayAvailable_;
+    std::function<void()> restore_;
+    QString boxCaption_;
     ErrorBox errorBox_;
     WarningBox warningBox_;
     ChoiceBox choiceBox_;
@@ -113,7 +124,7 @@ private:
     TrayShell* tray_ = nullptr;
     std::unique_ptr<TInstanceMark> systemMark_;
     std::unique_ptr<TrayShell> systemTray_;
-    std::function<void(const QString&)> urlOpener_;
+    std::function<bool(const QString&)> urlOpener_;
     AboutBox aboutBox_;
 };
 

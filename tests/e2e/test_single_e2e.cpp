@@ -63,6 +63,26 @@ private slots:
         if (!saved.isEmpty()) QCOMPARE(f.readAll(), saved);
     }
 
+    // Hidden in the notification area, the first copy comes back and forward:
+    // otherwise the user sees nothing happen.
+    void secondStartShowsTheWindowHiddenInTheTray() {
+        QProcess* first = startPirum();
+        const QString window = x->waitForWindow("Pirum");
+        QVERIFY(!window.isEmpty());
+        QVERIFY2(XSession::waitFor([&] { return !x->trayIcon().isEmpty(); }), "no tray icon");
+        x->clickLabel(window, 0);
+        x->key(window, "ctrl+t");
+        QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+
+        QProcess* second = startPirum();
+        QVERIFY2(second->waitForFinished(5000), "the second start did not end");
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY2(XSession::waitFor([&] { return x->isViewable(window); }, 5000),
+                 "the window stays hidden");
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == window; }, 5000));
+    }
+
     // Nothing of the second start shows, not even for an instant, and the
     // launcher that started it learns that the start is over.
     void secondStartShowsNothingAndEndsItsLaunch_data() {

@@ -187,6 +187,61 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("1～3－5"), 5000);
     }
 
+    // The window with its title bar: the frame's offsets come from xwininfo.
+    QRect withFrame(const QString& w) const {
+        const QString out = x->run("xwininfo", {"-id", w});
+        auto field = [&](const QString& name) {
+            return out.mid(out.indexOf(name) + name.size()).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        const QRect client = x->geometry(w);
+        return client.adjusted(-field("Relative upper-left X:"), -field("Relative upper-left Y:"),
+                               0, 0);
+    }
+
+    // A place stored for a monitor that is gone: the window comes up whole on
+    // the 1280x800 screen there is, and the stored place is kept for the day
+    // the monitor is back.
+    void storedPlaceOffTheScreenComesUpWhole_data() {
+        QTest::addColumn<QByteArray>("left");
+        QTest::addColumn<QByteArray>("top");
+        QTest::newRow("right of the screen") << QByteArray("1700") << QByteArray("109");
+        QTest::newRow("above and left") << QByteArray("-500") << QByteArray("-300");
+        QTest::newRow("across the bottom") << QByteArray("198") << QByteArray("700");
+    }
+    void storedPlaceOffTheScreenComesUpWhole() {
+        QFETCH(QByteArray, left);
+        QFETCH(QByteArray, top);
+        const QByteArray stored = "Position.X=" + left + "\r\nPosition.Y=" + top + "\r\n";
+        startPirum({.windowManager = true}, "[Form]\r\n" + stored);
+        const QRect screen(0, 0, 1280, 800);
+        QVERIFY2(XSession::waitFor([&] { return screen.contains(withFrame(window)); }),
+                 qPrintable(QStringLiteral("the window is at %1,%2")
+                                .arg(withFrame(window).x())
+                                .arg(withFrame(window).y())));
+        x->key(window, "alt+F4");
+        QVERIFY(pirum->waitForFinished(10000));
+        const QByteArray saved = readFile(program->file("Pirum.ini"));
+        QVERIFY2(saved.contains(stored), saved.constData());
+    }
+
+    // Twice the scale on a 1280x800 screen: the window fits, every row shows.
+    void doubleScaleFitsTheScreen() {
+        x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
+        QVERIFY(x->ok());
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        QProcessEnvironment env = x->env();
+        env.insert("QT_SCALE_FACTOR", "2");
+        x->startProgram(*program, env);
+        window = x->waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(XSession::waitFor([&] { return x->geometry(window).height() >= 2 * 338; }));
+        const QRect screen(0, 0, 1280, 800);
+        QVERIFY2(
+            XSession::waitFor([&] { return screen.contains(withFrame(window)); }),
+            qPrintable(
+                QStringLiteral("the window's bottom is at %1").arg(withFrame(window).bottom())));
+    }
+
     void siteLinkReachesTheUrlOpener() {
         // A stand-in for the desktop's URL opener records what it is asked.
         QTemporaryDir bin;

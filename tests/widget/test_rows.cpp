@@ -275,7 +275,7 @@ private slots:
         QFETCH(QString, message);
         combo(9)->SetText(typed);
         QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
-        QCOMPARE(folder->errors, QStringList{QStringLiteral("pirum|") + message + u'.'});
+        QCOMPARE(folder->errors, QStringList{QStringLiteral("Pirum|") + message + u'.'});
         QCOMPARE(combo(9)->Items()->Count(), 0);
         QCOMPARE(combo(9)->Text(), typed);
     }
@@ -289,7 +289,7 @@ private slots:
         QTest::keyClick(c, Qt::Key_Return);
         QCOMPARE(itemsOf(c), QStringList{"A"});
         QCOMPARE(folder->errors.size(), 2);
-        QVERIFY(folder->errors[0].startsWith(QStringLiteral("pirum|")));
+        QVERIFY(folder->errors[0].startsWith(QStringLiteral("Pirum|")));
         QVERIFY(folder->errors[0].contains(QString::fromUcs4(U"\U00020BB7")));
         // Copying still gives exactly what the row shows.
         form->CopyText(0);

@@ -271,7 +271,7 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(folder->errors.size(), 1);
         QCOMPARE(folder->errors[0],
-                 QStringLiteral("pirum|%1 に書き込めません: 同じ名前のフォルダーがあります\n\n"
+                 QStringLiteral("Pirum|%1 に書き込めません: 同じ名前のフォルダーがあります\n\n"
                                 "登録した内容はウィンドウに残っています。")
                      .arg(QDir(folder->path()).filePath("Pirum.ini")));
         QCOMPARE(folder->buttons[0], QStringLiteral("再試行(&R)/キャンセル/保存せずに終了(&Q)"));
@@ -314,7 +314,7 @@ private slots:
         QTest::keyClick(c, Qt::Key_Return);
         QCOMPARE(c->Items()->Count(), TIniGT::MaxListCount);
         QCOMPARE(folder->errors,
-                 QStringList(2, QStringLiteral("pirum|履歴は 100000 件までです。"
+                 QStringList(2, QStringLiteral("Pirum|履歴は 100000 件までです。"
                                                "古い値を削除してから登録してください.")));
         QVERIFY(closeForm());
         open();
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(
             warnings,
             QStringList(QStringLiteral(
-                            "pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
+                            "Pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
                             "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
                             .arg(ini())));
         QVERIFY(itemsOf(form->row(0).combo).isEmpty());
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(closeForm(), closed);
         QCOMPARE(folder->errors.size(), boxes);
         QVERIFY(folder->errors[0].startsWith(
-            QStringLiteral("pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです")
+            QStringLiteral("Pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです")
                 .arg(ini())));
         if (answers.first() == 2)
             QCOMPARE(folder->buttons[1], QStringLiteral("終了する(&Y)/戻る(&N)"));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
@@ -219,7 +220,7 @@ private slots:
     // shortcuts, enabled, checked, separators, order), and follows changes
     // made after it is built.
     void menuBuiltOnFirstOpenShowsItemsAsTheyStand() {
-        Application->SetUrlOpener([](const QString&) {});
+        Application->SetUrlOpener([](const QString&) { return true; });
         auto line = [](int depth, const QString& name, const QString& text, const QKeySequence& key,
                        bool enabled, bool checked) {
             return QString(depth, u' ') + name + u' ' + text + u' ' + key.toString() +
@@ -408,7 +409,7 @@ private slots:
     void aboutBoxFitsItsTitleAndLines() {
         QString title;
         QSize size;
-        int titleWidth = 0, noticeLines = 0;
+        int titleWidth = 0, noticeLines = 0, gap = -1;
         bool linesWhole = true;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -417,8 +418,10 @@ private slots:
             size = box->size();
             titleWidth = box->fontMetrics().horizontalAdvance(title);
             auto* notice = box->findChild<QLabel*>(QStringLiteral("Notice"));
+            auto* icon = box->findChild<QLabel*>(QStringLiteral("Icon"));
             box->accept();
             if (!notice) return;
+            if (icon) gap = notice->x() - (icon->x() + icon->pixmap().width());
             const QFontMetrics fm(notice->font());
             const QStringList lines = notice->text().split(u'\n');
             noticeLines = int(lines.size());
@@ -433,11 +436,16 @@ private slots:
                  qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(titleWidth)));
         QCOMPARE(noticeLines, 3); // the maker's two lines and the postal-code data's
         QVERIFY(linesWhole);
+        // The text close beside the icon, as in a tight box.
+        QVERIFY2(gap >= 0 && gap <= 12, qPrintable(QString::number(gap)));
     }
 
     void siteLinksOpenAndCheck() {
         QStringList opened;
-        Application->SetUrlOpener([&](const QString& url) { opened << url; });
+        Application->SetUrlOpener([&](const QString& url) {
+            opened << url;
+            return true;
+        });
         TMenuItem* chance = form->PopupMenu1->Find("ChanceIt");
         chance->action()->trigger();
         chance->action()->trigger();
@@ -451,6 +459,37 @@ private slots:
         QCOMPARE(TForm1::SiteAddress(7), QStringLiteral("https://www.appare.com/"));
         QCOMPARE(TForm1::SiteAddress(6),
                  QStringLiteral("https://www.google.com/search?q=DragonField%20DREAM%20NEWS"));
+    }
+
+    // The menus in the window's font: the Latin of "Ctrl+B" in the same font
+    // as the kana beside it, in submenus too.
+    void menusUseTheWindowFont() {
+        QMenu* menu = form->PopupMenu1->menu();
+        QMenu* sites = form->PopupMenu1->Find("Site")->action()->menu();
+        QVERIFY(sites);
+        for (QMenu* m : {menu, sites}) {
+            m->ensurePolished(); // as it is before it shows
+            QCOMPARE(m->font().families(), form->font().families());
+            QCOMPARE(m->font().pixelSize(), 12);
+        }
+    }
+
+    // No browser to start: the user is told, and the link gets no mark.
+    void siteLinkThatCannotOpenSaysSo() {
+        QStringList warnings;
+        Application->SetUrlOpener([](const QString&) { return false; });
+        Application->SetWarningBox([&](const QString& caption, const QString& text) {
+            warnings << caption + u'|' + text;
+        });
+        TMenuItem* chance = form->PopupMenu1->Find("ChanceIt");
+        chance->action()->trigger();
+        Application->SetWarningBox({});
+        Application->SetUrlOpener({});
+        QVERIFY(!chance->Checked());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("Pirum|")), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QStringLiteral("https://www.chance.com/")),
+                 qPrintable(warnings[0]));
     }
 
     void aboutBox() {
@@ -467,7 +506,12 @@ private slots:
         const QStringList lines = notice.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
         QCOMPARE(lines[0], QStringLiteral("懸賞支援ソフトウェア"));
-        QVERIFY(lines[1].contains(QStringLiteral("Pirum developers")));
+        // All Japanese: no Latin word but the program's name.
+        QVERIFY2(!QString(notice)
+                      .remove(QStringLiteral("Pirum"))
+                      .contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(notice));
+        QVERIFY(lines[1].contains(QStringLiteral("Pirum")));
         // The date of the postal-code data the window reads.
         const QString date = PostalCodes::Directory(table).DataDate();
         QCOMPARE(lines[2], QStringLiteral("郵便番号データ: 日本郵便 %1").arg(date));
@@ -492,7 +536,7 @@ private slots:
         const int code = RunProgram(*Application);
         Application->SetTray(nullptr);
         QCOMPARE(code, 1);
-        QCOMPARE(folder->errors, QStringList{QStringLiteral("pirum|Registration Error.")});
+        QCOMPARE(folder->errors, QStringList{QStringLiteral("Pirum|Registration Error.")});
     }
 };
 
