@@ -10,8 +10,6 @@ class CopyFormatsE2E : public QObject {
     std::unique_ptr<ProgramCopy> program;
     QString window;
 
-    int programWindowCount() const { return int(x->programWindows().size()); }
-
 private slots:
     void init() {
         x = std::make_unique<XSession>();
@@ -42,9 +40,8 @@ private slots:
             x->clickBox(window, c.row);
             x->type(window, QString::fromUtf8(c.text));
             x->setClipboard(QStringLiteral("before"));
-            const int before = programWindowCount();
             x->clickLabel(window, c.row, 3);
-            QVERIFY(XSession::waitFor([&] { return programWindowCount() > before; }));
+            QVERIFY(!x->waitForMenu({window}).isEmpty());
             x->key(QString(), QString::fromLatin1(c.keys));
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
         }
@@ -54,13 +51,10 @@ private slots:
         x->clickBox(window, 0);
         x->type(window, QStringLiteral("yamada"));
         x->setClipboard(QStringLiteral("before"));
-        const int before = programWindowCount();
         x->clickLabel(window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }),
-                 "no sign of the copy");
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() == before; }),
-                 "the sign stays");
+        QVERIFY2(XSession::waitFor([&] { return x->showsNote(); }), "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 };
 

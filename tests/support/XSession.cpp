@@ -149,12 +149,6 @@ QStringList XSession::programWindows() const {
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-bool XSession::showsNewWindow(const QStringList& before) const {
-    const QStringList now = programWindows();
-    return std::any_of(now.begin(), now.end(),
-                       [&](const QString& w) { return !before.contains(w); });
-}
-
 bool XSession::keyboardGrabbed() const {
     xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
     bool grabbed = false;
@@ -195,7 +189,7 @@ QString XSession::waitForMenu(const QStringList& before, int timeoutMs) const {
         [&] {
             if (menu.isEmpty())
                 for (const QString& w : programWindows())
-                    if (!before.contains(w) && windowType(w).contains(QLatin1String("MENU")))
+                    if (!before.contains(w) && !windowType(w).contains(QLatin1String("TOOLTIP")))
                         menu = w;
             return !menu.isEmpty() && keyboardGrabbed();
         },

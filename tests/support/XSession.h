@@ -50,15 +50,12 @@ public:
     QProcess* startProgram(const class ProgramCopy& program, const QProcessEnvironment& env = {});
     // The program's viewable windows (its main window, menus, tray icon).
     QStringList programWindows() const;
-    // Whether it shows one that is not among `before`: a count would miss a
-    // menu that opens while a note of the program's goes away.
-    bool showsNewWindow(const QStringList& before) const;
     // Whether some client holds the keyboard grab (an open pop-up menu does);
     // asking takes no grab.
     bool keyboardGrabbed() const;
     // A pop-up menu of the program not among `before`, once it holds the
     // keyboard (keys sent earlier go elsewhere); empty when none comes. A
-    // note of the program is no menu.
+    // note of the program (a tooltip to the window manager) is no menu.
     QString waitForMenu(const QStringList& before, int timeoutMs = 10000) const;
     // Until no menu holds the keyboard any more.
     bool waitForMenuClosed(int timeoutMs = 10000) const;
