@@ -1,5 +1,6 @@
 // The real program on a private X server: copying a row in another form
 // through the 形式を選んでコピー submenu, chosen by its access keys.
+#include "support/RootWatch.h"
 #include "support/XSession.h"
 
 #include <QtTest>
@@ -51,9 +52,12 @@ private slots:
         x->clickBox(window, 0);
         x->type(window, QStringLiteral("yamada"));
         x->setClipboard(QStringLiteral("before"));
+        // The sign stays a second: it is seen however long the checks take.
+        RootWatch watch(x->display());
         x->clickLabel(window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
-        QVERIFY2(XSession::waitFor([&] { return x->showsNote(); }), "no sign of the copy");
+        watch.poll();
+        QVERIFY2(watch.lowPopupsShownBy(window.toUInt(), 40) > 0, "no sign of the copy");
         QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 };

@@ -1,4 +1,5 @@
 // The notification-area icon of the real program, with and without a tray host.
+#include "support/RootWatch.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -91,12 +92,14 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->clickAt(icon.center().x(), icon.center().y(), 3);
         QVERIFY(!x->waitForMenu(shown).isEmpty());
+        RootWatch watch(x->display()); // the sign stays a second
         // 形式を選んでコピー(&F) is disabled here: F does nothing, and I K is
         // 個人情報 → 名前, not カタカナ(&K) of the submenu.
         x->key(QString(), QStringLiteral("f i k"));
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("たろう"), 5000);
         // The menu is gone; the sign of the copy comes and goes.
-        QVERIFY2(XSession::waitFor([&] { return x->showsNote(); }), "no sign of the copy");
+        watch.poll();
+        QVERIFY2(watch.lowPopupsShownBy(window.toUInt(), 40) > 0, "no sign of the copy");
         QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 

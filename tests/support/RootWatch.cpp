@@ -45,6 +45,14 @@ int RootWatch::windowsCreatedExcept(unsigned window) const {
                              [&](unsigned w) { return (w & ~idMask_) != (window & ~idMask_); }));
 }
 
+int RootWatch::lowPopupsShownBy(unsigned window, int maxHeight) const {
+    return int(std::count_if(mapped_.begin(), mapped_.end(), [&](unsigned w) {
+        const auto popup = popupHeights_.find(w);
+        return (w & ~idMask_) == (window & ~idMask_) && popup != popupHeights_.end() &&
+               popup->second < maxHeight;
+    }));
+}
+
 void RootWatch::poll() {
     if (!ok()) return;
     sync(c_);
@@ -52,7 +60,11 @@ void RootWatch::poll() {
         const Reply<xcb_generic_event_t> owned(event, &std::free);
         const int type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
-            created_.push_back(reinterpret_cast<const xcb_create_notify_event_t*>(event)->window);
+            const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+            created_.push_back(e->window);
+            if (e->override_redirect) popupHeights_[e->window] = e->height;
+        } else if (type == XCB_MAP_NOTIFY) {
+            mapped_.push_back(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
         } else if (type == XCB_CLIENT_MESSAGE) {
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (m->format != 8 || (m->type != begin_ && m->type != more_)) continue;

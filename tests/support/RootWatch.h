@@ -25,6 +25,9 @@ public:
     // Those made by other clients than the one that made `window` (an X
     // client's windows share the upper bits of their ids).
     int windowsCreatedExcept(unsigned window) const;
+    // Pop-ups lower than `maxHeight` that the client that made `window` has
+    // shown (a note, however briefly it stayed).
+    int lowPopupsShownBy(unsigned window, int maxHeight) const;
     // Whole messages ("remove: ID=..."), put together from their pieces.
     const QList<QByteArray>& startupMessages() const { return messages_; }
 
@@ -34,6 +37,8 @@ private:
     unsigned begin_ = 0, more_ = 0; // the two message atoms
     unsigned idMask_ = 0;           // the bits a client chooses in its ids
     std::vector<unsigned> created_;
+    std::map<unsigned, int> popupHeights_; // override-redirect windows made
+    std::vector<unsigned> mapped_;
     std::map<unsigned, QByteArray> pending_; // by the sender's window
     QList<QByteArray> messages_;
 };
