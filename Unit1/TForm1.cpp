@@ -433,6 +433,14 @@ void TForm1::watchScreens() {
     connect(qApp, &QGuiApplication::screenRemoved, this, again);
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On the screen again while still minimised here: the window manager
+    // brought it back before its state was read, and no change will come.
+    if (event->spontaneous() && minimizedForTray_ && isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Panel1->setGeometry(rect());

@@ -31,6 +31,9 @@ else
         libbenchmark-dev
         # the layout check of the sources (cmake --build build --target format-check)
         clang-format
+        # CPU load beside the end-to-end tests, in rounds:
+        #   stress-ng --cpu 2 & (cd build && ctest -L e2e -j3)
+        stress-ng
     )
 fi
 missing=()

@@ -8,12 +8,15 @@ scripts/setup.sh
 # The whole run also checks that the sources are laid out as .clang-format
 # says (`cmake --build build --target format` does that layout).
 [ $# -gt 0 ] || cmake --build build --target format-check
-(cd build && ctest --output-on-failure -j2 "$@")
+# A failure here still lets the sanitizer run below find what it finds; the
+# script fails at its end.
+status=0
+(cd build && ctest --output-on-failure -j2 "$@") || status=$?
 
 # The whole suite also runs the unit and widget tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a build tree of their own:
 # a memory fault or undefined behaviour there fails the run.
-[ $# -eq 0 ] || exit 0
+[ $# -eq 0 ] || exit $status
 sanitizers="-fsanitize=address,undefined"
 # Warnings are not errors here: the sanitizers' checks make GCC warn falsely
 # (array bounds in Qt's own headers); the normal build above holds that line.
@@ -27,4 +30,5 @@ mapfile -t targets < <(cd build-san && ctest -N -L "$labels" -E "$skip" | sed -n
 cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
 cd build-san
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j2 -L "$labels" -E "$skip"
+    ctest --output-on-failure -j2 -L "$labels" -E "$skip" || status=$?
+exit $status

@@ -1,6 +1,7 @@
 // The real program on a private X server: copying a row in another form
 // through the 形式を選んでコピー submenu, chosen by its access keys, and what
 // the submenu shows of each item's copy.
+#include "support/RootWatch.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -13,22 +14,14 @@ class CopyFormatsE2E : public QObject {
     std::unique_ptr<ProgramCopy> program;
     QString window;
 
-    int programWindowCount() const { return int(x->programWindows().size()); }
-
     // Opens the submenu on row `row`'s label; its window, or empty.
     QString openSubmenu(int row) {
         const QStringList before = x->programWindows();
         x->clickLabel(window, row, 3);
-        if (!XSession::waitFor([&] { return x->showsNewWindow(before); })) return {};
-        const QStringList withMenu = x->programWindows();
+        const QString menu = x->waitForMenu(before);
+        if (menu.isEmpty()) return {};
         x->key(QString(), QStringLiteral("f"));
-        QString submenu;
-        XSession::waitFor([&] {
-            for (const QString& w : x->programWindows())
-                if (!withMenu.contains(w)) submenu = w;
-            return !submenu.isEmpty();
-        });
-        return submenu;
+        return x->waitForMenu(before + QStringList{menu});
     }
     // The window's pixels as X shows them.
     QImage image(const QString& window) {
@@ -70,9 +63,8 @@ private slots:
             x->clickBox(window, c.row);
             x->type(window, QString::fromUtf8(c.text));
             x->setClipboard(QStringLiteral("before"));
-            const int before = programWindowCount();
             x->clickLabel(window, c.row, 3);
-            QVERIFY(XSession::waitFor([&] { return programWindowCount() > before; }));
+            QVERIFY(!x->waitForMenu({window}).isEmpty());
             x->key(QString(), QString::fromLatin1(c.keys));
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
         }
@@ -117,13 +109,13 @@ private slots:
         x->clickBox(window, 0);
         x->type(window, QStringLiteral("yamada"));
         x->setClipboard(QStringLiteral("before"));
-        const int before = programWindowCount();
+        // The sign stays a second: it is seen however long the checks take.
+        RootWatch watch(x->display());
         x->clickLabel(window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() > before; }),
-                 "no sign of the copy");
-        QVERIFY2(XSession::waitFor([&] { return programWindowCount() == before; }),
-                 "the sign stays");
+        watch.poll();
+        QVERIFY2(watch.lowPopupsShownBy(window.toUInt(), 40) > 0, "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 };
 

@@ -66,12 +66,11 @@ private slots:
     void severalTownAreasOfferAPick() {
         startPirum();
         if (QTest::currentTestFailed()) return;
-        const int before = int(x->programWindows().size());
+        const QStringList shown = x->programWindows();
         enterCode(QStringLiteral("011-0951"));
-        QVERIFY2(XSession::waitFor([&] { return x->programWindows().size() > before; }),
-                 "no list of town areas");
+        QVERIFY2(!x->waitForMenu(shown).isEmpty(), "no list of town areas");
         x->key(QString(), QStringLiteral("Down Down Return"));
-        QVERIFY(XSession::waitFor([&] { return x->programWindows().size() == before; }));
+        QVERIFY(x->waitForMenuClosed());
         QCOMPARE(copyRow(4), QStringLiteral("秋田県秋田市土崎港古川町"));
         QCOMPARE(copyRow(5), QStringLiteral("秋田市"));
     }

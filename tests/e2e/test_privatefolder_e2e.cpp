@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 namespace {
 
 bool privateTmp = false;
+// The program's folder as it was before /tmp was replaced: the build tree
+// may lie under /tmp.
+QString programFolder;
 
 QString sharedName() {
     return QStringLiteral("/tmp/pirum-%1").arg(::geteuid());
@@ -57,7 +61,8 @@ private slots:
     void init() {
         x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
         QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        program = std::make_unique<ProgramCopy>(programFolder + QStringLiteral("/pirum"));
+        QVERIFY2(program->ok(), "the program was not copied");
     }
     void cleanup() {
         x.reset();
@@ -133,9 +138,13 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // Open before the mount; the folder stays reachable through /proc.
+    const QByteArray folder = QFileInfo(QStringLiteral(PIRUM_BINARY)).path().toLocal8Bit();
+    const int folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    programFolder = QStringLiteral("/proc/self/fd/%1").arg(folderFd);
     // Before any thread exists: a mount namespace of the test's own with a
     // fresh /tmp, inherited by everything it starts.
-    privateTmp = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+    privateTmp = folderFd >= 0 && ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
                  ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                  ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
     QCoreApplication app(argc, argv);

@@ -133,8 +133,8 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         const QStringList shown = x->programWindows();
         x->clickAt(icon.center().x(), icon.center().y(), 3);
-        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(shown); })); // the menu
-        x->key(QString(), "x");                                               // Pirumの終了(&X)
+        QVERIFY(!x->waitForMenu(shown).isEmpty());
+        x->key(QString(), "x"); // Pirumの終了(&X)
         QVERIFY(p->waitForFinished(10000));
         QVERIFY(file().contains("URL.0=https://example.org/\r\n"));
     }

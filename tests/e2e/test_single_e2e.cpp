@@ -103,7 +103,7 @@ private slots:
         QProcess* first = startPirum();
         const QString window = x->waitForWindow("Pirum");
         QVERIFY(!window.isEmpty());
-        QTest::qWait(500); // the first copy has settled
+        // The first copy may still be making windows of its own: they count not.
         RootWatch watch(x->display());
         QVERIFY(watch.ok());
 
@@ -116,7 +116,7 @@ private slots:
         // The start took its round trip before it ended: all it sent is in.
         watch.poll();
         // The launch message comes from a window of its own, never mapped.
-        QCOMPARE(watch.windowsCreated(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(watch.windowsCreatedExcept(window.toUInt()), message.isEmpty() ? 0 : 1);
         QCOMPARE(watch.startupMessages(),
                  message.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{message});
     }
@@ -167,12 +167,14 @@ private slots:
                 return running == 1;
             },
             20000));
-        QTest::qWait(1000);
-        int running = 0;
-        for (QProcess* p : starts)
-            running += p->state() == QProcess::Running;
-        QCOMPARE(running, 1);
+        // The others have ended; the one left is the first copy: it shows
+        // its window and a later start ends at once.
         QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        QProcess* later = startPirum();
+        QVERIFY2(later->waitForFinished(10000), "a later start did not end");
+        QCOMPARE(std::count_if(starts.begin(), starts.end(),
+                               [](QProcess* p) { return p->state() == QProcess::Running; }),
+                 1);
     }
 
     void killedFirstCopyDoesNotBlockTheNext() {
@@ -184,7 +186,9 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return x->windows("Pirum").isEmpty(); }));
         QProcess* next = startPirum();
         QVERIFY(!x->waitForWindow("Pirum").isEmpty());
-        QTest::qWait(500);
+        // The next is the first copy now: a start after it ends at once.
+        QProcess* later = startPirum();
+        QVERIFY2(later->waitForFinished(10000), "a later start did not end");
         QCOMPARE(next->state(), QProcess::Running);
     }
 };

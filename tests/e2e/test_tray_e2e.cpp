@@ -1,4 +1,5 @@
 // The notification-area icon of the real program, with and without a tray host.
+#include "support/RootWatch.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@ class TrayE2E : public QObject {
     QString wmState(const QString& w) const {
         return x->run("xprop", {"-id", w, "WM_STATE"}).section(u'\n', 1, 1).trimmed();
     }
-    int popupCount() const { return int(x->programWindows().size()); }
     void hideWithCtrlT() {
         x->clickLabel(window, 0); // focus on a label button
         x->key(window, QStringLiteral("ctrl+t"));
@@ -60,11 +60,12 @@ private slots:
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->clickBox(window, 0);
         x->type(window, QStringLiteral("Taro"));
-        hideWithCtrlT();
+        hideWithCtrlT(); // its click on the label copies the row
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        x->setClipboard(QStringLiteral("before"));
         const QStringList shown = x->programWindows();
         x->clickAt(icon.center().x(), icon.center().y(), 3);
-        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(shown); }));
+        QVERIFY(!x->waitForMenu(shown).isEmpty());
         x->key(QString(), QStringLiteral("i k")); // 個人情報(&I) → 名前(&K)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("Taro"), 5000);
         QVERIFY(!x->isViewable(window)); // still hidden
@@ -77,27 +78,29 @@ private slots:
         x->clickBox(window, 0);
         x->type(window, QStringLiteral("たろう"));
         // Opened on the first row's label once, the submenu knows that row there.
-        int before = popupCount();
         x->clickLabel(window, 0, 3);
-        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QVERIFY(!x->waitForMenu({window}).isEmpty());
         x->key(QString(), QStringLiteral("Escape"));
-        QVERIFY(XSession::waitFor([&] { return popupCount() == before; }));
+        QVERIFY(x->waitForMenuClosed());
         hideWithCtrlT();
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
+        // The copy of Ctrl+T's click has come and gone.
+        QVERIFY(XSession::waitFor([&] { return !x->showsNote(); }));
         x->setClipboard(QStringLiteral("before"));
-        before = popupCount();
         const QStringList shown = x->programWindows();
         // Where the icon is now: the tray host may have placed it again since.
         QVERIFY(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }));
         x->clickAt(icon.center().x(), icon.center().y(), 3);
-        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(shown); }));
+        QVERIFY(!x->waitForMenu(shown).isEmpty());
+        RootWatch watch(x->display()); // the sign stays a second
         // 形式を選んでコピー(&F) is disabled here: F does nothing, and I K is
         // 個人情報 → 名前, not カタカナ(&K) of the submenu.
         x->key(QString(), QStringLiteral("f i k"));
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("たろう"), 5000);
         // The menu is gone; the sign of the copy comes and goes.
-        QVERIFY2(XSession::waitFor([&] { return popupCount() > before; }), "no sign of the copy");
-        QVERIFY2(XSession::waitFor([&] { return popupCount() == before; }), "the sign stays");
+        watch.poll();
+        QVERIFY2(watch.lowPopupsShownBy(window.toUInt(), 40) > 0, "no sign of the copy");
+        QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 
     void withoutTrayHostTheWindowIsNeverLost() {

@@ -23,15 +23,6 @@ class WindowE2E : public QObject {
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY2(!window.isEmpty(), "the window did not appear");
     }
-    // A label button's centre, in the window's coordinates.
-    int popupCount() const { return int(x->programWindows().size()); }
-    // Whether the pop-up menu is open: a tall window of the program's besides
-    // the main one (a copy's brief tooltip is a low one).
-    bool menuOpen() const {
-        for (const QString& id : x->programWindows())
-            if (id != window && x->geometry(id).height() > 100) return true;
-        return false;
-    }
 
 private slots:
     void cleanup() {
@@ -118,9 +109,8 @@ private slots:
         x->clickBox(window, 4);
         x->type(window, QStringLiteral("address"));
         x->setClipboard(QStringLiteral("before"));
-        const int before = popupCount();
         x->clickLabel(window, 0, 3);
-        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QVERIFY(!x->waitForMenu({window}).isEmpty());
         QCOMPARE(x->clipboard(), QStringLiteral("before")); // the right click copied nothing
         x->key(QString(), QStringLiteral("i a"));           // 個人情報(&I) → 住所(&A)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("address"), 5000);
@@ -169,11 +159,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
         }
         for (const QString& key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
-            QVERIFY(!menuOpen());
+            QVERIFY(!x->keyboardGrabbed());
             x->key(window, key);
-            QVERIFY2(XSession::waitFor([&] { return menuOpen(); }), qPrintable(key));
+            QVERIFY2(!x->waitForMenu({window}).isEmpty(), qPrintable(key));
             x->key(QString(), QStringLiteral("Escape"));
-            QVERIFY(XSession::waitFor([&] { return !menuOpen(); }));
+            QVERIFY(x->waitForMenuClosed());
         }
     }
 
@@ -259,9 +249,8 @@ private slots:
         x->startProgram(*program, env);
         window = x->waitForWindow(QStringLiteral("Pirum"));
         QVERIFY(!window.isEmpty());
-        const int before = popupCount();
         x->clickLabel(window, 5, 3);
-        QVERIFY(XSession::waitFor([&] { return popupCount() > before; }));
+        QVERIFY(!x->waitForMenu({window}).isEmpty());
         x->key(QString(), QStringLiteral("p b")); // 懸賞サイト集(&P) → Chance It!(&B)
         // The shell creates the file before it writes the line: wait for the line.
         QFile f(log);

@@ -1,5 +1,6 @@
 #include "support/RootWatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@ RootWatch::RootWatch(const QString& display) {
     c_ = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(c_)) return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    idMask_ = xcb_get_setup(c_)->resource_id_mask;
     begin_ = atom(c_, "_NET_STARTUP_INFO_BEGIN");
     more_ = atom(c_, "_NET_STARTUP_INFO");
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -38,6 +40,19 @@ RootWatch::~RootWatch() {
     xcb_disconnect(c_);
 }
 
+int RootWatch::windowsCreatedExcept(unsigned window) const {
+    return int(std::count_if(created_.begin(), created_.end(),
+                             [&](unsigned w) { return (w & ~idMask_) != (window & ~idMask_); }));
+}
+
+int RootWatch::lowPopupsShownBy(unsigned window, int maxHeight) const {
+    return int(std::count_if(mapped_.begin(), mapped_.end(), [&](unsigned w) {
+        const auto popup = popupHeights_.find(w);
+        return (w & ~idMask_) == (window & ~idMask_) && popup != popupHeights_.end() &&
+               popup->second < maxHeight;
+    }));
+}
+
 void RootWatch::poll() {
     if (!ok()) return;
     sync(c_);
@@ -45,7 +60,11 @@ void RootWatch::poll() {
         const Reply<xcb_generic_event_t> owned(event, &std::free);
         const int type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
-            ++created_;
+            const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+            created_.push_back(e->window);
+            if (e->override_redirect) popupHeights_[e->window] = e->height;
+        } else if (type == XCB_MAP_NOTIFY) {
+            mapped_.push_back(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
         } else if (type == XCB_CLIENT_MESSAGE) {
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (m->format != 8 || (m->type != begin_ && m->type != more_)) continue;

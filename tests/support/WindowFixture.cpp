@@ -2,6 +2,7 @@
 
 #include "Platform/Vcl/TComboBox.h"
 
+#include <QLabel>
 #include <QtTest>
 
 TComboBox* WindowFixture::combo(int row) const {
@@ -43,6 +44,14 @@ void setItems(TComboBox* c, const QStringList& items) {
 void setRow(TForm1& form, int row, const QString& text, const QStringList& history) {
     setItems(form.row(row).combo, history);
     form.row(row).combo->SetText(text);
+}
+
+QString shownNote() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* note = qobject_cast<QLabel*>(w);
+            note && note->isVisible() && note->objectName() == QLatin1String("PassiveNote"))
+            return note->text();
+    return {};
 }
 
 void typeText(QWidget* w, const QString& text) {

@@ -32,3 +32,6 @@ void setItems(TComboBox* c, const QStringList& items);
 void setRow(TForm1& form, int row, const QString& text, const QStringList& history);
 // Types text as key presses (QTest::keyClicks takes ASCII only).
 void typeText(QWidget* w, const QString& text);
+// The text of the note the program shows at a row (a copy sign, the postal
+// note); empty while none shows.
+QString shownNote();

@@ -1,6 +1,6 @@
 #include "support/XSession.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 XSession::XSession(Options options) {
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -58,10 +60,7 @@ XSession::~XSession() {
             if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
                 qInfo().noquote() << child->program()
                                   << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        (*it)->kill();
-        (*it)->waitForFinished(3000);
-    }
+    endPrograms();
     if (xvfb_) {
         xvfb_->terminate();
         if (!xvfb_->waitForFinished(3000)) xvfb_->kill();
@@ -74,6 +73,38 @@ void XSession::killServer() {
     xvfb_->kill();
     xvfb_->waitForFinished(3000);
     xvfb_.reset();
+}
+
+void XSession::endPrograms() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        (*it)->kill();
+        (*it)->waitForFinished(3000);
+    }
+    children_.clear();
+    tray_ = nullptr;
+}
+
+int XSession::runInProcess(int argc, char** argv, Options options,
+                           const std::function<int(XSession&)>& body) {
+    XSession x(options);
+    if (!x.ok()) {
+        qWarning("no X server");
+        return 1;
+    }
+    const QProcessEnvironment env = x.env();
+    for (const QString& name : env.keys())
+        qputenv(name.toLocal8Bit().constData(), env.value(name).toLocal8Bit());
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"})
+        qunsetenv(name);
+    int code = 1;
+    {
+        QApplication app(argc, argv);
+        code = body(x);
+        // Their watchers belong to the application's loop; the X server
+        // outlives the application's connection to it.
+        x.endPrograms();
+    }
+    return code;
 }
 
 QString XSession::run(const QString& program, const QStringList& args, int timeoutMs,
@@ -125,10 +156,63 @@ QStringList XSession::programWindows() const {
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-bool XSession::showsNewWindow(const QStringList& before) const {
-    const QStringList now = programWindows();
-    return std::any_of(now.begin(), now.end(),
-                       [&](const QString& w) { return !before.contains(w); });
+bool XSession::keyboardGrabbed() const {
+    xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    bool grabbed = false;
+    if (!xcb_connection_has_error(c)) {
+        // A grab on a window never mapped: the server answers "already
+        // grabbed" when another client holds the keyboard, and "not viewable"
+        // otherwise, so the probe never takes the keyboard itself.
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, 0, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_grab_keyboard_reply_t* reply =
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, probe, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME); // not expected; never kept
+        std::free(reply);
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return grabbed;
+}
+
+QString XSession::windowType(const QString& window) const {
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+        .section(u'=', 1)
+        .trimmed();
+}
+
+QString XSession::waitForMenu(const QStringList& before, int timeoutMs) const {
+    QString menu;
+    const bool held = waitFor(
+        [&] {
+            if (menu.isEmpty())
+                for (const QString& w : programWindows())
+                    if (!before.contains(w) && !windowType(w).contains(QLatin1String("TOOLTIP")))
+                        menu = w;
+            return !menu.isEmpty() && keyboardGrabbed();
+        },
+        timeoutMs);
+    return held ? menu : QString();
+}
+
+bool XSession::waitForMenuClosed(int timeoutMs) const {
+    return waitFor([&] { return !keyboardGrabbed(); }, timeoutMs);
+}
+
+bool XSession::showsNote() const {
+    const QStringList windows = programWindows();
+    return std::any_of(windows.begin(), windows.end(), [&](const QString& w) {
+        return windowType(w).contains(QLatin1String("TOOLTIP"));
+    });
 }
 
 QRect XSession::trayIcon() const {
@@ -317,11 +401,14 @@ bool XSession::screenshot(const QString& path, const QString& window) const {
 
 ProgramCopy::ProgramCopy(const QString& binary, const QString& name) {
     exe_ = dir_.filePath(name);
-    QFile::copy(binary, exe_);
+    ok_ = dir_.isValid() && QFile::copy(binary, exe_);
     // The data the program reads beside itself goes with it.
     const QString table = QFileInfo(binary).dir().filePath(QStringLiteral("postal-codes.dat"));
-    if (QFile::exists(table)) QFile::copy(table, dir_.filePath(QStringLiteral("postal-codes.dat")));
-    QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther);
+    if (QFile::exists(table))
+        ok_ = QFile::copy(table, dir_.filePath(QStringLiteral("postal-codes.dat"))) && ok_;
+    ok_ = QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther) &&
+          ok_;
+    if (!ok_) qWarning("the program could not be copied from %s", qPrintable(binary));
 }

@@ -22,6 +22,15 @@ public:
     XSession() : XSession(Options{}) {}
     ~XSession();
 
+    // Runs `body` in this process as a client of a private session: the
+    // session first, then the application on its display (the xcb platform),
+    // so that a test can hold the program's own event loop while the X server
+    // and the window manager go on.
+    static int runInProcess(int argc, char** argv, Options options,
+                            const std::function<int(XSession&)>& body);
+    // Ends the programs started in the session (the X server stays).
+    void endPrograms();
+
     // The X server runs, and the window manager when one was asked for.
     bool ok() const { return !display_.isEmpty() && wmReady_; }
     QString display() const { return display_; }
@@ -41,9 +50,19 @@ public:
     QProcess* startProgram(const class ProgramCopy& program, const QProcessEnvironment& env = {});
     // The program's viewable windows (its main window, menus, tray icon).
     QStringList programWindows() const;
-    // Whether it shows one that is not among `before`: a count would miss a
-    // menu that opens while a note of the program's goes away.
-    bool showsNewWindow(const QStringList& before) const;
+    // Whether some client holds the keyboard grab (an open pop-up menu does);
+    // asking takes no grab.
+    bool keyboardGrabbed() const;
+    // A pop-up menu of the program not among `before`, once it holds the
+    // keyboard (keys sent earlier go elsewhere); empty when none comes. A
+    // note of the program (a tooltip to the window manager) is no menu.
+    QString waitForMenu(const QStringList& before, int timeoutMs = 10000) const;
+    // Until no menu holds the keyboard any more.
+    bool waitForMenuClosed(int timeoutMs = 10000) const;
+    // A note of the program's (a copy sign) is on the screen.
+    bool showsNote() const;
+    // The window's _NET_WM_WINDOW_TYPE, as xprop names it.
+    QString windowType(const QString& window) const;
     // The program's docked tray icon, or an empty rectangle.
     QRect trayIcon() const;
     void startTrayHost();
@@ -101,6 +120,9 @@ private:
 class ProgramCopy {
 public:
     explicit ProgramCopy(const QString& binary, const QString& name = QStringLiteral("pirum"));
+    // The program is there: a failed copy shows here, not as a window that
+    // never comes.
+    bool ok() const { return ok_; }
     QString dir() const { return dir_.path(); }
     QString exe() const { return exe_; }
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -108,4 +130,5 @@ public:
 private:
     QTemporaryDir dir_;
     QString exe_;
+    bool ok_ = false;
 };

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -86,8 +85,7 @@ private slots:
         fillAddressRows();
     }
     void cleanup() {
-        QToolTip::hideText();
-        closeWindow();
+        closeWindow(); // its note goes with it
     }
 
     void knownCodeFillsTheRows_data() {
@@ -214,15 +212,14 @@ private slots:
         registerCode(code, QStringLiteral("enter"));
         checkAddressRowsKept({"typed", "typed"});
         QCOMPARE(choice(), nullptr);
-        QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), note);
+        QTRY_COMPARE(shownNote(), note);
         QCOMPARE(folder->errors, QStringList{}); // a note, not an error box
     }
 
     void emptyCodeSaysNothing() {
         registerCode(QString(), QStringLiteral("button"));
         checkAddressRowsKept({"typed", "typed"});
-        QVERIFY(!QToolTip::isVisible());
+        QVERIFY(shownNote().isEmpty());
     }
 
     // 住所を入力 in the label's pop-up menu: the code already in the row.

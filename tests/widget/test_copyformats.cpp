@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -258,21 +257,19 @@ private slots:
     void copyShowsABriefSignWithoutTakingTheFocus() {
         form->row(6).combo->SetText(QStringLiteral("03-1234-5678"));
         form->activateWindow();
-        QVERIFY(!QToolTip::isVisible());
+        QVERIFY(shownNote().isEmpty());
         rightClickLabel(6);
         closeMenu(); // the menu closes before its item runs
         form->row(9).combo->setFocus();
         form->PopupMenu1->Find(QStringLiteral("Part3"))->action()->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("5678"));
-        QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QStringLiteral("コピーしました"));
+        QCOMPARE(shownNote(), QStringLiteral("コピーしました"));
         QCOMPARE(QApplication::focusWidget(), form->row(9).combo);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 10000); // it goes by itself
+        QTRY_VERIFY_WITH_TIMEOUT(shownNote().isEmpty(), 10000); // it goes by itself
         QTest::mouseClick(form->row(6).label, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("03-1234-5678"));
-        QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QStringLiteral("コピーしました"));
+        QCOMPARE(shownNote(), QStringLiteral("コピーしました"));
     }
 };
 

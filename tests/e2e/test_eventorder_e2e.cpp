@@ -1,0 +1,142 @@
+// The real main window in this process on a private X server, with its event
+// loop held at the moment that matters while the X server and the window
+// manager go on: a click right after a note shows at a row reaches the row
+// under the note, and a restore that the window never hears of still leaves
+// Ctrl+T working.
+#include "Platform/Vcl/PassiveTip.h"
+#include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPopupMenu.h"
+#include "support/WindowFixture.h"
+#include "support/XSession.h"
+
+#include <QClipboard>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Everything this process has asked of the X server has been done.
+void syncWithServer() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Polls without letting the window handle anything meanwhile.
+bool holdUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+constexpr int ZipRow = 3, AddressRow = 4;
+
+} // namespace
+
+class EventOrderE2E : public QObject {
+    Q_OBJECT
+    XSession& x;
+    WindowFixture w;
+
+    QString window() const { return QString::number(w.form->winId()); }
+    QString wmState() const {
+        return x.run("xprop", {"-id", window(), "WM_STATE"}).section(u'\n', 1, 1).trimmed();
+    }
+    bool hasFocus(int row) const {
+        QWidget* focus = w.form->focusWidget();
+        return focus && (focus == w.combo(row) || w.combo(row)->isAncestorOf(focus));
+    }
+
+public:
+    explicit EventOrderE2E(XSession& session) : x(session) {}
+
+private slots:
+    void init() {
+        QVERIFY(w.openWindow());
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    }
+    void cleanup() {
+        SetPassiveTipShownHook({});
+        w.closeWindow();
+    }
+
+    // The note lies over the row below the one it speaks of. The click is
+    // made before the window has handled anything after showing the note.
+    void clickRightAfterANoteReachesTheRowUnderIt_data() {
+        QTest::addColumn<int>("row"); // where the note shows
+        QTest::newRow("copy sign over the next label") << 0;
+        QTest::newRow("postal note over the address box") << ZipRow;
+    }
+    void clickRightAfterANoteReachesTheRowUnderIt() {
+        QFETCH(int, row);
+        TForm1& form = *w.form;
+        form.SetPostalCodes(
+            PostalCodes::Directory(QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat")));
+        setRow(form, 0, QStringLiteral("first"), {});
+        setRow(form, 1, QStringLiteral("second"), {});
+        setRow(form, ZipRow, QStringLiteral("999-9999"), {}); // no such code
+        w.combo(ZipRow)->setFocus();
+        // What lies under the note: the next row's label, or the address box.
+        QWidget* under = row == ZipRow ? static_cast<QWidget*>(w.combo(AddressRow))
+                                       : static_cast<QWidget*>(form.row(row + 1).label);
+        QRect target;
+        SetPassiveTipShownHook([&](QWidget* note) {
+            target = note->frameGeometry() & QRect(under->mapToGlobal(QPoint(0, 0)), under->size());
+            syncWithServer();
+            if (!target.isEmpty()) x.clickAt(target.center().x(), target.center().y());
+        });
+        if (row == ZipRow)
+            form.RowRegistered(ZipRow); // what Return in the row does after the register
+        else
+            form.CopyText(row); // what a click on the label does
+        SetPassiveTipShownHook({});
+        QVERIFY2(!target.isEmpty(), "no note over the next row");
+        if (row == ZipRow) {
+            QTRY_VERIFY2_WITH_TIMEOUT(hasFocus(AddressRow), "the click went to the note", 5000);
+            x.type(window(), QStringLiteral("Tokyo"));
+            QTRY_COMPARE_WITH_TIMEOUT(w.combo(AddressRow)->Text(), QStringLiteral("Tokyo"), 5000);
+            QCOMPARE(w.combo(ZipRow)->Text(), QStringLiteral("999-9999"));
+        } else {
+            // The click copies the next row. Read here: the clipboard is this
+            // process's own.
+            QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
+                                      QStringLiteral("second"), 5000);
+        }
+    }
+
+    // Without a tray host Ctrl+T minimises. Here the window manager brings the
+    // window back before the window reads its state, so the window is never
+    // told that it was minimised and restored.
+    void restoreNeverReportedLeavesCtrlTWorking() {
+        TForm1& form = *w.form;
+        QVERIFY(!Application->TrayAvailable());
+        form.TBin1->Click(); // what Ctrl+T does
+        QVERIFY(!form.TBin1->Enabled());
+        syncWithServer();
+        QVERIFY2(holdUntil([&] { return wmState().contains("Iconic"); }), "not minimised");
+        x.run("xdotool", {"windowactivate", "--sync", window()}, 5000);
+        QVERIFY2(holdUntil([&] { return wmState().contains("Normal"); }), "not brought back");
+
+        QTRY_VERIFY2_WITH_TIMEOUT(form.TBin1->Enabled(), "タスクトレイに入れる stays disabled",
+                                  5000);
+        QVERIFY(!form.Resize1->Enabled());
+        x.clickLabel(window(), 0);
+        x.key(window(), QStringLiteral("ctrl+t"));
+        QVERIFY2(XSession::waitFor([&] { return wmState().contains("Iconic"); }),
+                 "Ctrl+T did not minimise the window");
+    }
+};
+
+int main(int argc, char** argv) {
+    return XSession::runInProcess(argc, argv, {.windowManager = true}, [&](XSession& x) {
+        EventOrderE2E test(x);
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+#include "test_eventorder_e2e.moc"
