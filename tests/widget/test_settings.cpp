@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
@@ -33,14 +32,6 @@ class SettingsTest : public QObject {
     // Closes as the user does; true when the window went.
     bool closeForm() { return form->close(); }
     QString ini() const { return folder->file("Pirum.ini"); }
-    // A note of the program's is on screen with this text in it.
-    static bool noteShown(const QString& text) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* label = qobject_cast<QLabel*>(w);
-                label && label->isVisible() && label->text().contains(text))
-                return true;
-        return false;
-    }
     void registerValue(int row, const char* text) {
         form->row(row).combo->SetText(QString::fromUtf8(text));
         QTest::mouseClick(form->row(row).registerButton, Qt::LeftButton);
@@ -213,7 +204,7 @@ private slots:
         QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
         open();
         registerValue(4, "見本県");
-        QTRY_VERIFY_WITH_TIMEOUT(noteShown(QStringLiteral("保存できません")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNote().contains(QStringLiteral("保存できません")), 10000);
         QVERIFY(folder->errors.isEmpty());
         QVERIFY(!form->Saved());
         QVERIFY(QDir(folder->path()).rmdir("Pirum.ini"));
