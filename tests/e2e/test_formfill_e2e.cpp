@@ -229,7 +229,7 @@ private slots:
             } else {
                 const QStringList before = x->programWindows();
                 clickLabel(FieldRows[i], 3);
-                QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+                QVERIFY(!x->waitForMenu(before).isEmpty());
                 x->key(QString(), "i e"); // 個人情報(&I) → E-Mail(&E)
             }
             QVERIFY2(XSession::waitFor(
@@ -252,7 +252,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[2]), 5000);
         const QStringList before = x->programWindows();
         clickLabel(0, 3);
-        QVERIFY(XSession::waitFor([&] { return x->showsNewWindow(before); }));
+        QVERIFY(!x->waitForMenu(before).isEmpty());
         x->key(QString(), "i k"); // 個人情報(&I) → 名前(&K)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[0]), 5000);
         QCOMPARE(form(), filled(0, "name")); // nothing pasted
