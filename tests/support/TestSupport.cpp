@@ -21,9 +21,8 @@ ProgramFolder::ProgramFolder(const QString& programName) {
     application_.SetExeName(QFile::encodeName(dir_.filePath(programName)));
     application_.SetErrorBox(
         [this](const QString& caption, const QString& text) { errors << caption + u'|' + text; });
-    application_.SetWarningBox([this](const QString& caption, const QString& text) {
-        warnings << caption + u'|' + text;
-    });
+    application_.SetWarningBox(
+        [this](const QString& caption, const QString& text) { warnings << caption + u'|' + text; });
     application_.SetChoiceBox(
         [this](const QString& caption, const QString& text, const QStringList& shown) {
             errors << caption + u'|' + text;

@@ -40,7 +40,7 @@ public:
     // The buttons pressed in the save-failure boxes, in turn; when none is
     // left, each box's default (back to the window, or no).
     QList<int> answers;
-    QStringList buttons; // the buttons of each save-failure box, joined by "/"
+    QStringList buttons;  // the buttons of each save-failure box, joined by "/"
     QStringList warnings; // "caption|text" of each warning (a file unread at start)
 
 private:
