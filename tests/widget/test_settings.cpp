@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
-#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
@@ -118,13 +117,10 @@ private slots:
     void pasteWithNowhereToGoLeavesANote() {
         writeFile(ini(), "[Options]\r\nPasteOnClick=1\r\n");
         open();
-        form->activateWindow(); // a tooltip shows over the active window
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         form->row(6).combo->SetText(QStringLiteral("03-1234-5678"));
         QTest::mouseClick(form->row(6).label, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("03-1234-5678"));
-        QTRY_COMPARE(QToolTip::text(), TForm1::NoPasteTargetNote());
-        QVERIFY(QToolTip::isVisible());
+        QTRY_COMPARE(shownNote(), TForm1::NoPasteTargetNote());
     }
 
     void loadsWhatIsThereWithDefaultsForTheRest() {
