@@ -41,8 +41,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
     setFixedSize(393, 338);
-    data_.WindowPosition().SetLeft(198);
-    data_.WindowPosition().SetTop(109);
+    data_.WindowPosition().SetLeft(pos().x()); // until a stored one is read
+    data_.WindowPosition().SetTop(pos().y());
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(SaveDelayMsecs);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
@@ -150,7 +150,7 @@ void TForm1::createControls() {
         c->Items()->OnChanged = [this, i] { data_.Changed(i); };
         c->OnClick = [this, i] {
             PickItem(i);
-            RowPicked(i);
+            RowRegistered(i);
         };
         c->OnKeyPress = [this, i](QChar& key) {
             const bool enter = key == QChar(13);
@@ -325,22 +325,17 @@ void TForm1::X1Click() {
 
 void TForm1::EndSession() {
     if (ending_) return; // asked again while ending
+    SaveBeforeLoss();
+    Application->Terminate();
+}
+
+void TForm1::SaveBeforeLoss() {
+    if (ending_) return;
     ending_ = true;
     try {
         FormClose();
     } catch (const std::exception& e) {
         // Nobody is there to answer a box; the file stays as it was.
-        qWarning("%s", e.what());
-    }
-    Application->Terminate();
-}
-
-void TForm1::SaveBeforeLoss() {
-    if (ending_ || Saved()) return;
-    ending_ = true;
-    try {
-        FormClose();
-    } catch (const std::exception& e) {
         qWarning("%s", e.what());
     }
 }

@@ -65,7 +65,6 @@ public:
     // After a register in row i, or a pick from its list: the postal-code
     // row fills the address rows.
     void RowRegistered(int i);
-    void RowPicked(int i) { RowRegistered(i); }
     // The address and city rows from the postal-code row's text.
     void FillAddress();
     // 住所を入力 of the 形式を選んでコピー submenu: FillAddress from a code

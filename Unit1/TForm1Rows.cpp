@@ -95,12 +95,8 @@ void TForm1::showNote(int i, const QString& text, int msecs) {
 }
 
 void TForm1::showSaveFailure(int row, const QString& reason) {
-    QWidget* at = rows_[size_t(std::max(row, 0))].combo;
-    const QString text = utf8("保存できません。閉じるときにもう一度保存します。\n") + reason;
-    if (at->isVisible())
-        ShowPassiveTip(at->mapToGlobal(QPoint(at->width() / 2, at->height())), text, at, 6000);
-    else
-        ShowPassiveTip(QCursor::pos(), text, nullptr, 6000);
+    showNote(std::max(row, 0), utf8("保存できません。閉じるときにもう一度保存します。\n") + reason,
+             6000);
 }
 
 void TForm1::RegisterText(int i) {
