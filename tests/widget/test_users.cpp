@@ -53,12 +53,13 @@ const char* const HandMade = "; my data\n\n[Etc]\nEtc.Count=0\n[URL]\nURL.Count=
                              "; where the window was\n[Form]\nPosition.Y=109\nPosition.X=198\n";
 
 // Three users: 太郎 in the file's own sections, 花子 and 次郎 in their own.
-const QByteArray ThreeUsers = "[Name]\r\nJPName.Count=1\r\nJPName.0=山田太郎\r\n"
-                              "[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1111-2222\r\n"
-                              "[Users]\r\nCount=3\r\nCurrent=1\r\n"
-                              "Name1=太郎\r\nName2=花子\r\nName3=次郎\r\n" +
-                              userSection(2, {{0, "山田花子"}, {6, "090-3333-4444"}}) +
-                              userSection(3, {{0, "山田次郎"}, {6, "080-5555-6666"}});
+const QByteArray ThreeUsers =
+    "[Name]\r\nJPName.Count=1\r\nJPName.0=山田太郎\r\n"
+    "[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1111-2222\r\n"
+    "[Users]\r\nCount=3\r\nCurrent=1\r\n"
+    "Name1=太郎\r\nName2=花子\r\nName3=次郎\r\n" +
+    userSection(2, {{0, "山田花子"}, {6, "090-3333-4444"}, {6, "090-7777-8888"}}) +
+    userSection(3, {{0, "山田次郎"}, {6, "080-5555-6666"}});
 } // namespace
 
 class UsersTest : public QObject, WindowFixture {
@@ -309,6 +310,7 @@ private slots:
         const QByteArray file = readFile(ini());
         QVERIFY(!file.contains(sjis("花子")));
         QVERIFY(!file.contains("090-3333-4444"));
+        QVERIFY(!file.contains("090-7777-8888")); // past 次郎's one phone
         QVERIFY(file.contains(sjis("[User2]\r\nJPName.Count=1\r\nJPName.0=山田次郎\r\n")));
         form->UserClick(0);
         folder->answers = {0};
@@ -321,7 +323,7 @@ private slots:
         QCOMPARE(names(), QStringList{"次郎"});
         QCOMPARE(combo(0)->Text(), QStringLiteral("山田次郎"));
         const QByteArray last = readFile(ini());
-        for (const char* gone : {"太郎", "花子", "03-1111-2222", "090-3333-4444"})
+        for (const char* gone : {"太郎", "花子", "03-1111-2222", "090-3333-4444", "090-7777-8888"})
             QVERIFY2(!last.contains(sjis(gone)), gone);
         QVERIFY(folder->warnings.isEmpty());
     }
