@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -240,11 +241,32 @@ private slots:
     // the window keeps its title and size.
     void currentNameShowsWithoutAMenu() {
         QVERIFY(openOn(ThreeUsers));
+        // The toolkit's submenu, built now, follows the users that come and go.
+        QMenu* users = form->Users1->ensureSubMenu();
+        auto shown = [users] {
+            QStringList texts;
+            for (QAction* a : users->actions())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text()) +
+                             (a->isChecked() ? "*" : "");
+            return texts;
+        };
+        QCOMPARE(shown(), (QStringList{"太郎(&1)*", "花子(&2)", "次郎(&3)", "-", "追加(&A)…",
+                                       "名前の変更(&N)…", "削除(&D)…"}));
+        addUser(QStringLiteral("A&B"));
+        QCOMPARE(shown(), (QStringList{"太郎(&1)", "花子(&2)", "次郎(&3)", "A&&B(&4)*", "-",
+                                       "追加(&A)…", "名前の変更(&N)…", "削除(&D)…"}));
+        folder->answers = {0};
+        form->UserClick(1);
+        form->DeleteUser1->Click();
+        QCOMPARE(shown(), (QStringList{"太郎(&1)", "次郎(&2)*", "A&&B(&3)", "-", "追加(&A)…",
+                                       "名前の変更(&N)…", "削除(&D)…"}));
+        QCOMPARE(form->UserLabel1->text(), QStringLiteral("次\n郎"));
+        form->UserClick(0);
         QVERIFY(folder->warnings.isEmpty());
         QVERIFY(form->UserLabel1->isVisible());
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("太\n郎"));
         QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 太郎"));
-        QTest::keyClick(form->row(4).label, Qt::Key_3, Qt::ControlModifier);
+        QTest::keyClick(form->row(4).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("次\n郎"));
         QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 次郎"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Pirum"));
@@ -262,11 +284,7 @@ private slots:
         form->Listvw1Click();
         QCOMPARE(form->width(), 393);
         // The menu: each user by name, the current one checked.
-        QCOMPARE(form->Users1->Items()[0]->Caption(), QStringLiteral("太郎(&1)"));
-        QCOMPARE(form->Users1->Items()[2]->Caption(), QStringLiteral("次郎(&3)"));
-        QCOMPARE(form->Users1->Items()[2]->ShortCut(), QKeySequence(Qt::CTRL | Qt::Key_3));
-        QVERIFY(form->Users1->Items()[2]->Checked());
-        QVERIFY(!form->Users1->Items()[0]->Checked());
+        QCOMPARE(form->Users1->Items()[1]->ShortCut(), QKeySequence(Qt::CTRL | Qt::Key_2));
         // Back to one user: nothing of them shows any more.
         form->DeleteUser1->Click(); // asked, and answered no
         QCOMPARE(form->Data().UserCount(), 3);
