@@ -161,7 +161,16 @@ QString EntryData::ReadUsers(TIniGT& store) {
             }
             TStringList& history = History(u, row);
             store.ReadStrings(section, Rows[row].key, history);
-            slot.extent[size_t(row)] = history.Count();
+            // Entries past the count, left by a longer list before, are
+            // this user's values too. No value holds a line end.
+            int extent = history.Count();
+            const AnsiString absent = "\n";
+            while (extent < TIniGT::MaxListCount &&
+                   store.ReadString(section,
+                                    AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
+                                    absent) != absent)
+                ++extent;
+            slot.extent[size_t(row)] = extent;
         }
         const QString who = QStringLiteral("「%1」([User%2])")
                                 .arg(Cp932::decode(users_[size_t(u)]->name))

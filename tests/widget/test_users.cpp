@@ -57,6 +57,7 @@ const char* const HandMade = "; my data\n\n[Etc]\nEtc.Count=0\n[URL]\nURL.Count=
 const QByteArray ThreeUsers =
     "[Name]\r\nJPName.Count=1\r\nJPName.0=山田太郎\r\n"
     "[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1111-2222\r\n"
+    "Phone.1=03-9999-8888\r\n" // left by a longer list
     "[Users]\r\nCount=3\r\nCurrent=1\r\n"
     "Name1=太郎\r\nName2=花子\r\nName3=次郎\r\n" +
     userSection(2, {{0, "山田花子"}, {6, "090-3333-4444"}, {6, "090-7777-8888"}}) +
@@ -341,7 +342,8 @@ private slots:
         QCOMPARE(names(), QStringList{"次郎"});
         QCOMPARE(combo(0)->Text(), QStringLiteral("山田次郎"));
         const QByteArray last = readFile(ini());
-        for (const char* gone : {"太郎", "花子", "03-1111-2222", "090-3333-4444", "090-7777-8888"})
+        for (const char* gone :
+             {"太郎", "花子", "03-1111-2222", "03-9999-8888", "090-3333-4444", "090-7777-8888"})
             QVERIFY2(!last.contains(sjis(gone)), gone);
         QVERIFY(folder->warnings.isEmpty());
     }
