@@ -1,5 +1,97 @@
 #include "Unit1/EntryData.h"
 
+#include "IniGT/TIniGT.h"
+#include "Platform/Profile/TUpdateGroup.h"
+#include "Unit1/Storable.h"
+
+#include <QStringList>
+
+namespace {
+const AnsiString UsersSection = "Users";
+
+AnsiString nameKey(int user) {
+    return "Name" + AnsiString::number(user + 1);
+}
+} // namespace
+
+bool EntryData::hasLists(TIniGT& store, int slot) {
+    for (int row = 0; row < RowCount; ++row)
+        if (!store.ReadString(sectionOf(slot, row), AnsiString(Rows[row].key) + ".Count", {})
+                 .isEmpty())
+            return true;
+    return false;
+}
+
+EntryData::EntryData() {
+    users_.push_back(newUser(DefaultName(0)));
+}
+
+std::unique_ptr<EntryData::User> EntryData::newUser(const AnsiString& name) {
+    auto user = std::make_unique<User>();
+    user->name = name;
+    user->id = nextId_++;
+    return user;
+}
+
+AnsiString EntryData::DefaultName(int user) {
+    return *Cp932::encode(user == 0 ? QStringLiteral("本人")
+                                    : QStringLiteral("%1人目").arg(user + 1));
+}
+
+QString EntryData::NameProblem(const QString& name, int except, AnsiString* bytes) const {
+    // The file keeps no blanks at a value's ends.
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("名前を入れてください");
+    QString problem;
+    const std::optional<AnsiString> stored = StorableText(trimmed, &problem);
+    if (!stored) return problem;
+    if (trimmed.size() > MaxNameLength)
+        return QStringLiteral("名前は %1 文字までにしてください").arg(MaxNameLength);
+    for (int u = 0; u < UserCount(); ++u)
+        if (u != except && sameTextIgnoringCase(UserName(u), *stored))
+            return QStringLiteral("「%1」はもういます。ほかの名前にしてください")
+                .arg(Cp932::decode(UserName(u)));
+    if (bytes) *bytes = *stored;
+    return {};
+}
+
+void EntryData::usersChanged() {
+    if (OnUsersChanged) OnUsersChanged();
+    Changed(-1);
+}
+
+void EntryData::SwitchTo(int user) {
+    if (user < 0 || user >= UserCount() || user == current_) return;
+    current_ = user;
+    usersChanged();
+}
+
+void EntryData::AddUser(const AnsiString& name, bool copyCurrent) {
+    if (UserCount() >= MaxUsers) return;
+    std::unique_ptr<User> user = newUser(name);
+    if (copyCurrent)
+        for (int row = 0; row < RowCount; ++row)
+            user->histories[size_t(row)].Assign(History(row));
+    users_.push_back(std::move(user));
+    current_ = UserCount() - 1;
+    usersChanged();
+}
+
+void EntryData::RenameUser(int user, const AnsiString& name) {
+    if (users_[size_t(user)]->name == name) return;
+    users_[size_t(user)]->name = name;
+    usersChanged();
+}
+
+void EntryData::DeleteUser(int user) {
+    if (UserCount() <= 1 || user < 0 || user >= UserCount()) return;
+    // Kept until the rows show another user's lists.
+    const std::unique_ptr<User> gone = std::move(users_[size_t(user)]);
+    users_.erase(users_.begin() + user);
+    if (current_ > user || current_ == UserCount()) --current_;
+    usersChanged();
+}
+
 void EntryData::MoveTo(int left, int top) {
     if (left == position_.Left() && top == position_.Top()) return;
     position_.SetLeft(left);
@@ -10,4 +102,139 @@ void EntryData::MoveTo(int left, int top) {
 void EntryData::Changed(int row) {
     ++generation_;
     if (OnChanged) OnChanged(row);
+}
+
+AnsiString EntryData::sectionOf(int slot, int row) {
+    return slot == 0 ? AnsiString(Rows[row].section) : "User" + AnsiString::number(slot + 1);
+}
+
+QString EntryData::ReadUsers(TIniGT& store) {
+    TUpdateGroup group(store); // one look at the file for all the reads
+    users_.resize(1);
+    current_ = 0;
+    QStringList problems;
+    const AnsiString countText = store.ReadString(UsersSection, "Count", AnsiString());
+    int count = 1;
+    if (!countText.isEmpty()) {
+        const std::optional<int> stored = TIniFile::StrToInt(countText);
+        if (stored && *stored >= 1 && *stored <= MaxUsers) {
+            count = *stored;
+        } else {
+            // The names tell how many there were.
+            while (count < MaxUsers &&
+                   !store.ReadString(UsersSection, nameKey(count), {}).isEmpty())
+                ++count;
+            problems << QStringLiteral("[Users] の Count=%1 を読めません (%2 人を読みました)")
+                            .arg(Cp932::decode(countText))
+                            .arg(count);
+        }
+    } else if (hasLists(store, 1)) {
+        // [Users] lost, the users' own sections still there.
+        while (count < MaxUsers && hasLists(store, count))
+            ++count;
+        problems << QStringLiteral("[Users] がありません (%1 人を読みました)").arg(count);
+    }
+    for (int u = 0; u < count; ++u) {
+        if (u > 0) users_.push_back(newUser({}));
+        AnsiString name = store.ReadString(UsersSection, nameKey(u), AnsiString());
+        if (name.isEmpty()) {
+            name = DefaultName(u);
+            if (!countText.isEmpty())
+                problems << QStringLiteral("%1 人目の名前 (Name%1) がありません").arg(u + 1);
+        }
+        users_[size_t(u)]->name = name;
+    }
+    file_ = {};
+    file_.usersStored = !countText.isEmpty() || count > 1;
+    for (int u = 0; u < count; ++u) {
+        Slot slot{users_[size_t(u)]->id, {}};
+        int missing = 0;
+        for (int row = 0; row < RowCount; ++row) {
+            const AnsiString section = sectionOf(u, row);
+            const AnsiString countKey = AnsiString(Rows[row].key) + ".Count";
+            // The first user's lists are read as they always were; a section
+            // of our own lacks none of its counts.
+            if (u > 0) {
+                const std::optional<int> n =
+                    TIniFile::StrToInt(store.ReadString(section, countKey, AnsiString()));
+                if (!n || *n < 0) ++missing;
+            }
+            TStringList& history = History(u, row);
+            store.ReadStrings(section, Rows[row].key, history);
+            // Entries past the count, left by a longer list before, are
+            // this user's values too. No value holds a line end.
+            int extent = history.Count();
+            const AnsiString absent = "\n";
+            while (extent < TIniGT::MaxListCount &&
+                   store.ReadString(section,
+                                    AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
+                                    absent) != absent)
+                ++extent;
+            slot.extent[size_t(row)] = extent;
+        }
+        const QString who = QStringLiteral("「%1」([User%2])")
+                                .arg(Cp932::decode(users_[size_t(u)]->name))
+                                .arg(u + 1);
+        if (missing == RowCount)
+            problems << who + QStringLiteral(" のデータがありません");
+        else if (missing > 0)
+            problems << who + QStringLiteral(" の %1 の履歴を読めません").arg(missing);
+        file_.sections.push_back(slot);
+    }
+    const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());
+    const std::optional<int> current = TIniFile::StrToInt(currentText);
+    if (current && *current >= 1 && *current <= count)
+        current_ = *current - 1;
+    else if (!countText.isEmpty())
+        problems
+            << QStringLiteral("[Users] の Current=%1 を読めません").arg(Cp932::decode(currentText));
+    group.Commit();
+    if (problems.isEmpty()) return {};
+    return QStringLiteral(
+               "使う人のデータの一部を読めませんでした。読めたところだけを使います。\n") +
+           problems.join(u'\n');
+}
+
+EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
+    FileState state = file_;
+    // One user, never renamed, in a file without [Users]: the file stays as
+    // one user's file always was.
+    state.usersStored = state.usersStored || UserCount() > 1 || UserName(0) != DefaultName(0);
+    const int sectionCount =
+        std::max(int(state.sections.size()), state.usersStored ? UserCount() : 1);
+    state.sections.resize(size_t(sectionCount));
+    for (int s = 0; s < sectionCount; ++s) {
+        Slot& slot = state.sections[size_t(s)];
+        const User* user = s < UserCount() ? users_[size_t(s)].get() : nullptr;
+        const bool another = !user || slot.user != user->id;
+        for (int row = 0; row < RowCount; ++row) {
+            const TStringList none;
+            const TStringList& history = user ? user->histories[size_t(row)] : none;
+            const AnsiString section = sectionOf(s, row);
+            store.WriteStrings(section, Rows[row].key, history);
+            int& extent = slot.extent[size_t(row)];
+            if (another) {
+                for (int i = history.Count(); i < extent; ++i)
+                    store.WriteString(section,
+                                      AnsiString(Rows[row].key) + "." + AnsiString::number(i),
+                                      AnsiString());
+                extent = history.Count();
+            } else {
+                extent = std::max(extent, history.Count());
+            }
+        }
+        slot.user = user ? user->id : 0;
+        if (s == 0 && state.usersStored) {
+            store.WriteInteger(UsersSection, "Count", UserCount());
+            store.WriteInteger(UsersSection, "Current", current_ + 1);
+            for (int u = 0; u < UserCount(); ++u)
+                store.WriteString(UsersSection, nameKey(u), UserName(u));
+        }
+    }
+    if (state.usersStored)
+        for (int u = UserCount(); u < sectionCount; ++u)
+            store.WriteString(UsersSection, nameKey(u), AnsiString());
+    // Sections of deleted users are empty now: the next save leaves them.
+    state.sections.resize(size_t(state.usersStored ? UserCount() : 1));
+    return state;
 }

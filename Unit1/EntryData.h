@@ -1,20 +1,63 @@
 #pragma once
+#include "Platform/System/Text.h"
 #include "Platform/Vcl/TControl.h"
 #include "Platform/Vcl/TStrings.h"
 #include "Unit1/RowTable.h"
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
-// The data of record: the fourteen rows' histories and the window's position.
-// The window shows and edits it, and every save reads it, never a widget: a
-// save then works the same while no window can be reached (a signal, the
-// display gone) and the data can be checked without one.
+class TIniGT;
+
+// The data of record: the fourteen rows' histories of each user and the
+// window's position. The window shows and edits it, and every save reads it,
+// never a widget: a save then works the same while no window can be reached
+// (a signal, the display gone) and the data can be checked without one.
+//
+// Users: the first one's histories are the settings file's own sections
+// ([Name], [Address], ...); each further user's fourteen lists are in a
+// section of its own, [User2], [User3], ..., under the same keys; [Users]
+// holds Count, Current and Name1, Name2, ... A file without [Users] is one
+// user, and one user who was never renamed writes nothing more.
 class EntryData {
 public:
-    TStringList& History(int row) { return histories_[size_t(row)]; }
-    const TStringList& History(int row) const { return histories_[size_t(row)]; }
+    EntryData();
+
+    // The current user's history of a row: what the rows show and edit.
+    TStringList& History(int row) { return History(current_, row); }
+    const TStringList& History(int row) const { return History(current_, row); }
+    TStringList& History(int user, int row) { return users_[size_t(user)]->histories[size_t(row)]; }
+    const TStringList& History(int user, int row) const {
+        return users_[size_t(user)]->histories[size_t(row)];
+    }
+
+    // ---- Users ----
+    static constexpr int MaxUsers = 20;
+    // A user's name: at most this many characters, Windows-932 bytes.
+    static constexpr int MaxNameLength = 20;
+    int UserCount() const { return int(users_.size()); }
+    int CurrentUser() const { return current_; }
+    const AnsiString& UserName(int user) const { return users_[size_t(user)]->name; }
+    // The name of the first user until it is given one, and of a user whose
+    // name the file lost.
+    static AnsiString DefaultName(int user);
+    // Why `name` cannot be the name of a user (all but `except`): empty when
+    // it can. The name as stored goes to `bytes`.
+    QString NameProblem(const QString& name, int except, AnsiString* bytes) const;
+    // Each of these is a change; OnUsersChanged hears of it after the data
+    // has changed (the rows then show another user's lists).
+    void SwitchTo(int user);
+    // A new last user, empty or with copies of the current user's
+    // histories; it becomes the current one.
+    void AddUser(const AnsiString& name, bool copyCurrent);
+    void RenameUser(int user, const AnsiString& name);
+    // The last user is never deleted.
+    void DeleteUser(int user);
+    std::function<void()> OnUsersChanged;
 
     // The window's position as last settled, in screen coordinates.
     class Position : public TControl {
@@ -34,15 +77,50 @@ public:
     void MoveTo(int left, int top);
 
     // Every change of the data counts; `row` is the row changed, or -1 for
-    // the position. OnChanged hears of each.
+    // the position or the users. OnChanged hears of each.
     void Changed(int row);
     std::function<void(int row)> OnChanged;
     // The count of changes so far: a save notes the count it wrote, and what
     // came after it is still unsaved.
     std::uint64_t Generation() const { return generation_; }
 
+    // ---- The settings file ----
+    // What the users' sections of the file hold: whose lists each section
+    // has, and how many entries each list has there at most. A list that
+    // another user's takes the place of is emptied to its end, so that no
+    // value of a deleted user stays behind.
+    struct Slot {
+        std::uint64_t user = 0;
+        std::array<int, RowCount> extent{};
+    };
+    struct FileState {
+        std::vector<Slot> sections; // [Name] ... for the first user, then [User2], ...
+        bool usersStored = false;   // the file has [Users]
+    };
+    // Reads every user's histories and the users' names and choice; gives
+    // what could not be read of the users' sections, or empty.
+    QString ReadUsers(TIniGT& store);
+    // Writes them inside the caller's update; what the file then holds
+    // counts once the caller's save went through (Stored).
+    FileState WriteUsers(TIniGT& store) const;
+    void Stored(FileState state) { file_ = std::move(state); }
+
 private:
-    std::array<TStringList, RowCount> histories_;
+    struct User {
+        AnsiString name;
+        std::array<TStringList, RowCount> histories;
+        std::uint64_t id = 0; // the same user, wherever the list puts it
+    };
+    static AnsiString sectionOf(int slot, int row);
+    // Whether the file holds any list of the section slot.
+    static bool hasLists(TIniGT& store, int slot);
+    std::unique_ptr<User> newUser(const AnsiString& name);
+    void usersChanged();
+
+    std::vector<std::unique_ptr<User>> users_;
+    int current_ = 0;
+    std::uint64_t nextId_ = 1;
+    FileState file_;
     Position position_;
     std::uint64_t generation_ = 0;
 };

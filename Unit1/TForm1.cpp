@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -46,6 +47,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(SaveDelayMsecs);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
+    data_.OnUsersChanged = [this] { showUser(); };
     data_.OnChanged = [this](int row) {
         lastChangedRow_ = row;
         saveTimer_.start(); // again from now: a burst of changes is one save
@@ -164,6 +166,16 @@ void TForm1::createControls() {
     for (int i = 1; i < RowCount; ++i)
         setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
     setTabOrder(rows_.back().label, rows_[size_t(ComboPlacement[0])].combo);
+    // The current user's name, when there are several (showUser).
+    UserLabel1 = new QLabel(Panel3);
+    UserLabel1->setObjectName(QStringLiteral("UserLabel1"));
+    UserLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    UserLabel1->setAutoFillBackground(true);
+    QPalette tag = UserLabel1->palette();
+    tag.setColor(QPalette::Window, QColor(0x80, 0x00, 0x00));
+    tag.setColor(QPalette::WindowText, Qt::white);
+    UserLabel1->setPalette(tag);
+    UserLabel1->hide();
 }
 
 void TForm1::createComponents() {
@@ -202,19 +214,16 @@ void TForm1::FormCreate() {
     // The settings: position and the fourteen histories, when the file is
     // there; something else in its place (a folder, a pipe) is said as an
     // unreadable file is.
+    QString usersProblem;
     if (Folders::IsFile(IniGT1->FullPath())) {
         TUpdateGroup group(*IniGT1); // one look at the file for all the reads
         IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
-        for (int i = 0; i < RowCount; ++i)
-            IniGT1->ReadStrings(Rows[i].section, Rows[i].key, data_.History(i));
+        usersProblem = data_.ReadUsers(*IniGT1);
         ReadPasteOptions();
         group.Commit();
         move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
-        for (int i = 0; i < RowCount; ++i) {
-            rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i)); // shows what was read
-            ShowCurrentValue(i);
-        }
     }
+    showUser(); // what was read
     // Said once: the rows start empty and the file is kept as it is.
     const QString problem = IniGT1->ReadProblem();
     if (!problem.isEmpty())
@@ -223,6 +232,8 @@ void TForm1::FormCreate() {
             problem +
                 QStringLiteral(
                     "\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
+    // Said once: the next save writes the users' sections whole.
+    if (!usersProblem.isEmpty()) Application->ShowWarning(Application->BoxCaption(), usersProblem);
 }
 
 void TForm1::FormClose() {
@@ -235,10 +246,10 @@ void TForm1::FormClose() {
     // Where the position cannot be known, the stored one stays.
     if (DesktopSession::KnowsWindowPosition())
         IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
-    for (int i = 0; i < RowCount; ++i)
-        IniGT1->WriteStrings(Rows[i].section, Rows[i].key, data_.History(i));
+    EntryData::FileState written = data_.WriteUsers(*IniGT1);
     WritePasteOptions();
     group.Commit();
+    data_.Stored(std::move(written));
     savedGeneration_ = generation;
     saveFailureShown_ = false;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 class TComboBox;
@@ -125,6 +126,15 @@ public:
     void ShowCopied(int i);
     // The note at the row when no paste could be sent.
     static QString NoPasteTargetNote();
+    // The 使う人 submenu: switch to a user (Ctrl+1 ... Ctrl+9 for the first
+    // nine), add, rename or delete the current one.
+    void UserClick(int user);
+    void AddUser1Click();
+    void RenameUser1Click();
+    void DeleteUser1Click();
+    // With more than one user, the current user's name beside the rows and
+    // in the tray icon's tip.
+    static QString UserTagText(const QString& name);
     void SiteLinkClick(int site);
     void About1Click();
     static QString SiteAddress(int site);
@@ -148,6 +158,11 @@ public:
     TPopupMenu* PopupMenu1 = nullptr;
     TIconTray* IconTray1 = nullptr;
     TMenuItem* Formats1 = nullptr;
+    TMenuItem* Users1 = nullptr;
+    TMenuItem* AddUser1 = nullptr;
+    TMenuItem* RenameUser1 = nullptr;
+    TMenuItem* DeleteUser1 = nullptr;
+    QLabel* UserLabel1 = nullptr;
     TMenuItem* Slimbar1 = nullptr;
     TMenuItem* Listvw1 = nullptr;
     TMenuItem* TBin1 = nullptr;
@@ -174,6 +189,11 @@ private:
     void createPopupMenu();
     void createFormats1(TMenuItem* root);
     void createPasteItems(TMenuItem* root);
+    void createUsers1(TMenuItem* root);
+    // The rows, the 使う人 items, the name tag and the tray tip show the
+    // current user.
+    void showUser();
+    void placeRows(bool tagged);
     void pasteCopied(int i);
     void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();

@@ -39,6 +39,7 @@ void TForm1::createPopupMenu() {
         TMenuItem* item = identfy->Add(utf8(Rows[i].copyItem), utf8(Rows[i].copyCaption));
         item->OnClick = [this, i] { CopyText(i); };
     }
+    createUsers1(root);
     root->Add(QStringLiteral("About1"), utf8("バージョン情報(&V)"))->OnClick = [this] {
         About1Click();
     };
@@ -63,6 +64,18 @@ void TForm1::createPopupMenu() {
     X1->OnClick = [this] { X1Click(); };
 
     Panel2->PopupMenu = PopupMenu1;
+}
+
+void TForm1::createUsers1(TMenuItem* root) {
+    // The users' items come first, one per user (showUser).
+    Users1 = root->Add(QStringLiteral("Users1"), utf8("使う人(&U)"));
+    Users1->Add(QStringLiteral("N17"), QStringLiteral("-"));
+    AddUser1 = Users1->Add(QStringLiteral("AddUser1"), utf8("追加(&A)…"));
+    AddUser1->OnClick = [this] { AddUser1Click(); };
+    RenameUser1 = Users1->Add(QStringLiteral("RenameUser1"), utf8("名前の変更(&N)…"));
+    RenameUser1->OnClick = [this] { RenameUser1Click(); };
+    DeleteUser1 = Users1->Add(QStringLiteral("DeleteUser1"), utf8("削除(&D)…"));
+    DeleteUser1->OnClick = [this] { DeleteUser1Click(); };
 }
 
 void TForm1::createPasteItems(TMenuItem* root) {

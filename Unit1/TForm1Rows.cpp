@@ -8,6 +8,7 @@
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
+#include "Unit1/Storable.h"
 #include "Unit1/Utf8.h"
 
 #include <QClipboard>
@@ -17,28 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// The first character of `text` that Windows-932 cannot hold, as
-// 「𠮷」(U+20BB7): the code point tells it where the font has no glyph.
-QString firstUnstorable(const QString& text) {
-    for (int i = 0; i < text.size();) {
-        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, n);
-        if (!Cp932::encode(ch)) {
-            const QString code = QString::number(ch.toUcs4().value(0), 16).toUpper();
-            return QStringLiteral("「%1」(U+%2)").arg(ch, code.rightJustified(4, u'0'));
-        }
-        i += n;
-    }
-    return {};
-}
-
-// The row's text as stored; text that cannot be stored is refused, never
-// turned into "?".
-AnsiString storable(const QString& text) {
-    if (auto bytes = Cp932::encode(text)) return *bytes;
-    throw Exception(firstUnstorable(text) + QStringLiteral(" は保存できない文字です"));
-}
 
 // A full history takes no more: the next start would read no further.
 void checkRoom(const TStrings& items) {
@@ -103,7 +82,7 @@ void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = storable(text);
+    const AnsiString bytes = Storable(text);
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     addToHistory(i, bytes);
 }
@@ -114,7 +93,7 @@ void TForm1::EnterKey(int i, QChar& key) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = storable(text);
+    const AnsiString bytes = Storable(text);
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     key = QChar(0);
     addToHistory(i, bytes);

@@ -6,10 +6,8 @@
 #include <QPushButton>
 
 namespace SaveFailureBox {
-namespace {
 
-// A modal box; `defaultButton` is also the one Esc presses.
-int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
+int AskUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
             const QStringList& buttons, int defaultButton) {
     if (Application && Application->ChoiceBoxReplacement())
         return Application->ChoiceBoxReplacement()(caption, text, buttons);
@@ -24,18 +22,16 @@ int askUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, cons
     return i < 0 ? defaultButton : i;
 }
 
-} // namespace
-
 Choice Ask(QWidget* owner, const QString& caption, const QString& message) {
     const QString text = message + QStringLiteral("\n\n登録した内容はウィンドウに残っています。");
-    const int choice = askUser(owner, QMessageBox::Critical, caption, text,
+    const int choice = AskUser(owner, QMessageBox::Critical, caption, text,
                                {QStringLiteral("再試行(&R)"), QStringLiteral("キャンセル"),
                                 QStringLiteral("保存せずに終了(&Q)")},
                                1);
     if (choice == 0) return Retry;
     if (choice != 2) return Cancel;
     const int sure =
-        askUser(owner, QMessageBox::Warning, caption,
+        AskUser(owner, QMessageBox::Warning, caption,
                 QStringLiteral(
                     "保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
                 {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
@@ -43,7 +39,7 @@ Choice Ask(QWidget* owner, const QString& caption, const QString& message) {
 }
 
 bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& path) {
-    return askUser(owner, QMessageBox::Question, caption,
+    return AskUser(owner, QMessageBox::Question, caption,
                    QStringLiteral("%1 は起動時に読み込めなかったファイルです。\n"
                                   "今のデータで置き換えますか？ 元の内容は失われます。")
                        .arg(path),

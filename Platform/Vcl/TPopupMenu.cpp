@@ -101,6 +101,20 @@ TMenuItem* TMenuItem::Add(const QString& name, const QString& caption) {
     return items_.back().get();
 }
 
+TMenuItem* TMenuItem::Insert(int index, const QString& name, const QString& caption) {
+    auto at = items_.insert(items_.begin() + index, std::make_unique<TMenuItem>(name, caption));
+    if (action_) {
+        QAction* before = std::next(at) == items_.end() ? nullptr : (*std::next(at))->action();
+        ensureSubMenu()->insertAction(before, (*at)->action());
+    }
+    return at->get();
+}
+
+void TMenuItem::Delete(int index) {
+    // Its action goes with it, and out of the submenu.
+    items_.erase(items_.begin() + index);
+}
+
 TMenuItem* TMenuItem::Find(const QString& name) {
     if (name_ == name) return this;
     for (auto& item : items_)

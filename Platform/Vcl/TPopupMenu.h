@@ -43,6 +43,10 @@ public:
     void Click();
 
     TMenuItem* Add(const QString& name, const QString& caption);
+    // A new item at `index` among the sub-items, and the sub-item at `index`
+    // gone (never from inside its own click).
+    TMenuItem* Insert(int index, const QString& name, const QString& caption);
+    void Delete(int index);
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
     TMenuItem* Find(const QString& name);
 

@@ -195,6 +195,12 @@ private slots:
                                    " EMail1 E-Mail(&E) ",
                                    " HP1 ＨＰ(&U) ",
                                    " N12 その他(&O) ",
+                                   "Users1 使う人(&U) ",
+                                   " User1 本人(&1) Ctrl+1",
+                                   " N17 - ",
+                                   " AddUser1 追加(&A)… ",
+                                   " RenameUser1 名前の変更(&N)… ",
+                                   " DeleteUser1 削除(&D)…  (disabled)",
                                    "About1 バージョン情報(&V) ",
                                    "N16 - ",
                                    "PasteOnClick1 クリックで貼り付け(&C) ",
@@ -209,7 +215,7 @@ private slots:
                                    "X1 Pirumの終了(&X) "};
         QCOMPARE(lines, expected);
         // Plain separator lines, no text drawn beside them.
-        for (const char* name : {"N13", "N14", "N15", "N16"}) {
+        for (const char* name : {"N13", "N14", "N15", "N16", "N17"}) {
             QVERIFY(form->PopupMenu1->Find(name)->action()->isSeparator());
             QCOMPARE(form->PopupMenu1->Find(name)->action()->text(), QString());
         }
@@ -272,7 +278,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 66);
+        QCOMPARE(first.size(), 72);
         openMenu()->close();
 
         form->Listvw1->Click();

@@ -1,0 +1,13 @@
+#pragma once
+#include "Platform/System/Text.h"
+
+#include <QString>
+#include <optional>
+
+// Text as the settings file stores it, Windows-932. Text that it cannot
+// hold is refused, never turned into "?": `problem` then names the first
+// character it cannot hold, as 「𠮷」(U+20BB7), since the font may have no
+// glyph for it.
+std::optional<AnsiString> StorableText(const QString& text, QString* problem);
+// The same, throwing the problem.
+AnsiString Storable(const QString& text);

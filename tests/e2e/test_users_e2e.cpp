@@ -1,0 +1,127 @@
+// Several people's data in the real program: a file of one person loads as
+// the first user, a second one is added, filled, switched to and back and
+// copied from, and a restart brings each value back to its own user, while
+// the first user's lines stay as they were written.
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+#include <QtTest>
+
+namespace {
+// The file of one person, in the sections the program has always used,
+// laid out by hand as it would never write it: comments, blank lines, LF
+// line ends, blanks around "=", its own order of sections and keys.
+const char* const HandMade =
+    "; Taro's data, kept by hand\n\n"
+    "[Etc]\nEtc.Count=0\n[URL]\nURL.Count=0\n"
+    "[E-mail]\nE-mail.0 = taro@example.jp\nE-mail.Count = 1\n"
+    "[Job]\nJobAdd.Count=0\nJobName.Count=0\n[Years]\nYears.Count=0\n[Sex]\nSex.Count=0\n"
+    "[Phone]\nPhone.0=03-1111-2222\nPhone.Count=1\n"
+    "[Address]\nLocal.Count=1\nLocal.0=見本市\nAddress.Count=1\nAddress.0=見本県見本市見本町1-2-3\n"
+    "Post.Count=1\nPost.0=000-0000\n"
+    "[Name]\nJPName.Count=1\nJPName.0=山田太郎\nKNName.Count=0\nHRName.Count=0\n"
+    "; where the window was\n[Form]\nPosition.Y=109\nPosition.X=198\n";
+constexpr int Name = 0, Phone = 6, EMail = 11;
+} // namespace
+
+class UsersE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramCopy> program;
+    QString w;
+
+    QProcess* start() {
+        QProcess* p = x->startProgram(*program);
+        w = x->waitForWindow("Pirum");
+        return p;
+    }
+    QByteArray file() const { return readFile(program->file("Pirum.ini")); }
+    // The 使う人 submenu from a right click on a label, then `keys` in it.
+    void inUsersMenu(const QString& keys) {
+        x->clickLabel(w, 13, 3);
+        QVERIFY(!x->waitForMenu({w}).isEmpty());
+        x->key(QString(), "u " + keys);
+    }
+    // Each row's value as a copy gives it.
+    void copies(const QString& name, const QString& phone, const QString& email) {
+        QCOMPARE(x->copyRow(w, Name), name);
+        QCOMPARE(x->copyRow(w, Phone), phone);
+        QCOMPARE(x->copyRow(w, EMail), email);
+    }
+    // The first user's lines are the hand-made file's bytes, untouched; what
+    // the other users need comes after them.
+    void firstUserLinesKept() {
+        const QByteArray handMade = sjis(HandMade);
+        QCOMPARE(file().left(handMade.size()), handMade);
+        QVERIFY(file().indexOf("\n[Users]\n") >= handMade.size() - 1);
+    }
+
+private slots:
+    void init() {
+        x = std::make_unique<XSession>(XSession::Options{.windowManager = true, .tray = true});
+        QVERIFY(x->ok());
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        QVERIFY(program->ok());
+    }
+    void cleanup() {
+        x.reset();
+        program.reset();
+    }
+
+    void eachUserKeepsTheirOwnRows() {
+        writeFile(program->file("Pirum.ini"), sjis(HandMade));
+        QProcess* p = start();
+        QVERIFY(!w.isEmpty());
+        copies("山田太郎", "03-1111-2222", "taro@example.jp");
+
+        // A second user, empty, named in the dialog.
+        inUsersMenu("a"); // 追加(&A)…
+        const QString dialog = x->waitForWindow("使う人の追加");
+        QVERIFY(!dialog.isEmpty());
+        x->type(dialog, "花子");
+        x->key(dialog, "Return");
+        QVERIFY(XSession::waitFor([&] { return x->windows("使う人の追加").isEmpty(); }));
+        copies("", "", "");
+        x->enterRow(w, Name, "山田花子");
+        x->enterRow(w, Phone, "090-3333-4444");
+        x->enterRow(w, EMail, "hanako@example.jp");
+        copies("山田花子", "090-3333-4444", "hanako@example.jp");
+
+        // Back and forth: Ctrl+1 on the labels, then the menu's (&2).
+        x->key(w, "ctrl+1");
+        copies("山田太郎", "03-1111-2222", "taro@example.jp");
+        inUsersMenu("2");
+        QVERIFY(x->waitForMenuClosed());
+        copies("山田花子", "090-3333-4444", "hanako@example.jp");
+        QCOMPARE(x->copyRow(w, 4), QString()); // started empty: no shared address
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 0);
+        firstUserLinesKept();
+        const QList<QByteArray> entries = entriesOf(file());
+        for (const char* line : {"[Users] Count=2", "[Users] Current=2", "[Users] Name1=本人",
+                                 "[Users] Name2=花子", "[User2] JPName.Count=1",
+                                 "[User2] JPName.0=山田花子", "[User2] Phone.0=090-3333-4444",
+                                 "[User2] E-mail.0=hanako@example.jp", "[User2] Post.Count=0"})
+            QVERIFY2(entries.contains(sjis(line)), line);
+
+        // A restart: the user last shown, and each user's rows.
+        p = start();
+        QVERIFY(!w.isEmpty());
+        copies("山田花子", "090-3333-4444", "hanako@example.jp");
+        x->key(w, "ctrl+1");
+        copies("山田太郎", "03-1111-2222", "taro@example.jp");
+        x->key(w, "ctrl+2");
+        copies("山田花子", "090-3333-4444", "hanako@example.jp");
+        // Only the second user changes: the first user's lines stay.
+        x->enterRow(w, Phone, "090-9999-0000");
+        QCOMPARE(x->copyRow(w, Phone), QStringLiteral("090-9999-0000"));
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        firstUserLinesKept();
+        QVERIFY(entriesOf(file()).contains("[User2] Phone.1=090-9999-0000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(UsersE2E)
+#include "test_users_e2e.moc"
