@@ -34,8 +34,9 @@ QString firstUnstorable(const QString& text) {
 }
 
 // The row's text as stored; text that cannot be stored is refused, never
-// turned into "?".
-AnsiString storable(const QString& text) {
+// turned into "?". A Unicode settings file holds every character.
+AnsiString storable(const QString& text, bool unicodeFile) {
+    if (unicodeFile) return Cp932::encodeCarrying(text);
     if (auto bytes = Cp932::encode(text)) return *bytes;
     throw Exception(firstUnstorable(text) + QStringLiteral(" は保存できない文字です"));
 }
@@ -103,7 +104,7 @@ void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = storable(text);
+    const AnsiString bytes = storable(text, IniGT1->Unicode());
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     addToHistory(i, bytes);
 }
@@ -114,7 +115,7 @@ void TForm1::EnterKey(int i, QChar& key) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = storable(text);
+    const AnsiString bytes = storable(text, IniGT1->Unicode());
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     key = QChar(0);
     addToHistory(i, bytes);
