@@ -4,20 +4,14 @@
 #include "Platform/Profile/TIniFile.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// `text` (UTF-8) in `encoding`, by iconv.
+// `text` in `encoding`, by iconv.
 QByteArray iconvTo(const char* encoding, const QString& text) {
-    QProcess iconv;
-    iconv.start(QStringLiteral("iconv"), {"-f", "UTF-8", "-t", encoding});
-    iconv.write(text.toUtf8());
-    iconv.closeWriteChannel();
-    if (!iconv.waitForFinished(10000) || iconv.exitCode() != 0) return "<iconv failed>";
-    return iconv.readAllStandardOutput();
+    return iconv(text.toUtf8(), "UTF-8", encoding);
 }
 
 // A file as a user's editor would leave it: a comment, blanks around names
