@@ -1,5 +1,6 @@
 #include "Platform/System/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
@@ -119,11 +120,12 @@ std::optional<AnsiString> encode(const QString& text) {
 
 namespace {
 
-// Halves the text until each part either has a form that reads back as
-// itself or is one character: most texts take one conversion and one check.
-void encodeCarryingInto(AnsiString& out, const QString& text) {
+// Splits the text until each part either has a form that reads back as
+// itself or is one character: most texts take one conversion and one check,
+// and a long one with a few odd characters is tried in pieces of about 1024.
+void encodeCarryingInto(AnsiString& out, QStringView text) {
     if (text.isEmpty()) return;
-    if (const auto bytes = Cp932::encode(text); bytes && Cp932::decode(*bytes) == text) {
+    if (const auto bytes = Cp932::encode(text.toString()); bytes && Cp932::decode(*bytes) == text) {
         out += *bytes;
         return;
     }
@@ -132,10 +134,15 @@ void encodeCarryingInto(AnsiString& out, const QString& text) {
         appendCarried(out, pair ? QChar::surrogateToUcs4(text[0], text[1]) : text[0].unicode());
         return;
     }
-    qsizetype mid = text.size() / 2;
-    if (text[mid - 1].isHighSurrogate() && text[mid].isLowSurrogate()) ++mid;
-    encodeCarryingInto(out, text.first(mid));
-    encodeCarryingInto(out, text.sliced(mid));
+    const qsizetype parts = std::max<qsizetype>(2, text.size() / 1024);
+    qsizetype from = 0;
+    for (qsizetype part = 1; part <= parts; ++part) {
+        qsizetype to = text.size() * part / parts;
+        if (to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate()) ++to;
+        if (to <= from) continue;
+        encodeCarryingInto(out, text.sliced(from, to - from));
+        from = to;
+    }
 }
 
 } // namespace
