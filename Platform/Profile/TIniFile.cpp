@@ -109,7 +109,8 @@ struct TIniFile::Impl {
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
         const bool agreed = state == State::Unreadable && overwriteAllowed;
-        const QByteArray bytes = encoding.save(document.bytes());
+        const QByteArray text = document.bytes();
+        const QByteArray bytes = encoding.save(text);
         // Never a file that the next start would refuse.
         const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
                                                    : ReplaceFile(path, bytes, agreed);
@@ -120,6 +121,13 @@ struct TIniFile::Impl {
         dirty = false;
         stamp = FileAccess::StampOf(path);
         state = stamp.exists ? State::Loaded : State::Unknown;
+        // A Unicode file holds text: bytes that form none went as U+FFFD, and
+        // a character written in another of its Windows-932 codes reads back
+        // in the usual one. What is kept is what the file now says.
+        if (encoding.unicode()) {
+            const QByteArray reread = encoding.load(bytes);
+            if (reread != text) document.load(reread);
+        }
     }
 };
 

@@ -209,6 +209,28 @@ private slots:
         QCOMPARE(readFile(p), start + u("x=佐藤\r\nk=2\r\n").toUtf8());
     }
 
+    // A Unicode file holds text: bytes that form none are written as U+FFFD,
+    // a character in another of its Windows-932 codes as that character, and
+    // the live store reads what a fresh one reads from the file.
+    void unicodeFileHoldsText() {
+        const QByteArray nec("\xED\x40"); // a character's NEC-selected code
+        const QString necText = QString::fromUtf8(iconv(nec, "CP932", "UTF-8"));
+        for (const Encoding& e : encodings) {
+            const QString p = path("text.ini");
+            writeFile(p, inEncoding(e, u("[a]\r\n")));
+            TIniFile ini(pathBytes(p));
+            ini.BeginUpdate();
+            ini.WriteString("a", "k", "\x80z");
+            ini.WriteString("a", "n", nec);
+            ini.EndUpdate();
+            QCOMPARE(readFile(p), inEncoding(e, u("[a]\r\nk=\uFFFDz\r\nn=") + necText + "\r\n"));
+            TIniFile fresh(pathBytes(p));
+            for (const char* key : {"k", "n"})
+                QCOMPARE(ini.ReadString("a", key, {}), fresh.ReadString("a", key, {}));
+            QCOMPARE(ini.ReadString("a", "n", {}), cp932(necText));
+        }
+    }
+
     // Without a mark nothing changes: Windows-932, as ever.
     void withoutAMarkTheFileIsWindows932() {
         const QString p = path("plain.ini");
