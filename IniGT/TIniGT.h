@@ -65,6 +65,9 @@ public:
     // The user agreed that a settings file that could not be read may be
     // replaced by the next save.
     void AllowOverwrite() { FIniFile->AllowOverwrite(); }
+    // Whether the settings file is Unicode, so that texts may hold what
+    // Windows-932 cannot (TIniFile).
+    bool Unicode() { return FIniFile->Unicode(); }
 
     // The per-user folder that stands in for the Windows folder:
     // $XDG_CONFIG_HOME, else $HOME/.config (file system bytes, no final "/").

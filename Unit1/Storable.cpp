@@ -21,7 +21,8 @@ std::optional<AnsiString> StorableText(const QString& text, QString* problem) {
     return std::nullopt;
 }
 
-AnsiString Storable(const QString& text) {
+AnsiString Storable(const QString& text, bool unicodeFile) {
+    if (unicodeFile) return Cp932::encodeCarrying(text);
     QString problem;
     if (std::optional<AnsiString> bytes = StorableText(text, &problem)) return *bytes;
     throw Exception(problem);

@@ -9,5 +9,6 @@
 // character it cannot hold, as 「𠮷」(U+20BB7), since the font may have no
 // glyph for it.
 std::optional<AnsiString> StorableText(const QString& text, QString* problem);
-// The same, throwing the problem.
-AnsiString Storable(const QString& text);
+// The same, throwing the problem; a Unicode settings file holds every
+// character, those Windows-932 cannot hold carried (Cp932::encodeCarrying).
+AnsiString Storable(const QString& text, bool unicodeFile = false);

@@ -33,6 +33,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     SetName(objectName());
     setWindowTitle(QStringLiteral("Pirum"));
     Application->SetBoxCaption(windowTitle());
+    // The title bar asks for close alone: the size is fixed, so no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(WindowFont());

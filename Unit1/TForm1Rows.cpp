@@ -82,7 +82,7 @@ void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = Storable(text);
+    const AnsiString bytes = Storable(text, IniGT1->Unicode());
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     addToHistory(i, bytes);
 }
@@ -93,7 +93,7 @@ void TForm1::EnterKey(int i, QChar& key) {
     TComboBox* c = rows_[size_t(i)].combo;
     const QString text = c->Text();
     if (text.isEmpty()) return;
-    const AnsiString bytes = Storable(text);
+    const AnsiString bytes = Storable(text, IniGT1->Unicode());
     if (c->Items()->ContainsIgnoringCase(bytes)) return;
     key = QChar(0);
     addToHistory(i, bytes);

@@ -1,6 +1,7 @@
 #include "Platform/Profile/TIniFile.h"
 
 #include "Platform/Profile/IniDocument.h"
+#include "Platform/Profile/IniEncoding.h"
 #include "Platform/Profile/IniRules.h"
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
@@ -22,6 +23,7 @@ struct TIniFile::Impl {
     int problem = Problem::NoProblem; // why an Unreadable file could not be read
     bool overwriteAllowed = false;    // the user said an unreadable file may be replaced
     FileAccess::Stamp stamp;          // of the file the document came from
+    IniEncoding encoding;             // between the file's bytes and the document's
     IniDocument document;
     int depth = 0;
     bool dirty = false;
@@ -33,6 +35,7 @@ struct TIniFile::Impl {
         const FileAccess::Stamp now = FileAccess::StampOf(path);
         if (state != State::Unknown && now == stamp) return;
         state = State::Unknown;
+        encoding.clear();
         document.clear();
         dirty = false;
         stamp = now;
@@ -63,7 +66,7 @@ struct TIniFile::Impl {
             return;
         }
         stamp = file.stamp;
-        document.load(*file.bytes);
+        document.load(encoding.load(*file.bytes));
         state = State::Loaded;
     }
 
@@ -74,6 +77,7 @@ struct TIniFile::Impl {
     }
 
     void dropPending() {
+        encoding.clear();
         document.clear();
         dirty = false;
         state = State::Unknown;
@@ -105,7 +109,8 @@ struct TIniFile::Impl {
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
         const bool agreed = state == State::Unreadable && overwriteAllowed;
-        const QByteArray bytes = document.bytes();
+        const QByteArray text = document.bytes();
+        const QByteArray bytes = encoding.save(text);
         // Never a file that the next start would refuse.
         const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
                                                    : ReplaceFile(path, bytes, agreed);
@@ -116,6 +121,13 @@ struct TIniFile::Impl {
         dirty = false;
         stamp = FileAccess::StampOf(path);
         state = stamp.exists ? State::Loaded : State::Unknown;
+        // A Unicode file holds text: bytes that form none went as U+FFFD, and
+        // a character written in another of its Windows-932 codes reads back
+        // in the usual one. What is kept is what the file now says.
+        if (encoding.unicode()) {
+            const QByteArray reread = encoding.load(bytes);
+            if (reread != text) document.load(reread);
+        }
     }
 };
 
@@ -172,6 +184,11 @@ void TIniFile::CancelUpdate() {
     if (d->depth == 0) return;
     d->depth = 0;
     if (d->dirty) d->dropPending();
+}
+
+bool TIniFile::Unicode() {
+    if (d->depth == 0) d->sync();
+    return d->encoding.unicode();
 }
 
 bool TIniFile::Updating() const {

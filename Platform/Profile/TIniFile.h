@@ -6,15 +6,17 @@
 #include <optional>
 
 // A profile file: INI text in Windows-932, read and written by the rules of
-// the Windows profile API on raw bytes.
+// the Windows profile API on raw bytes. A file that begins with a UTF-16 (LE
+// or BE) or a UTF-8 byte-order mark is read in that encoding and written back
+// in it, mark included (IniEncoding); its texts then carry the characters
+// Windows-932 cannot hold (Cp932::encodeCarrying).
 //
 // Reading: sections and keys match ignoring ASCII letter case only (the second
 // byte of a double-byte character is never folded); the first of duplicate
 // sections or keys wins; blanks (space, tab, 0x0B, 0x0C and the end-of-file
-// mark 0x1A) around section names, keys and values do not count; a UTF-8
-// byte-order mark at the start of the file is skipped. A value is everything
-// after the first "=" up to a NUL or the line's end, blanks on both sides
-// removed, then one matching pair of double or single quotes removed. A
+// mark 0x1A) around section names, keys and values do not count. A value is
+// everything after the first "=" up to a NUL or the line's end, blanks on both
+// sides removed, then one matching pair of double or single quotes removed. A
 // missing file, section or key gives the default with its trailing blanks and
 // then one matching pair of quotes removed. Values are returned whole,
 // whatever their length.
@@ -93,6 +95,10 @@ public:
     // Drops every change since the outermost BeginUpdate and ends the update.
     void CancelUpdate();
     bool Updating() const;
+
+    // Whether the file is Unicode (UTF-16 or UTF-8 with a mark), so that its
+    // texts may hold what Windows-932 cannot. A new file is Windows-932.
+    bool Unicode();
 
     // Why the file on disk could not be read ("<path> を読み込めません: <reason>"),
     // or empty when it was read or is not there.

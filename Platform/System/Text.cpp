@@ -1,7 +1,9 @@
 #include "Platform/System/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,35 @@ iconv_t fromUtf8() {
     return c.get();
 }
 
+constexpr unsigned char carryMark = 0xFD;
+constexpr int carryDigits = 5;
+
+// The character carried at `at`, or nullopt when no carried character starts there.
+std::optional<char32_t> carriedAt(const char* at, size_t left) {
+    if (left < 1 + carryDigits || static_cast<unsigned char>(*at) != carryMark) return std::nullopt;
+    char32_t code = 0;
+    for (int i = 1; i <= carryDigits; ++i) {
+        const auto digit = static_cast<unsigned char>(at[i]);
+        if ((digit & 0xE0) != 0xC0) return std::nullopt;
+        code = (code << 5) | (digit & 0x1F);
+    }
+    if (code > 0x10FFFF) return std::nullopt;
+    return code;
+}
+
+void appendCarried(AnsiString& out, char32_t code) {
+    out += char(carryMark);
+    for (int shift = 5 * (carryDigits - 1); shift >= 0; shift -= 5)
+        out += char(0xC0 | ((code >> shift) & 0x1F));
+}
+
+void appendCode(QString& out, char32_t code) {
+    if (code > 0xFFFF)
+        out += QString::fromUcs4(&code, 1);
+    else
+        out += QChar(char16_t(code)); // a lone surrogate stays one
+}
+
 // Decodes, calling invalid(byte) for each byte that does not form a character.
 template <typename Invalid> QString decodeWith(const AnsiString& bytes, Invalid invalid) {
     QString out;
@@ -47,6 +78,13 @@ template <typename Invalid> QString decodeWith(const AnsiString& bytes, Invalid 
         size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
         out += QString::fromUtf8(buf.constData(), o - buf.constData());
         if (r == size_t(-1) && errno != E2BIG) {
+            if (const auto code = carriedAt(in, inLeft)) {
+                appendCode(out, *code);
+                in += 1 + carryDigits;
+                inLeft -= 1 + carryDigits;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                continue;
+            }
             invalid(out, static_cast<unsigned char>(*in));
             ++in;
             --inLeft;
@@ -77,6 +115,41 @@ std::optional<AnsiString> encode(const QString& text) {
     size_t oLeft = size_t(out.size());
     if (iconv(cd, &in, &inLeft, &o, &oLeft) == size_t(-1)) return std::nullopt;
     out.resize(int(o - out.constData()));
+    return out;
+}
+
+namespace {
+
+// Splits the text until each part either has a form that reads back as
+// itself or is one character: most texts take one conversion and one check,
+// and a long one with a few odd characters is tried in pieces of about 1024.
+void encodeCarryingInto(AnsiString& out, QStringView text) {
+    if (text.isEmpty()) return;
+    if (const auto bytes = Cp932::encode(text.toString()); bytes && Cp932::decode(*bytes) == text) {
+        out += *bytes;
+        return;
+    }
+    const bool pair = text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate();
+    if (text.size() == 1 || pair) {
+        appendCarried(out, pair ? QChar::surrogateToUcs4(text[0], text[1]) : text[0].unicode());
+        return;
+    }
+    const qsizetype parts = std::max<qsizetype>(2, text.size() / 1024);
+    qsizetype from = 0;
+    for (qsizetype part = 1; part <= parts; ++part) {
+        qsizetype to = text.size() * part / parts;
+        if (to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate()) ++to;
+        if (to <= from) continue;
+        encodeCarryingInto(out, text.sliced(from, to - from));
+        from = to;
+    }
+}
+
+} // namespace
+
+AnsiString encodeCarrying(const QString& text) {
+    AnsiString out;
+    encodeCarryingInto(out, text);
     return out;
 }
 

@@ -9,12 +9,23 @@ using AnsiString = QByteArray;
 
 namespace Cp932 {
 
-// Decodes for display: bytes that are not valid Windows-932 show as U+FFFD.
+// Decodes for display: bytes that are not valid Windows-932 show as U+FFFD;
+// carried characters (below) come back as themselves.
 QString decode(const AnsiString& bytes);
 
 // Encodes exactly; nullopt when some character has no Windows-932 form
 // (never a silent "?").
 std::optional<AnsiString> encode(const QString& text);
+
+// Encodes every character: as Windows-932 where that form reads back as the
+// same character, otherwise carried. Texts of a Unicode settings file keep
+// this way what Windows-932 cannot hold (𠮷, emoji, the ¥ that would come
+// back as "\", a lone surrogate) through the program and back into the file.
+// A carried character is 0xFD, never a Windows-932 byte, then its code (or
+// lone surrogate) in five bytes 0xC0-0xDF, five bits each, high bits first:
+// no ASCII, no lead byte, no quote or fence mark, so the profile rules read
+// past it as past one more character.
+AnsiString encodeCarrying(const QString& text);
 
 // True when byte b can start a double-byte character.
 constexpr bool isLeadByte(unsigned char b) {

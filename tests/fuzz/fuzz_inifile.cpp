@@ -129,6 +129,16 @@ bool keptWhole(TIniGTFence fence, const QByteArray& v) {
     return false;
 }
 
+// A Windows-932 file gives back the bytes written; a Unicode file holds
+// text, so it gives back the same text (in the usual code of each
+// character), and bytes that form none as U+FFFD.
+bool readsBack(TIniGT& ini, const QByteArray& back, const QByteArray& written) {
+    if (back == written) return true;
+    if (!ini.Unicode()) return false;
+    const QString text = Cp932::decode(written);
+    return Cp932::decode(back) == text || text.contains(QChar(0xFFFD));
+}
+
 // Names that might be the same entry: trimmed, every byte's ASCII case
 // folded (a coarser match than the store's, so nothing is missed).
 QByteArray loose(const QByteArray& s) {
@@ -213,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             check(!hasBreak(s) && !hasBreak(k) && !hasBreak(v), "a line break was written");
             const QByteArray back = ini.ReadString(s, k, marker);
-            if (keptWhole(ini.Fence(), v)) check(back == v, "a written text reads back otherwise");
+            if (keptWhole(ini.Fence(), v))
+                check(readsBack(ini, back, v), "a written text reads back otherwise");
             othersUnchanged(before, s, k);
             probes.push_back({s, k});
             break;
@@ -251,7 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(back.Count() == items.Count(), "a list reads back with another count");
             for (int i = 0; i < items.Count(); ++i)
                 if (keptWhole(ini.Fence(), items.Get(i)))
-                    check(back.Get(i) == items.Get(i), "a list item reads back otherwise");
+                    check(readsBack(ini, back.Get(i), items.Get(i)),
+                          "a list item reads back otherwise");
             othersUnchanged(before, s, name);
             break;
         }

@@ -175,6 +175,17 @@ QByteArray sjis(const char* utf8) {
     return Cp932::encode(QString::fromUtf8(utf8)).value();
 }
 
+QByteArray iconv(const QByteArray& bytes, const char* from, const char* to) {
+    QProcess tool;
+    tool.start(QStringLiteral("iconv"), {"-f", from, "-t", to});
+    tool.write(bytes);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
+        return "<iconv failed>";
+    return tool.readAllStandardOutput();
+}
+
 QList<QByteArray> entriesOf(const QByteArray& file) {
     QList<QByteArray> entries;
     QByteArray section;

@@ -86,6 +86,9 @@ struct stat lstatOf(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 // Windows-932 bytes of a UTF-8 literal.
 QByteArray sjis(const char* utf8);
+// `bytes` from one encoding to another by iconv, the reference converter
+// ("UTF-8", "UTF-16LE", "CP932"); "<iconv failed>" when it refuses them.
+QByteArray iconv(const QByteArray& bytes, const char* from, const char* to);
 // What a settings file says, as "[section] key=value" lines, sorted: two
 // files that read the same give the same list, whatever their order of keys
 // (a file saved after each change adds a list's new keys at its section's end).

@@ -45,6 +45,45 @@ private slots:
         QVERIFY(!Cp932::encode(QString(QChar(0xD800)))); // lone surrogate
     }
 
+    // Texts of a Unicode settings file: every character comes back as
+    // itself, and what Windows-932 holds as itself is its Windows-932 form.
+    void carriedTextsComeBackWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("windows932"); // of the text's first part, by hand
+        QTest::newRow("kanji") << QStringLiteral("山田") << QByteArray("\x8E\x52\x93\x63");
+        QTest::newRow("beyond the BMP") << QStringLiteral("𠮷野家") << QByteArray();
+        QTest::newRow("emoji between") << QStringLiteral("a😀b") << QByteArray("a");
+        QTest::newRow("yen, wave dash, minus")
+            << QString::fromUtf8("x\u00A5\u301C\u2212") << QByteArray("x");
+        QTest::newRow("lone surrogates")
+            << QStringLiteral("k") + QChar(0xDC00) + QChar(0xD800) << QByteArray("k");
+        QTest::newRow("hangul and corner brackets") << QStringLiteral("｢한｣") << QByteArray("\xA2");
+    }
+    void carriedTextsComeBackWhole() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, windows932);
+        const AnsiString carried = Cp932::encodeCarrying(text);
+        QCOMPARE(Cp932::decode(carried), text);
+        QVERIFY(carried.startsWith(windows932));
+    }
+
+    // A carried character holds nothing the profile rules look at: no ASCII
+    // (blanks, "=", "[", "]", quotes, line ends), no lead byte that would take
+    // the next byte, no fence mark.
+    void carriedCharacterIsInertToTheProfileRules() {
+        for (const QString& ch : {QStringLiteral("😀"), QStringLiteral("𠮷"), QStringLiteral("한"),
+                                  QString(QChar(0xD800)), QString(QChar(0x00A5))}) {
+            const AnsiString carried = Cp932::encodeCarrying(ch);
+            QVERIFY(!carried.isEmpty());
+            for (const char c : carried) {
+                const auto b = static_cast<unsigned char>(c);
+                QVERIFY2(b >= 0x80, qPrintable(ch));
+                QVERIFY2(!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)), qPrintable(ch));
+                QVERIFY2(b != 0xA2 && b != 0xA3, qPrintable(ch));
+            }
+        }
+    }
+
     void invalidBytesDecodeWithoutFailing() {
         QCOMPARE(Cp932::decode(QByteArray("a\x81", 2)), QStringLiteral("a") + QChar(0xFFFD));
         QCOMPARE(Cp932::decode(QByteArray("\x80z", 2)).back(), QChar(u'z'));
