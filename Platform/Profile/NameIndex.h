@@ -36,8 +36,7 @@ public:
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint32_t slot = slots_[qsizetype(i)];
             if (slot == 0) return 0;
-            if ((slot & ~PositionMask) == tag &&
-                IniRules::sameName(nameAt(slot & PositionMask), name))
+            if ((slot & TagMask) == tag && IniRules::sameName(nameAt(slot & PositionMask), name))
                 return slot & PositionMask;
         }
     }
@@ -63,10 +62,13 @@ public:
     static constexpr qsizetype InitialSlots = 8;
 
 private:
-    // A slot holds a position and four more bits of its name's hash, so that
-    // most names of other hashes are passed without reading them.
+    // A slot holds a position and three more bits of its name's hash, so that
+    // most names of other hashes are passed without reading them; the top bit
+    // marks a slot not yet moved while the table grows.
     static constexpr uint32_t PositionMask = (uint32_t(1) << 28) - 1;
-    static constexpr uint32_t tagOf(size_t hash) { return uint32_t(hash >> 60) << 28; }
+    static constexpr uint32_t TagMask = uint32_t(7) << 28;
+    static constexpr uint32_t Pending = uint32_t(1) << 31;
+    static constexpr uint32_t tagOf(size_t hash) { return uint32_t(hash >> 61) << 28; }
 
     void place(size_t hash, uint32_t at) {
         const size_t mask = size_t(slots_.size()) - 1;
@@ -75,11 +77,31 @@ private:
             i = (i + 1) & mask;
         slots_[qsizetype(i)] = tagOf(hash) | at;
     }
+    // Doubles the table where it is (realloc), never beside a copy of it: for
+    // a moment both would take three times the memory of the old one. Each
+    // name moves once; one not yet moved that stands in the way gives up its
+    // slot and moves next, so every name's run of slots from its home holds
+    // moved names only.
     template <typename NameAt> void grow(const NameAt& nameAt) {
-        const QList<uint32_t> old = std::move(slots_);
-        slots_ = QList<uint32_t>(old.isEmpty() ? InitialSlots : old.size() * 2, 0);
-        for (const uint32_t slot : old)
-            if (slot) place(IniRules::nameHash(nameAt(slot & PositionMask)), slot & PositionMask);
+        const qsizetype old = slots_.size();
+        for (uint32_t& slot : slots_)
+            if (slot) slot |= Pending;
+        slots_.resize(old ? old * 2 : InitialSlots, 0);
+        const size_t mask = size_t(slots_.size()) - 1;
+        for (qsizetype from = 0; from < old; ++from) {
+            uint32_t carried = slots_[from];
+            if (!(carried & Pending)) continue;
+            slots_[from] = 0;
+            while (carried) {
+                const uint32_t at = carried & PositionMask;
+                const size_t hash = IniRules::nameHash(nameAt(at));
+                size_t i = hash & mask;
+                while (slots_[qsizetype(i)] != 0 && !(slots_[qsizetype(i)] & Pending))
+                    i = (i + 1) & mask;
+                carried = slots_[qsizetype(i)]; // 0, or one to move next
+                slots_[qsizetype(i)] = tagOf(hash) | at;
+            }
+        }
     }
 
     QList<uint32_t> slots_; // a power of two long, at most three quarters full
