@@ -972,6 +972,54 @@ private slots:
         }
     }
 
+    // An index that grows from its first slots to 100 000 names loses none,
+    // and still refuses a name again in other letter case.
+    void indexGrowsWithoutLosingNames() {
+        constexpr int count = 100000;
+        QList<QByteArray> names = {""};
+        for (int i = 1; i <= count; ++i)
+            names += "Name." + QByteArray::number(i);
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(index.add(names[i], size_t(i), nameAt));
+        for (int i = 1; i <= count; ++i) {
+            QCOMPARE(index.find(names[i].toUpper(), nameAt), size_t(i));
+            if (i % 1000 == 0) QVERIFY(!index.add(names[i].toLower(), size_t(i), nameAt));
+        }
+        QCOMPARE(index.find("Name.0", nameAt), size_t(0));
+        QCOMPARE(index.find("Name.100001", nameAt), size_t(0));
+    }
+
+    // A run of slots that wraps past the end of the first table when it
+    // grows: names are picked by where their hashes put them, one at the last
+    // slot that moves to the new half, two after it (wrapped to the start)
+    // that stay, then three elsewhere and one that makes the table grow.
+    void indexGrowsAcrossItsEnd() {
+        constexpr size_t first = NameIndex::InitialSlots;
+        QList<QByteArray> names = {""};
+        const auto pick = [&](auto fits) {
+            for (int i = 0;; ++i)
+                if (const QByteArray n = "w" + QByteArray::number(i);
+                    !names.contains(n) && fits(IniRules::nameHash(n))) {
+                    names += n;
+                    return;
+                }
+        };
+        pick([](size_t h) { return h % (2 * first) == 2 * first - 1; });
+        pick([](size_t h) { return h % (2 * first) == first - 1; });
+        pick([](size_t h) { return h % (2 * first) == first - 1; });
+        for (size_t home : {2, 3, 4})
+            pick([home](size_t h) { return h % first == home; });
+        pick([](size_t) { return true; });
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY(index.add(names[i], size_t(i), nameAt));
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QCOMPARE(index.find(names[i], nameAt), size_t(i));
+    }
+
     // Names whose hashes are the same are still told apart, and the first of
     // one name still wins, whatever else shares its hash.
     void namesSharingAHash() {
