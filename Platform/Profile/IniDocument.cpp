@@ -92,7 +92,7 @@ IniDocument::Section& IniDocument::lines(uint32_t group) const {
     }
     // Most sections are lists of lines longer than this: their index seldom
     // grows, and a guess too high costs under a byte for each of the file's.
-    section.keys.reserve(size_t(bytes.size() - pos) / 16);
+    if (group != 0) section.keys.reserve(size_t(bytes.size() - pos) / 16);
     bool keysReached = false; // keys before the first section are not
     qsizetype nextLf = -1;
     while (pos < bytes.size()) {
