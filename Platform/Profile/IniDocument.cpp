@@ -78,7 +78,7 @@ qsizetype IniDocument::groupEnd(uint32_t group) const {
                                                 : loaded_.size();
 }
 
-IniDocument::Section& IniDocument::lines(uint32_t group) const {
+IniDocument::Section& IniDocument::split(uint32_t group) const {
     if (groups_[group] & Split) return split_.find(group)->second;
     Section section;
     const auto nameAt = [this, &section](size_t at) { return keyOf(section.lines[qsizetype(at)]); };
@@ -165,7 +165,7 @@ const IniDocument::Section* IniDocument::section(QByteArrayView name) const {
     if (lastGroup_ && name == lastSection_) return lastGroup_;
     const size_t at = sections_.find(name, [this](size_t group) { return sectionName(group); });
     if (!at) return nullptr;
-    const Section& found = lines(uint32_t(at));
+    const Section& found = split(uint32_t(at));
     lastSection_ = name.toByteArray();
     return lastGroup_ = &found;
 }
@@ -273,7 +273,7 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
     const bool lastEnds = !(groups_[last] & Split) &&
                           (loaded_.isEmpty() || loaded_.endsWith('\n') || loaded_.endsWith('\r'));
     if (!lastEnds) {
-        Section& lastSection = lines(last);
+        Section& lastSection = split(last);
         if (!lastSection.lines.isEmpty() && lastSection.lines.back().lineEnd() == Eol::None)
             lastSection.lines.back().eol = uint32_t(newEol_);
     }

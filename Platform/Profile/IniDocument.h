@@ -81,7 +81,8 @@ private:
     // bytes never searches past it again (a file of CR line ends stays linear).
     static RawLine lineAt(QByteArrayView bytes, qsizetype from, qsizetype& nextLf);
     void keepLine(Section& section, qsizetype from, qsizetype length, Eol eol, Kind kind) const;
-    Section& lines(uint32_t group) const;
+    // A group's lines and key index, made at its first look-up.
+    Section& split(uint32_t group) const;
     qsizetype groupEnd(uint32_t group) const;
 
     // Finding sections and keys.
