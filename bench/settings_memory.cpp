@@ -54,7 +54,10 @@ long loadGrowth(const QString& path) {
     if (pid == 0) {
         const long before = peakKiB();
         TIniFile ini(QFile::encodeName(path));
+        // The program's own section, and a key missing from the file's first
+        // one: a section looked up is split into lines and its keys indexed.
         (void)ini.ReadString("Name", "JPName.0", "");
+        (void)ini.ReadString("A", "JPName.0", "");
         const long growth = peakKiB() - before;
         (void)!write(out[1], &growth, sizeof growth);
         _exit(0);

@@ -1,6 +1,6 @@
 #include "Platform/Profile/IniDocument.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 using IniRules::LineMeaning;
 
@@ -8,25 +8,35 @@ namespace {
 
 const QByteArray byteOrderMark("\xEF\xBB\xBF");
 
+// A line's length and a file's size fit the 28 bits a line keeps for them.
+constexpr qsizetype MaxLength = (qsizetype(1) << 28) - 1;
+
+void checkLength(qsizetype size) {
+    if (size > MaxLength) throw std::length_error("settings text over 256 MiB");
+}
+
 } // namespace
 
 void IniDocument::clear() {
     lastGroup_ = nullptr;
-    groups_.clear();
-    groups_.emplace_back(); // the lines before the first section
-    sections_ = {};
     loaded_.clear();
+    groups_ = {0}; // the lines before the first section
+    split_.clear();
+    texts_.clear();
+    sections_ = {};
     newEol_ = Eol::CRLF;
 }
 
 // ---- Reading the file ----
 
-IniDocument::RawLine IniDocument::lineAt(const QByteArray& bytes, qsizetype from) {
-    const QByteArrayView rest = QByteArrayView(bytes).sliced(from);
-    qsizetype length = rest.indexOf('\n');
-    if (length < 0) length = rest.size();
-    if (const qsizetype cr = rest.first(length).indexOf('\r'); cr >= 0) length = cr;
-    const qsizetype end = from + length;
+IniDocument::RawLine IniDocument::lineAt(QByteArrayView bytes, qsizetype from, qsizetype& nextLf) {
+    if (nextLf < from) {
+        const qsizetype lf = bytes.sliced(from).indexOf('\n');
+        nextLf = lf < 0 ? bytes.size() : from + lf;
+    }
+    qsizetype end = nextLf;
+    if (const qsizetype cr = bytes.sliced(from, end - from).indexOf('\r'); cr >= 0) end = from + cr;
+    const qsizetype length = end - from;
     if (end == bytes.size()) return {length, Eol::None, end};
     if (bytes[end] == '\n') return {length, Eol::LF, end + 1};
     if (end + 1 < bytes.size() && bytes[end + 1] == '\n') return {length, Eol::CRLF, end + 2};
@@ -35,186 +45,285 @@ IniDocument::RawLine IniDocument::lineAt(const QByteArray& bytes, qsizetype from
 
 void IniDocument::load(const QByteArray& bytes) {
     clear();
+    checkLength(bytes.size());
     loaded_ = bytes;
-    qsizetype pos = 0;
-    // The mark is kept as a line of its own without a line end: the bytes
-    // stay as they are, and the first line means what it says.
-    if (bytes.startsWith(byteOrderMark)) {
-        keepLine(0, byteOrderMark.size(), Eol::None, Kind::Plain);
+    const QByteArrayView all(loaded_);
+    // The mark is no part of the first line's meaning.
+    const qsizetype start = all.startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
+    qsizetype nextLf = -1;
+    if (start < all.size()) {
+        if (const Eol first = lineAt(all, start, nextLf).eol; first != Eol::None) newEol_ = first;
+    }
+    // Only the headers are found now, each a "[" at the start of a line after
+    // blanks; a section's other lines wait until it is looked up.
+    const auto nameAt = [this](size_t group) { return sectionName(group); };
+    for (qsizetype open = all.indexOf('[', start); open >= 0; open = all.indexOf('[', open + 1)) {
+        qsizetype from = open;
+        while (from > start && IniRules::isBlank(all[from - 1]))
+            --from;
+        if (from > start && all[from - 1] != '\n' && all[from - 1] != '\r') continue;
+        const RawLine line = lineAt(all, from, nextLf);
+        const LineMeaning meaning = IniRules::classify(all.sliced(from, line.length));
+        // Only the first section of a name starts a group; a later one and
+        // its keys stay in the group before it as plain lines.
+        if (meaning.kind == LineMeaning::Section &&
+            sections_.add(meaning.name, groups_.size(), nameAt))
+            groups_.push_back(uint32_t(from));
+        open = line.next - 1;
+    }
+}
+
+qsizetype IniDocument::groupEnd(uint32_t group) const {
+    return group + 1 < uint32_t(groups_.size()) ? qsizetype(groups_[group + 1] & ~Split)
+                                                : loaded_.size();
+}
+
+IniDocument::Section& IniDocument::split(uint32_t group) const {
+    if (groups_[group] & Split) return split_.find(group)->second;
+    Section section;
+    const auto nameAt = [this, &section](size_t at) { return keyOf(section.lines[qsizetype(at)]); };
+    const QByteArrayView bytes = QByteArrayView(loaded_).first(groupEnd(group));
+    qsizetype pos = groups_[group];
+    if (group == 0 && bytes.startsWith(byteOrderMark)) {
+        // Kept as a line of its own without a line end: the bytes stay as
+        // they are, and the first line means what it says.
+        keepLine(section, 0, byteOrderMark.size(), Eol::None, Kind::Plain);
         pos = byteOrderMark.size();
     }
-    bool eolSeen = false;
+    // Most sections are lists of lines longer than this: their index seldom
+    // grows, and a guess too high costs under a byte for each of the file's.
+    if (group != 0) section.keys.reserve(size_t(bytes.size() - pos) / 16);
     bool keysReached = false; // keys before the first section are not
+    qsizetype nextLf = -1;
     while (pos < bytes.size()) {
-        const RawLine line = lineAt(bytes, pos);
-        if (line.eol != Eol::None && !eolSeen) {
-            newEol_ = line.eol;
-            eolSeen = true;
+        const RawLine line = lineAt(bytes, pos, nextLf);
+        if (group != 0 && pos == groups_[group]) {
+            keepLine(section, pos, line.length, line.eol, Kind::Header);
+            keysReached = true;
+        } else if (const LineMeaning meaning = IniRules::classify(bytes.sliced(pos, line.length));
+                   meaning.kind == LineMeaning::Section) {
+            // A later duplicate of a section: neither it nor its keys are reached.
+            keysReached = false;
+            keepLine(section, pos, line.length, line.eol, Kind::Plain);
+        } else if (meaning.kind == LineMeaning::Key && keysReached) {
+            // Indexed as it comes, so that a later duplicate, which reading
+            // never reaches, joins the lines around it rather than taking a
+            // line of its own: a file of one key again and again costs
+            // little more than its bytes.
+            const bool first = section.keys.add(meaning.name, size_t(section.lines.size()), nameAt);
+            keepLine(section, pos, line.length, line.eol, first ? Kind::Key : Kind::LaterDuplicate);
+            section.lastKey = uint32_t(section.lines.size() - 1); // a later duplicate still counts
+        } else {
+            keepLine(section, pos, line.length, line.eol, Kind::Plain);
         }
-        fileLine(pos, line, keysReached);
         pos = line.next;
     }
+    // Made whole before it is kept: a split that throws (out of memory) is
+    // tried again at the next look-up.
+    Section& kept = split_.emplace(group, std::move(section)).first->second;
+    groups_[group] |= Split;
+    return kept;
 }
 
-void IniDocument::fileLine(qsizetype from, const RawLine& line, bool& keysReached) {
-    const QByteArrayView text = QByteArrayView(loaded_).sliced(from, line.length);
-    const LineMeaning meaning = IniRules::classify(text);
-    if (meaning.kind == LineMeaning::Section) {
-        // Only the first section of a name is reached; a later one and its
-        // keys stay in the group before it as plain lines.
-        keysReached = sections_.add(meaning.name, groups_.size(),
-                                    [this](size_t group) { return sectionName(group); });
-        if (keysReached) groups_.emplace_back();
-        keepLine(from, line.length, line.eol, keysReached ? Kind::Header : Kind::Plain);
-    } else if (meaning.kind == LineMeaning::Key && keysReached) {
-        // Indexed as it comes, so that a later duplicate, which reading never
-        // reaches, joins the lines around it rather than taking a line of its
-        // own: a file of one key again and again costs little more than its
-        // bytes.
-        Group& group = groups_.back();
-        const auto nameAt = [&group](size_t at) { return keyOf(group.lines[at]); };
-        const bool first = group.keys.add(meaning.name, group.lines.size(), nameAt);
-        keepLine(from, line.length, line.eol, first ? Kind::Key : Kind::LaterDuplicate,
-                 uint32_t(meaning.value.data() - text.data()));
-        group.lastKey = group.lines.size() - 1; // a later duplicate still counts as the last key
-    } else {
-        keepLine(from, line.length, line.eol, Kind::Plain);
-    }
-}
-
-void IniDocument::keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind,
-                           uint32_t valueFrom) {
-    std::vector<Line>& lines = groups_.back().lines;
+void IniDocument::keepLine(Section& section, qsizetype from, qsizetype length, Eol eol,
+                           Kind kind) const {
+    QList<Line>& lines = section.lines;
     // Lines that reading never reaches join the run before them; a run that
     // ends with a later duplicate key takes no plain line after it, so that a
     // new key still goes right after the section's last key line.
     const bool unreached = kind == Kind::Plain || kind == Kind::LaterDuplicate;
-    if (unreached && !lines.empty() &&
-        (lines.back().kind == Kind::Plain ||
-         (lines.back().kind == Kind::LaterDuplicate && kind == Kind::LaterDuplicate))) {
+    if (unreached && !lines.isEmpty() &&
+        (lines.back().what() == Kind::Plain ||
+         (lines.back().what() == Kind::LaterDuplicate && kind == Kind::LaterDuplicate))) {
         Line& run = lines.back();
-        const qsizetype runFrom = run.text.constData() - loaded_.constData();
-        run.text = QByteArray::fromRawData(run.text.constData(), from + length - runFrom);
-        run.eol = eol;
-        run.kind = kind;
+        run.length = uint32_t(from + length - run.from);
+        run.eol = uint32_t(eol);
+        run.kind = uint32_t(kind);
         return;
     }
-    lines.push_back(
-        {QByteArray::fromRawData(loaded_.constData() + from, length), eol, kind, valueFrom});
+    lines.push_back({uint32_t(from), uint32_t(length), uint32_t(eol), uint32_t(kind)});
 }
 
 // ---- Finding sections and keys ----
 
-QByteArrayView IniDocument::sectionName(size_t group) const {
-    return IniRules::classify(groups_[group].lines.front().text).name;
+QByteArrayView IniDocument::text(const Line& line) const {
+    if (line.from & Line::Written) return texts_[line.from & ~Line::Written];
+    return QByteArrayView(loaded_).sliced(line.from, line.length);
 }
 
-const IniDocument::Group* IniDocument::section(QByteArrayView name) const {
+QByteArrayView IniDocument::sectionName(size_t group) const {
+    const uint32_t from = groups_[qsizetype(group)] & ~Split;
+    if (from == loaded_.size()) // added since: its header is a written line
+        return IniRules::classify(text(split_.find(uint32_t(group))->second.lines.front())).name;
+    const QByteArrayView bytes = QByteArrayView(loaded_).first(groupEnd(uint32_t(group)));
+    qsizetype nextLf = -1;
+    return IniRules::classify(bytes.sliced(from, lineAt(bytes, from, nextLf).length)).name;
+}
+
+const IniDocument::Section* IniDocument::section(QByteArrayView name) const {
     // Reads and writes come section by section: the last answer first.
     if (lastGroup_ && name == lastSection_) return lastGroup_;
     const size_t at = sections_.find(name, [this](size_t group) { return sectionName(group); });
     if (!at) return nullptr;
+    const Section& found = split(uint32_t(at));
     lastSection_ = name.toByteArray();
-    return lastGroup_ = &groups_[at];
+    return lastGroup_ = &found;
 }
 
-IniDocument::Group* IniDocument::section(QByteArrayView name) {
-    return const_cast<Group*>(std::as_const(*this).section(name));
+IniDocument::Section* IniDocument::section(QByteArrayView name) {
+    return const_cast<Section*>(std::as_const(*this).section(name));
 }
 
-QByteArrayView IniDocument::keyOf(const Line& line) {
-    return IniRules::trimmed(QByteArrayView(line.text).first(line.valueFrom - 1));
+namespace {
+
+// Where a key line's first "=" is: just after the key, which is short, so a
+// plain loop beats a call.
+qsizetype equalsAt(QByteArrayView line) {
+    qsizetype at = 0;
+    while (line[at] != '=')
+        ++at;
+    return at;
 }
 
-bool IniDocument::isKeyNamed(const Line& line, QByteArrayView name) {
-    return line.kind == Kind::Key && IniRules::sameName(keyOf(line), name);
+// What follows a key line's first "=".
+QByteArrayView rawValue(QByteArrayView line) {
+    return line.sliced(equalsAt(line) + 1);
 }
 
-size_t IniDocument::findKey(const Group& group, QByteArrayView key) const {
+} // namespace
+
+QByteArrayView IniDocument::keyOf(const Line& line) const {
+    const QByteArrayView t = text(line);
+    return IniRules::trimmed(t.first(equalsAt(t)));
+}
+
+bool IniDocument::isKeyNamed(const Line& line, QByteArrayView name) const {
+    return line.what() == Kind::Key && IniRules::sameName(keyOf(line), name);
+}
+
+uint32_t IniDocument::findKey(const Section& section, QByteArrayView key) const {
     // Lists are read and written in file order: the line after the last key
     // found, and the section's first line, are tried before the index.
-    for (const size_t at : {group.lastFound + 1, size_t(1)}) {
-        if (at < group.lines.size() && isKeyNamed(group.lines[at], key))
-            return group.lastFound = at;
+    for (const uint32_t at : {section.lastFound + 1, 1u}) {
+        if (at < section.lines.size() && isKeyNamed(section.lines[at], key))
+            return section.lastFound = at;
     }
-    const size_t at =
-        group.keys.find(key, [&group](size_t line) { return keyOf(group.lines[line]); });
-    return at ? (group.lastFound = at) : 0;
+    const size_t at = section.keys.find(
+        key, [this, &section](size_t line) { return keyOf(section.lines[qsizetype(line)]); });
+    return at ? (section.lastFound = uint32_t(at)) : 0;
 }
 
 std::optional<AnsiString> IniDocument::value(QByteArrayView sectionName, QByteArrayView key) const {
-    const Group* group = section(sectionName);
-    if (!group) return std::nullopt;
-    const size_t at = findKey(*group, key);
+    const Section* section = this->section(sectionName);
+    if (!section) return std::nullopt;
+    const uint32_t at = findKey(*section, key);
     if (!at) return std::nullopt;
-    const Line& line = group->lines[at];
-    return IniRules::valueOf(QByteArrayView(line.text).sliced(line.valueFrom));
+    return IniRules::valueOf(rawValue(text(section->lines[at])));
 }
 
 // ---- Writing ----
 
-IniDocument::Line IniDocument::keyLine(QByteArrayView key, QByteArrayView value, Eol eol) {
+IniDocument::Line IniDocument::newLine(QByteArray text, Eol eol, Kind kind, const Line* replacing) {
+    checkLength(text.size());
+    const auto length = uint32_t(text.size());
+    uint32_t from;
+    if (replacing && (replacing->from & Line::Written)) {
+        from = replacing->from; // a line written before keeps its slot
+        texts_[from & ~Line::Written] = std::move(text);
+    } else {
+        from = uint32_t(texts_.size()) | Line::Written;
+        texts_.push_back(std::move(text));
+    }
+    return {from, length, uint32_t(eol), uint32_t(kind)};
+}
+
+IniDocument::Line IniDocument::keyLine(QByteArrayView key, QByteArrayView value, Eol eol,
+                                       const Line* replacing) {
     QByteArray text = key.toByteArray();
     text += '=';
     text += value;
-    return {std::move(text), eol, Kind::Key, uint32_t(key.size() + 1)};
+    return newLine(std::move(text), eol, Kind::Key, replacing);
 }
 
 bool IniDocument::set(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value) {
-    Group& group = sectionToWrite(sectionName);
-    if (const size_t at = findKey(group, key)) {
-        Line& line = group.lines[at];
-        if (IniRules::sameValue(QByteArrayView(line.text).sliced(line.valueFrom), value))
-            return false;
+    Section& section = sectionToWrite(sectionName);
+    if (const uint32_t at = findKey(section, key)) {
+        Line& line = section.lines[at];
+        if (IniRules::sameValue(rawValue(text(line)), value)) return false;
         // The same line, with the key as spelled there.
-        line = keyLine(keyOf(line), value, line.eol);
+        line = keyLine(keyOf(line), value, line.lineEnd(), &line);
         return true;
     }
     // A new key goes after the section's last key, or after its header:
     // no line that the index knows moves.
-    insertLine(group, group.lastKey + 1, keyLine(IniRules::trimmed(key), value, newEol_));
-    group.lastKey += 1;
-    group.lastFound = group.lastKey;
-    group.keys.add(key, group.lastKey, [&group](size_t line) { return keyOf(group.lines[line]); });
+    insertLine(section, section.lastKey + 1, keyLine(IniRules::trimmed(key), value, newEol_));
+    section.lastKey += 1;
+    section.lastFound = section.lastKey;
+    section.keys.add(key, section.lastKey, [this, &section](size_t line) {
+        return keyOf(section.lines[qsizetype(line)]);
+    });
     return true;
 }
 
-IniDocument::Group& IniDocument::sectionToWrite(QByteArrayView name) {
-    if (Group* group = section(name)) return *group;
-    // A new section goes at the end of the file.
-    if (Line* last = lastLine(); last && last->eol == Eol::None) last->eol = newEol_;
-    return addSection(name, '[' + IniRules::trimmed(name).toByteArray() + ']');
+IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
+    if (Section* found = section(name)) return *found;
+    // A new section goes at the end of the file, and the file's last line
+    // gains a line end. Only a last section that lacks one is split for it.
+    const auto last = uint32_t(groups_.size() - 1);
+    const bool lastEnds = !(groups_[last] & Split) &&
+                          (loaded_.isEmpty() || loaded_.endsWith('\n') || loaded_.endsWith('\r'));
+    if (!lastEnds) {
+        Section& lastSection = split(last);
+        if (!lastSection.lines.isEmpty() && lastSection.lines.back().lineEnd() == Eol::None)
+            lastSection.lines.back().eol = uint32_t(newEol_);
+    }
+    const auto group = uint32_t(groups_.size());
+    Section added;
+    added.lines.push_back(
+        newLine('[' + IniRules::trimmed(name).toByteArray() + ']', newEol_, Kind::Header));
+    Section& kept = split_.emplace(group, std::move(added)).first->second;
+    groups_.push_back(uint32_t(loaded_.size()) | Split);
+    sections_.add(name, group, [this](size_t g) { return sectionName(g); });
+    return kept;
 }
 
-IniDocument::Group& IniDocument::addSection(QByteArrayView name, QByteArray header) {
-    sections_.add(name, groups_.size(), [this](size_t group) { return sectionName(group); });
-    Group& group = groups_.emplace_back();
-    group.lines.push_back({std::move(header), newEol_, Kind::Header});
-    return group;
-}
-
-IniDocument::Line* IniDocument::lastLine() {
-    for (auto group = groups_.rbegin(); group != groups_.rend(); ++group)
-        if (!group->lines.empty()) return &group->lines.back();
-    return nullptr;
-}
-
-void IniDocument::insertLine(Group& group, size_t at, Line line) {
-    Line& before = group.lines[at - 1];
-    if (before.eol == Eol::None) before.eol = newEol_; // the file's last line gains a line end
-    group.lines.insert(group.lines.begin() + qsizetype(at), std::move(line));
+void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
+    Line& before = section.lines[at - 1];
+    if (before.lineEnd() == Eol::None)
+        before.eol = uint32_t(newEol_); // the file's last line gains a line end
+    section.lines.insert(at, line);
 }
 
 QByteArray IniDocument::bytes() const {
     static constexpr const char* eolText[] = {"", "\n", "\r", "\r\n"};
     qsizetype size = 0;
-    for (const Group& group : groups_)
-        for (const Line& line : group.lines)
-            size += line.text.size() + 2;
+    for (qsizetype g = 0; g < groups_.size(); ++g) {
+        if (!(groups_[g] & Split)) {
+            size += groupEnd(uint32_t(g)) - groups_[g];
+            continue;
+        }
+        for (const Line& line : split_.find(uint32_t(g))->second.lines)
+            size += line.length + 2;
+    }
     QByteArray out;
     out.reserve(size);
-    for (const Group& group : groups_)
-        for (const Line& line : group.lines)
-            out.append(line.text).append(eolText[int(line.eol)]);
+    // Sections never looked up go out as they came in, a run of them at once.
+    qsizetype unsplitFrom = -1;
+    for (qsizetype g = 0; g <= groups_.size(); ++g) {
+        const bool split = g < groups_.size() && (groups_[g] & Split);
+        if (g < groups_.size() && !split) {
+            if (unsplitFrom < 0) unsplitFrom = groups_[g];
+            continue;
+        }
+        if (unsplitFrom >= 0) {
+            const qsizetype to =
+                g < groups_.size() ? qsizetype(groups_[g] & ~Split) : loaded_.size();
+            out.append(QByteArrayView(loaded_).sliced(unsplitFrom, to - unsplitFrom));
+            unsplitFrom = -1;
+        }
+        if (split)
+            for (const Line& line : split_.find(uint32_t(g))->second.lines)
+                out.append(text(line)).append(eolText[line.eol]);
+    }
     return out;
 }

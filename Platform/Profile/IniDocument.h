@@ -4,17 +4,22 @@
 #include "Platform/System/Text.h"
 
 #include <QByteArrayView>
-#include <deque>
+#include <QList>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
-// A settings file in memory: every line byte for byte, with its own line end,
-// and an index of the sections and keys that reading reaches (IniRules).
+// A settings file in memory: its bytes kept once, as read, and an index of
+// the sections that reading reaches (IniRules). A section's lines are split
+// and its keys indexed only when it is first looked up, so a file of
+// millions of lines that nobody asks for costs little more than its bytes.
 //
 // The first of duplicate sections or keys wins; keys before the first section
 // and in later duplicates of a section are kept but never reached. Changes
 // touch only the lines they are about: a changed value rewrites its key line,
 // a new key goes after the last key of its section, a new section at the end.
+// Files and lines up to 256 MiB (larger ones raise std::length_error).
 class IniDocument {
 public:
     IniDocument() { clear(); }
@@ -41,25 +46,29 @@ private:
         Key,
         LaterDuplicate, // lines never reached that end with a later duplicate of a key
     };
+    // A line of a section that has been looked up, in eight bytes: where its
+    // text is (in the bytes read, or a text written since), its length, line
+    // end and kind. Lines that reading never reaches, in a row, are kept as
+    // one, with the line ends between them in the text.
     struct Line {
-        // Lines from the file point into `loaded_`; a written line owns its text.
-        // Lines that reading never reaches, in a row, are kept as one, with the
-        // line ends between them in the text.
-        QByteArray text;
-        Eol eol;
-        Kind kind;
-        // Key lines: where the value starts, just after the first "=".
-        uint32_t valueFrom = 0;
+        static constexpr uint32_t Written = 0x80000000u; // `from` is an index into texts_
+        uint32_t from;
+        uint32_t length : 28;
+        uint32_t eol : 2;
+        uint32_t kind : 2;
+        Eol lineEnd() const { return Eol(eol); }
+        Kind what() const { return Kind(kind); }
     };
-    // A section that reading reaches: its header and every line up to the
-    // header of the next one (later duplicates of a section stay inside as
-    // plain lines). The lines before the first section form a group without
-    // a header.
-    struct Group {
-        std::vector<Line> lines;
-        NameIndex keys;               // key lines by name
-        size_t lastKey = 0;           // 0: none (lines[0] is the header)
-        mutable size_t lastFound = 0; // the key line last looked up
+    static_assert(sizeof(Line) == 8);
+    // A section that reading reaches, once looked up: its header and every
+    // line up to the header of the next one (later duplicates of a section
+    // stay inside as plain lines). The lines before the first section form a
+    // group without a header.
+    struct Section {
+        QList<Line> lines;              // grown in place, never copied whole
+        NameIndex keys;                 // key lines by name
+        uint32_t lastKey = 0;           // 0: none (lines[0] is the header)
+        mutable uint32_t lastFound = 0; // the key line last looked up
     };
     struct RawLine {
         qsizetype length; // without the line end
@@ -68,29 +77,39 @@ private:
     };
 
     // Reading the file.
-    static RawLine lineAt(const QByteArray& bytes, qsizetype from);
-    void fileLine(qsizetype from, const RawLine& line, bool& keysReached);
-    void keepLine(qsizetype from, qsizetype length, Eol eol, Kind kind, uint32_t valueFrom = 0);
+    // `nextLf` remembers where the next LF is, so that reading on in the same
+    // bytes never searches past it again (a file of CR line ends stays linear).
+    static RawLine lineAt(QByteArrayView bytes, qsizetype from, qsizetype& nextLf);
+    void keepLine(Section& section, qsizetype from, qsizetype length, Eol eol, Kind kind) const;
+    // A group's lines and key index, made at its first look-up.
+    Section& split(uint32_t group) const;
+    qsizetype groupEnd(uint32_t group) const;
 
     // Finding sections and keys.
-    const Group* section(QByteArrayView name) const;
-    Group* section(QByteArrayView name);
+    const Section* section(QByteArrayView name) const;
+    Section* section(QByteArrayView name);
     QByteArrayView sectionName(size_t group) const;
-    size_t findKey(const Group& group, QByteArrayView key) const;
-    static QByteArrayView keyOf(const Line& line);
-    static bool isKeyNamed(const Line& line, QByteArrayView name);
+    QByteArrayView text(const Line& line) const;
+    uint32_t findKey(const Section& section, QByteArrayView key) const;
+    QByteArrayView keyOf(const Line& line) const;
+    bool isKeyNamed(const Line& line, QByteArrayView name) const;
 
     // Writing.
-    Group& addSection(QByteArrayView name, QByteArray header);
-    Group& sectionToWrite(QByteArrayView name);
-    static Line keyLine(QByteArrayView key, QByteArrayView value, Eol eol);
-    void insertLine(Group& group, size_t at, Line line);
-    Line* lastLine();
+    Section& sectionToWrite(QByteArrayView name);
+    Line keyLine(QByteArrayView key, QByteArrayView value, Eol eol,
+                 const Line* replacing = nullptr);
+    Line newLine(QByteArray text, Eol eol, Kind kind, const Line* replacing = nullptr);
+    void insertLine(Section& section, uint32_t at, Line line);
 
-    QByteArray loaded_; // the bytes read, which the lines from the file point into
-    std::deque<Group> groups_;
+    QByteArray loaded_; // the bytes read
+    // Per group, where its header starts in `loaded_` (the end of `loaded_`
+    // for a section added since); `Split` once its lines are in `split_`.
+    static constexpr uint32_t Split = 0x80000000u;
+    mutable QList<uint32_t> groups_;
+    mutable std::unordered_map<uint32_t, Section> split_; // groups looked up, by number
+    std::vector<QByteArray> texts_;  // lines written since; a line rewritten again keeps its slot
     NameIndex sections_;             // groups by their section's name
     mutable QByteArray lastSection_; // the section last looked up, as given
-    mutable const Group* lastGroup_ = nullptr;
+    mutable const Section* lastGroup_ = nullptr;
     Eol newEol_ = Eol::CRLF; // new lines take the file's first line end
 };

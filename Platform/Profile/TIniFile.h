@@ -63,10 +63,11 @@ private:
 class TIniFile {
 public:
     // Larger settings files are refused, and so is a save that would be
-    // larger. A parsed file takes its size in memory for blank lines and
-    // comments, two to three times for the program's lists, and at worst under
-    // twenty times for nothing but short keys or section headers
-    // (bench/settings_memory.cpp).
+    // larger. A loaded file takes at most four times its size in memory
+    // (bench/settings_memory.cpp, 16 to 60 MiB): its size for blank lines and
+    // comments, 1.4 to 1.8 times for one key again and again or the program's
+    // lists, 2.5 to 2.8 times for a section header per line, and 3.3 to 3.5
+    // times for nothing but short keys in a section that is looked up.
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);

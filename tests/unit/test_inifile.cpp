@@ -160,6 +160,10 @@ private slots:
         row("byte-order mark, blanks, header", "\xEF\xBB\xBF [A]\r\nk=v\r\n", "A", "k", "d", "v");
         row("byte-order mark only at the start", "[B]\r\n\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "d",
             "d");
+        row("headers after CR ends and blanks", "[A]\rk=1\r \t[B]\rj=w\r", "B", "j", "d", "w");
+        row("a [ inside a line starts no section", "[A]\r\nx=1 [B]\r\nj=w\r\n", "B", "j", "d", "d");
+        row("the key after such a line stays in its section", "[A]\r\nx=1 [B]\r\nj=w\r\n", "A", "j",
+            "d", "w");
     }
     void read() {
         QFETCH(QByteArray, file);
@@ -232,6 +236,13 @@ private slots:
             {"a", "k", "2", "A", "n", "3"}, "[ A ]\r\nk=2\r\nn=3\r\n");
         row("byte-order mark kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", {"A", "k", "2"},
             "\xEF\xBB\xBF[A]\r\nk=2\r\n");
+        row("a last section never read gains its line end", "[A]\r\nk=1\r\n[B]\r\nx=1",
+            {"C", "y", "2"}, "[A]\r\nk=1\r\n[B]\r\nx=1\r\n[C]\r\ny=2\r\n");
+        row("a file without sections gains its line end", "; only\r\n; note", {"A", "k", "v"},
+            "; only\r\n; note\r\n[A]\r\nk=v\r\n");
+        row("a middle section written, the others never read",
+            "; top\n[A]\r\na=1\r\n[B]\rb=1\r[C]\nc=1", {"B", "b", "2", "B", "n", "3"},
+            "; top\n[A]\r\na=1\r\n[B]\rb=2\rn=3\n[C]\nc=1");
     }
 
     // Writing back what a hand-edited file holds does not save at all: the
@@ -929,6 +940,84 @@ private slots:
         ini.WriteInteger("A", "n", value);
         QCOMPARE(readFile(path_), "[A]\r\n" + line + "\r\n");
         QCOMPARE(ini.ReadInteger("A", "n", 1), value);
+    }
+
+    // Many sections and many short keys, looked up out of order: every name
+    // is found with its first value, whatever later duplicates in other
+    // letter case and the index's growth do.
+    void manyNamesFoundOutOfOrder() {
+        constexpr int sections = 300, keys = 2000;
+        const auto sectionName = [](int s) { return "s" + QByteArray::number(s); };
+        const auto keyName = [](int k) { return "k" + QByteArray::number(k); };
+        QByteArray file;
+        for (int s = 0; s < sections; ++s) {
+            file += "[" + sectionName(s) + "]\n";
+            const int count = s % 100 == 7 ? keys : 3;
+            for (int k = 0; k < count; ++k)
+                file += keyName(k) + "=" + QByteArray::number(s * keys + k) + "\n";
+            for (int k = 0; k < count; k += 3)
+                file += keyName(k).toUpper() + "=later\n";
+            file += "[" + sectionName(s).toUpper() + "]\nk0=later section\n";
+        }
+        writeFile(path_, file);
+        TIniFile ini(pathBytes());
+        for (int i = 0; i < sections * 10; ++i) {
+            const int s = (i * 7919) % sections;
+            const int count = s % 100 == 7 ? keys : 3;
+            const int k = (i * 104729) % count;
+            const QByteArray name = i % 2 ? keyName(k).toUpper() : keyName(k);
+            QCOMPARE(ini.ReadString(sectionName(s).toUpper(), name, "?"),
+                     QByteArray::number(s * keys + k));
+            QCOMPARE(ini.ReadString(sectionName(s), keyName(count), "none"), QByteArray("none"));
+        }
+    }
+
+    // An index that grows from its first slots to 100 000 names loses none,
+    // and still refuses a name again in other letter case.
+    void indexGrowsWithoutLosingNames() {
+        constexpr int count = 100000;
+        QList<QByteArray> names = {""};
+        for (int i = 1; i <= count; ++i)
+            names += "Name." + QByteArray::number(i);
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(index.add(names[i], size_t(i), nameAt));
+        for (int i = 1; i <= count; ++i) {
+            QCOMPARE(index.find(names[i].toUpper(), nameAt), size_t(i));
+            if (i % 1000 == 0) QVERIFY(!index.add(names[i].toLower(), size_t(i), nameAt));
+        }
+        QCOMPARE(index.find("Name.0", nameAt), size_t(0));
+        QCOMPARE(index.find("Name.100001", nameAt), size_t(0));
+    }
+
+    // A run of slots that wraps past the end of the first table when it
+    // grows: names are picked by where their hashes put them, one at the last
+    // slot that moves to the new half, two after it (wrapped to the start)
+    // that stay, then three elsewhere and one that makes the table grow.
+    void indexGrowsAcrossItsEnd() {
+        constexpr size_t first = NameIndex::InitialSlots;
+        QList<QByteArray> names = {""};
+        const auto pick = [&](auto fits) {
+            for (int i = 0;; ++i)
+                if (const QByteArray n = "w" + QByteArray::number(i);
+                    !names.contains(n) && fits(IniRules::nameHash(n))) {
+                    names += n;
+                    return;
+                }
+        };
+        pick([](size_t h) { return h % (2 * first) == 2 * first - 1; });
+        pick([](size_t h) { return h % (2 * first) == first - 1; });
+        pick([](size_t h) { return h % (2 * first) == first - 1; });
+        for (size_t home : {2, 3, 4})
+            pick([home](size_t h) { return h % first == home; });
+        pick([](size_t) { return true; });
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY(index.add(names[i], size_t(i), nameAt));
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QCOMPARE(index.find(names[i], nameAt), size_t(i));
     }
 
     // Names whose hashes are the same are still told apart, and the first of
