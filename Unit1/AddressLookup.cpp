@@ -40,11 +40,11 @@ private:
 };
 } // namespace
 
-void TForm1::RowRegistered(int i) {
+void TForm1::FillAddressFromRow(int i) {
     if (i == ZipRow) FillAddress();
 }
 
-void TForm1::AddAddressItem() {
+void TForm1::AddFillAddressMenuItem() {
     // Shown for a postal code only; the table is not read to decide that.
     AddRowItem(
         QStringLiteral("Address1"), QStringLiteral("住所を入力(&J)"),

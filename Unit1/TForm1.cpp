@@ -134,7 +134,7 @@ void TForm1::createControls() {
         connect(r.registerButton, &QToolButton::clicked, this, [this, i] {
             Application->Guard([&] {
                 RegisterText(i);
-                RowRegistered(i);
+                FillAddressFromRow(i);
             });
         });
     }
@@ -153,12 +153,12 @@ void TForm1::createControls() {
         c->Items()->OnChanged = [this, i] { data_.Changed(i); };
         c->OnClick = [this, i] {
             PickItem(i);
-            RowRegistered(i);
+            FillAddressFromRow(i);
         };
         c->OnKeyPress = [this, i](QChar& key) {
             const bool enter = key == QChar(13);
             EnterKey(i, key);
-            if (enter) RowRegistered(i);
+            if (enter) FillAddressFromRow(i);
         };
         rows_[size_t(i)].combo = c;
         setTabOrder(previous, c);

@@ -65,12 +65,12 @@ public:
     void FillReading(int i, const QString& text);
     // After a register in row i, or a pick from its list: the postal-code
     // row fills the address rows.
-    void RowRegistered(int i);
+    void FillAddressFromRow(int i);
     // The address and city rows from the postal-code row's text.
     void FillAddress();
     // 住所を入力 of the 形式を選んでコピー submenu: FillAddress from a code
     // already in the postal-code row.
-    void AddAddressItem();
+    void AddFillAddressMenuItem();
     // The About box's line on the postal-code data, ended by CR LF.
     QString PostalDataLine() const;
     // The postal codes the address rows are filled from (the installed table

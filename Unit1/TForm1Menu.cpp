@@ -128,7 +128,7 @@ void TForm1::createFormats1(TMenuItem* root) {
             },
             [this, &f](int i) { return FormatItemText(i, f).value_or(QString()); });
     }
-    AddAddressItem();
+    AddFillAddressMenuItem();
 }
 
 std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {

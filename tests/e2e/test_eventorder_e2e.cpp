@@ -92,7 +92,7 @@ private slots:
             if (!target.isEmpty()) x.clickAt(target.center().x(), target.center().y());
         });
         if (row == ZipRow)
-            form.RowRegistered(ZipRow); // what Return in the row does after the register
+            form.FillAddressFromRow(ZipRow); // what Return in the row does after the register
         else
             form.CopyText(row); // what a click on the label does
         SetPassiveTipShownHook({});
