@@ -3,7 +3,6 @@
 #include "Platform/System/DesktopSession.h"
 #include "Platform/System/InstanceSocket.h"
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/TApplication.h"
 
 #include <QFile>
 
@@ -79,15 +78,9 @@ QByteArray marksFolder() {
                                              InstanceMarkDetail::HomeParent());
 }
 
-QByteArray ownTitle() {
-    return Application ? QFile::encodeName(Application->Title()) : QByteArray();
-}
-
-using ActivateHandler = std::function<void(const QByteArray& token)>;
-
 class PosixInstanceMark final : public TInstanceMark {
 public:
-    explicit PosixInstanceMark(ActivateHandler onActivate) : onActivate_(std::move(onActivate)) {}
+    explicit PosixInstanceMark(TInstanceMarkHost host) : host_(std::move(host)) {}
 
     TTake Take(const AnsiString& name) override {
         const QByteArray stem = fileStem(name);
@@ -96,10 +89,9 @@ public:
         if (folder.isEmpty()) {
             qCInfo(lcInstance) << "no private folder for the mark: the guard is off";
             // Never silently: the user learns that a second copy may run.
-            if (!toldUnguarded_ && Application) {
+            if (!toldUnguarded_ && host_.Warn) {
                 toldUnguarded_ = true;
-                Application->ShowWarning(Application->BoxCaption(),
-                                         QString::fromUtf8(UnguardedMessage));
+                host_.Warn(QString::fromUtf8(UnguardedMessage));
             }
             return TTake::tkFailed;
         }
@@ -127,10 +119,10 @@ public:
         // process ends, and the system lets it go even after a crash.
         qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
         const bool listening =
-            InstanceSocket::Listen(socketPath, ownTitle, [this](QByteArray token) {
+            InstanceSocket::Listen(socketPath, host_.Title, [this](QByteArray token) {
                 // A token that cannot be one is dropped, the request still honoured.
                 if (!DesktopSession::IsActivationToken(token)) token.clear();
-                if (onActivate_) onActivate_(token);
+                if (host_.Activate) host_.Activate(token);
             });
         // The copy then runs unfindable, but still marked.
         if (!listening)
@@ -163,7 +155,7 @@ public:
             if (c.peerPid() == ::getpid()) {
                 // Our own window; asking ourselves would only wait.
                 window.className = ApplicationClass;
-                window.text = ownTitle();
+                window.text = host_.Title ? host_.Title() : QByteArray();
             } else {
                 QByteArray answer;
                 if (!c.send(QueryRequest) || !c.receiveAll(answer, MaxAnswer)) continue;
@@ -221,7 +213,7 @@ private:
             running_.push_back(socketPath);
     }
 
-    ActivateHandler onActivate_;
+    TInstanceMarkHost host_;
     bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
     std::map<ProcessId, Window> windows_;
@@ -229,10 +221,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TInstanceMark> NewSystemInstanceMark(ActivateHandler onActivate) {
+std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host) {
     // A mark taken stays taken after this object goes: its file is never closed.
-    if (!onActivate) onActivate = DesktopSession::BringForward;
-    return std::make_unique<PosixInstanceMark>(std::move(onActivate));
+    return std::make_unique<PosixInstanceMark>(std::move(host));
 }
 
 namespace InstanceMarkDetail {

@@ -5,6 +5,7 @@
 #include "Platform/System/Text.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -51,12 +52,19 @@ public:
     ProcessId FirstInstanceWindow = 0;
 };
 
+// What the mark asks of the application above it.
+struct TInstanceMarkHost {
+    // This copy's title as a later start reads it (the file system's bytes).
+    std::function<QByteArray()> Title;
+    // A warning for the user; the mark tells once that it could not be had.
+    std::function<void(const QString& text)> Warn;
+    // What this copy does when a later start asks it forward, with that
+    // start's activation token (empty when it had none).
+    std::function<void(const QByteArray& token)> Activate;
+};
+
 // The system's mark: an flock'd file and a socket in a private folder.
-// `onActivate` is what this copy does when a later start asks it forward, with
-// that start's activation token (empty when it had none); when empty, the
-// application comes to the front.
-std::unique_ptr<TInstanceMark>
-NewSystemInstanceMark(std::function<void(const QByteArray& token)> onActivate = {});
+std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host);
 
 namespace InstanceMarkDetail {
 

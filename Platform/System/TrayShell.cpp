@@ -1,7 +1,6 @@
 #include "Platform/System/TrayShell.h"
 
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,16 +10,6 @@
 #include <utility>
 
 namespace {
-
-// ---- hidden message windows
-
-std::map<HWND, std::function<void(TMessage&)>>& windows() {
-    static std::map<HWND, std::function<void(TMessage&)>> all;
-    return all;
-}
-HWND lastWindow = 0;
-
-// ---- the shell on QSystemTrayIcon
 
 // QSystemTrayIcon shows an icon as soon as a tray host is there: one that
 // starts later, or a panel that restarts, gets the icon without our help.
@@ -168,33 +157,6 @@ private:
 };
 
 } // namespace
-
-HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
-    windows()[++lastWindow] = std::move(wndProc);
-    return lastWindow;
-}
-
-void DeallocateHWnd(HWND wnd) {
-    windows().erase(wnd);
-}
-
-std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
-    auto it = windows().find(wnd);
-    if (it == windows().end() || !it->second) return 0;
-    // A copy: the handler may release its own window.
-    const std::function<void(TMessage&)> handler = it->second;
-    TMessage message{msg, wParam, lParam, 0};
-    // An error that escapes a window's handler ends in the error box.
-    if (Application)
-        Application->Guard([&] { handler(message); });
-    else
-        handler(message);
-    return message.Result;
-}
-
-std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) {
-    return 0;
-}
 
 std::unique_ptr<TrayShell> NewSystemTrayShell() {
     return std::make_unique<QtTrayShell>();
