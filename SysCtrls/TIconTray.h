@@ -1,7 +1,7 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Exception.h"
+#include "Base/Text.h"
 #include "Platform/System/TrayShell.h"
-#include "Platform/Vcl/Exception.h"
 #include "Platform/Vcl/TComponent.h"
 
 #include <QFlags>

@@ -1,9 +1,9 @@
 #pragma once
 // The single-instance guard: only one copy of the program runs; a later start
 // reports itself, then ends (bringing the first copy forward), raises, or ends.
+#include "Base/Exception.h"
+#include "Base/Text.h"
 #include "Platform/System/InstanceMark.h"
-#include "Platform/System/Text.h"
-#include "Platform/Vcl/Exception.h"
 #include "Platform/Vcl/TComponent.h"
 
 #include <cstdint>

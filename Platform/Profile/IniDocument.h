@@ -1,7 +1,7 @@
 #pragma once
+#include "Base/Text.h"
 #include "Platform/Profile/IniRules.h"
 #include "Platform/Profile/NameIndex.h"
-#include "Platform/System/Text.h"
 
 #include <QByteArrayView>
 #include <deque>

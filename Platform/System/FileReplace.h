@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 
 // Replaces the file at `path` with `bytes` all at once: a temporary file
 // ".<name>.XXXXXX" in the same folder, created 0600, flushed to disk, given

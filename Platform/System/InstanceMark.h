@@ -1,8 +1,8 @@
 #pragma once
 // The cross-process mark of a running copy, the way to that copy's
 // application window and the foreground change.
+#include "Base/Text.h"
 #include "Platform/System/Handles.h"
-#include "Platform/System/Text.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 
 // The full path of the running program file as the file system's bytes (a
 // folder name that is not valid UTF-8 included); empty when the system does

@@ -1,7 +1,7 @@
 #pragma once
 // The notification-area shell; it reports to hidden message windows.
+#include "Base/Text.h"
 #include "Platform/System/Messages.h"
-#include "Platform/System/Text.h"
 
 #include <QIcon>
 #include <QPoint>
