@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <array>
 #include <map>
 #include <utility>
 
@@ -123,19 +124,19 @@ private:
     void activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
         // Qt reports whole clicks; the window hears the button messages they
         // stand for. A double click comes as a click, then this.
-        std::int32_t codes[2] = {0, 0};
+        std::array<std::int32_t, 2> codes{};
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            codes[0] = WM_LBUTTONDOWN, codes[1] = WM_LBUTTONUP;
+            codes = {WM_LBUTTONDOWN, WM_LBUTTONUP};
             break;
         case QSystemTrayIcon::DoubleClick:
-            codes[0] = WM_LBUTTONDBLCLK, codes[1] = WM_LBUTTONUP;
+            codes = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
             break;
         case QSystemTrayIcon::Context:
-            codes[0] = WM_RBUTTONDOWN, codes[1] = WM_RBUTTONUP;
+            codes = {WM_RBUTTONDOWN, WM_RBUTTONUP};
             break;
         case QSystemTrayIcon::MiddleClick:
-            codes[0] = WM_MBUTTONDOWN, codes[1] = WM_MBUTTONUP;
+            codes = {WM_MBUTTONDOWN, WM_MBUTTONUP};
             break;
         default:
             return;
