@@ -2,8 +2,9 @@
 // The ids by which the system knows windows and running programs.
 #include <cstdint>
 
-// A hidden message window of this process (the tray icon's); 0 is no window.
-using HWND = std::intptr_t;
+// A hidden message window of this process (the tray icon's), known by a
+// number of our own; 0 is no window.
+using MessageWindow = std::intptr_t;
 
 // A running copy of the program, known by its process id; 0 is none. The
 // single-instance mark finds copies by it and brings them forward.

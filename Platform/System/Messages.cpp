@@ -5,24 +5,25 @@
 
 namespace {
 
-std::map<HWND, std::function<void(TMessage&)>>& windows() {
-    static std::map<HWND, std::function<void(TMessage&)>> all;
+std::map<MessageWindow, std::function<void(TMessage&)>>& windows() {
+    static std::map<MessageWindow, std::function<void(TMessage&)>> all;
     return all;
 }
-HWND lastWindow = 0;
+MessageWindow lastWindow = 0;
 
 } // namespace
 
-HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
+MessageWindow AllocateHWnd(std::function<void(TMessage&)> wndProc) {
     windows()[++lastWindow] = std::move(wndProc);
     return lastWindow;
 }
 
-void DeallocateHWnd(HWND wnd) {
+void DeallocateHWnd(MessageWindow wnd) {
     windows().erase(wnd);
 }
 
-std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
+std::int32_t SendMessage(MessageWindow wnd, std::uint32_t msg, std::int32_t wParam,
+                         std::int32_t lParam) {
     auto it = windows().find(wnd);
     if (it == windows().end() || !it->second) return 0;
     // A copy: the handler may release its own window.
@@ -32,6 +33,6 @@ std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::
     return message.Result;
 }
 
-std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) {
+std::int32_t DefWindowProc(MessageWindow, std::uint32_t, std::int32_t, std::int32_t) {
     return 0;
 }

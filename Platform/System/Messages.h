@@ -27,10 +27,12 @@ constexpr std::int32_t WM_MBUTTONUP = 0x208;
 constexpr std::int32_t WM_MBUTTONDBLCLK = 0x209;
 
 // Ids are never reused, so a message to a window that is gone reaches nobody.
-HWND AllocateHWnd(std::function<void(TMessage&)> wndProc);
-void DeallocateHWnd(HWND wnd);
+MessageWindow AllocateHWnd(std::function<void(TMessage&)> wndProc);
+void DeallocateHWnd(MessageWindow wnd);
 // Delivers a message at once and gives the handler's result; 0 when the
 // window is gone. What the handler throws is the handler's to catch.
-std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
+std::int32_t SendMessage(MessageWindow wnd, std::uint32_t msg, std::int32_t wParam,
+                         std::int32_t lParam);
 // The handling of messages nobody asked for: nothing, result 0.
-std::int32_t DefWindowProc(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
+std::int32_t DefWindowProc(MessageWindow wnd, std::uint32_t msg, std::int32_t wParam,
+                           std::int32_t lParam);

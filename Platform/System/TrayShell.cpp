@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    using Key = std::pair<HWND, std::uint32_t>;
+    using Key = std::pair<MessageWindow, std::uint32_t>;
     struct Entry {
         QSystemTrayIcon* icon = nullptr;
         bool notify = false;

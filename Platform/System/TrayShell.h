@@ -25,7 +25,7 @@ constexpr std::uint32_t NIF_TIP = 4;
 struct NotifyIconData {
     static constexpr int TipSize = 63; // bytes of szTip, the terminator not counted
 
-    HWND hWnd = 0;
+    MessageWindow hWnd = 0;
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
