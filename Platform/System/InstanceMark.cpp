@@ -146,7 +146,7 @@ public:
         return true;
     }
 
-    void EnumWindows(const std::function<bool(ProcessId)>& proc) override {
+    void EnumWindows(const std::function<bool(CopyWindow)>& proc) override {
         for (const QByteArray& path : running_) {
             Window window;
             window.socketPath = path;
@@ -164,25 +164,25 @@ public:
                 window.className = fields[0];
                 window.text = fields[1];
             }
-            const ProcessId handle = c.peerPid();
+            const CopyWindow handle = c.peerPid();
             windows_[handle] = window;
             if (!proc(handle)) return;
         }
     }
 
-    AnsiString ClassName(ProcessId window) override {
+    AnsiString ClassName(CopyWindow window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.className;
     }
 
-    AnsiString WindowText(ProcessId window) override {
+    AnsiString WindowText(CopyWindow window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.text;
     }
 
-    ProcessId ApplicationHandle() override { return ::getpid(); }
+    CopyWindow ApplicationHandle() override { return ::getpid(); }
 
-    void SetForegroundWindow(ProcessId window) override {
+    void SetForegroundWindow(CopyWindow window) override {
         const auto it = windows_.find(window);
         if (it == windows_.end()) return;
         Connection c(it->second.socketPath, Clock::now() + Timeout);
@@ -216,7 +216,7 @@ private:
     TInstanceMarkHost host_;
     bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
-    std::map<ProcessId, Window> windows_;
+    std::map<CopyWindow, Window> windows_;
 };
 
 } // namespace

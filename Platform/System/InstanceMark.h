@@ -35,21 +35,21 @@ public:
     // Calls `proc` for the application windows of the running copies, one
     // after another, until it returns false. A copy's window is known by the
     // copy's process id.
-    virtual void EnumWindows(const std::function<bool(ProcessId)>& proc) = 0;
+    virtual void EnumWindows(const std::function<bool(CopyWindow)>& proc) = 0;
     // What the window reports, uncut (the reader cuts).
-    virtual AnsiString ClassName(ProcessId window) = 0;
-    virtual AnsiString WindowText(ProcessId window) = 0;
+    virtual AnsiString ClassName(CopyWindow window) = 0;
+    virtual AnsiString WindowText(CopyWindow window) = 0;
     // This process's own application window.
-    virtual ProcessId ApplicationHandle() = 0;
+    virtual CopyWindow ApplicationHandle() = 0;
     // Makes the window's program the foreground one; a window that is gone
     // is passed over.
-    virtual void SetForegroundWindow(ProcessId window) = 0;
+    virtual void SetForegroundWindow(CopyWindow window) = 0;
 
     // Kept here for the single-instance guard: its live guards (one at most)
     // and the first copy's window that a duplicate brings forward as it ends
     // (0: none found).
     int Guards = 0;
-    ProcessId FirstInstanceWindow = 0;
+    CopyWindow FirstInstanceWindow = 0;
 };
 
 // What the mark asks of the application above it.
