@@ -228,8 +228,8 @@ std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host) {
 
 namespace InstanceMarkDetail {
 
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
-                         const QByteArray& homeParent) {
+PathBytes PrivateFolder(const PathBytes& runtimeDir, const PathBytes& fallbackParent,
+                        const PathBytes& homeParent) {
     const auto chosen = [](const QByteArray& folder) {
         qCInfo(lcInstance).noquote() << "marks in" << QFile::decodeName(folder);
         return folder;
@@ -259,7 +259,7 @@ QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbac
     return createPrivateFolder(own) ? chosen(own) : QByteArray();
 }
 
-QByteArray HomeParent() {
+PathBytes HomeParent() {
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     if (state.startsWith('/')) return state;
     const QByteArray home = qgetenv("HOME");

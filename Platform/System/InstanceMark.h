@@ -1,6 +1,7 @@
 #pragma once
 // The cross-process mark of a running copy, the way to that copy's
 // application window and the foreground change.
+#include "Base/PathBytes.h"
 #include "Base/Text.h"
 #include "Platform/System/Handles.h"
 
@@ -73,9 +74,9 @@ namespace InstanceMarkDetail {
 // `runtimeDir`; "<fallbackParent>/pirum-<uid>"; "<homeParent>/pirum". The last
 // two are created 0700 when missing (the home parent too). Empty when none is
 // safe; nothing outside such a folder is trusted.
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
-                         const QByteArray& homeParent);
+PathBytes PrivateFolder(const PathBytes& runtimeDir, const PathBytes& fallbackParent,
+                        const PathBytes& homeParent);
 // The user's own folder for the last choice: $XDG_STATE_HOME, else ~/.cache.
-QByteArray HomeParent();
+PathBytes HomeParent();
 
 } // namespace InstanceMarkDetail
