@@ -1,6 +1,6 @@
 #pragma once
+#include "Base/Text.h"
 #include "Platform/Profile/TIniFile.h"
-#include "Platform/System/Text.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
 #include "Platform/Vcl/TStrings.h"

@@ -158,7 +158,7 @@ QString Directory::DataFile() const {
 QString TrustedDataFile(const QStringList& folders) {
     for (const QString& folder : folders) {
         const QString file = QDir(folder).filePath(QStringLiteral("postal-codes.dat"));
-        const AnsiString path = QFile::encodeName(file);
+        const PathBytes path = QFile::encodeName(file);
         if (Folders::IsFile(path) && Folders::Untrusted(QFile::encodeName(folder)).isEmpty() &&
             !FileAccess::OwnedByOthers(path))
             return file;

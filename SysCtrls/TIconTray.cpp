@@ -11,7 +11,10 @@
 TIconTray::TIconTray(TComponent* owner) : TComponent(owner) {
     FID = Application->Tray().NewIconId();
     FShowHint = true;
-    if (!Designing()) FWindowHandle = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+    // An error that escapes the window's handler ends in the error box.
+    if (!Designing())
+        FWindowHandle =
+            AllocateHWnd([this](TMessage& m) { Application->Guard([&] { WndProc(m); }); });
 }
 
 TIconTray::~TIconTray() {

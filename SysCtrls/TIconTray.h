@@ -1,7 +1,7 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Exception.h"
+#include "Base/Text.h"
 #include "Platform/System/TrayShell.h"
-#include "Platform/Vcl/Exception.h"
 #include "Platform/Vcl/TComponent.h"
 
 #include <QFlags>
@@ -80,7 +80,7 @@ public:
 
     std::int32_t ID() const { return FID; }
     bool Registered() const { return FRegistered; }
-    HWND WindowHandle() const { return FWindowHandle; }
+    MessageWindow WindowHandle() const { return FWindowHandle; }
 
     // Adds or modifies the icon (Show) or removes it; raises EIconTrayError
     // when the shell refuses, leaving the registration as it was.
@@ -103,7 +103,7 @@ private:
     bool FShowHint = true;
     TPopupMenu* FRBtnPopupMenu = nullptr;
     TPopupMenu* FLBtnPopupMenu = nullptr;
-    HWND FWindowHandle = 0;
+    MessageWindow FWindowHandle = 0;
     NotifyIconData FIconData;
     bool FRegistered = false;
     // The left-button menu waits out the double-click time: an open menu

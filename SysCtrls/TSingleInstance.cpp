@@ -74,11 +74,12 @@ void ActivateFirstInstance() {
     TFindRecord record;
     record.Title = TitleSought(Application->ExeName());
     TInstanceMark& mark = Application->InstanceMark();
-    mark.EnumWindows([&record](ProcessId window) { return FindFirstInstanceProc(window, record); });
+    mark.EnumWindows(
+        [&record](CopyWindow window) { return FindFirstInstanceProc(window, record); });
     if (record.Window != 0) mark.FirstInstanceWindow = record.Window;
 }
 
-bool FindFirstInstanceProc(ProcessId window, TFindRecord& record) {
+bool FindFirstInstanceProc(CopyWindow window, TFindRecord& record) {
     TInstanceMark& mark = Application->InstanceMark();
     if (!sameIgnoringAsciiCase(mark.ClassName(window).left(MaxRead), "TApplication")) return true;
     if (window == mark.ApplicationHandle()) return true;

@@ -1,9 +1,9 @@
 #pragma once
 // The single-instance guard: only one copy of the program runs; a later start
 // reports itself, then ends (bringing the first copy forward), raises, or ends.
+#include "Base/Exception.h"
+#include "Base/Text.h"
 #include "Platform/System/InstanceMark.h"
-#include "Platform/System/Text.h"
-#include "Platform/Vcl/Exception.h"
 #include "Platform/Vcl/TComponent.h"
 
 #include <cstdint>
@@ -48,8 +48,8 @@ namespace SysCtrls {
 
 // What the window search carries from window to window.
 struct TFindRecord {
-    AnsiString Title;     // the title sought
-    ProcessId Window = 0; // the window found
+    AnsiString Title;      // the title sought
+    CopyWindow Window = 0; // the window found
 };
 
 // The program file's name without its folder and without its extension
@@ -61,6 +61,6 @@ AnsiString TitleSought(const AnsiString& exeName);
 void ActivateFirstInstance();
 
 // One step of the search; false stops it with the window in the record.
-bool FindFirstInstanceProc(ProcessId window, TFindRecord& record);
+bool FindFirstInstanceProc(CopyWindow window, TFindRecord& record);
 
 } // namespace SysCtrls

@@ -178,7 +178,7 @@ struct Eras {
 };
 
 Eras& eras() {
-    static Eras e = [] {
+    static Eras all = [] {
         Eras e;
         UErrorCode error = U_ZERO_ERROR;
         const icu::Locale locale("ja_JP@calendar=japanese");
@@ -215,7 +215,7 @@ Eras& eras() {
         e.japanese.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
         return e;
     }();
-    return e;
+    return all;
 }
 
 UDate toUDate(QDate date) {

@@ -1,6 +1,6 @@
 #include "Unit1/Storable.h"
 
-#include "Platform/Vcl/Exception.h"
+#include "Base/Exception.h"
 
 #include <QList>
 

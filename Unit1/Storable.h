@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 
 #include <QString>
 #include <optional>

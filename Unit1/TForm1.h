@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
 #include "Postal/PostalCodes.h"

@@ -3,7 +3,7 @@
 // medians side by side with their baselines (and, with --summary=FILE, writes
 // that table as Markdown). --write-settings=FILE only writes the settings file
 // of the benchmarks there.
-#include "bench/Bench.h"
+#include "Bench.h"
 
 #include "Platform/Vcl/TApplication.h"
 #include "Unit1/CopyFormats.h"

@@ -2,7 +2,7 @@
 // RegisterText on the real window, for a history of 10 and of 100 000
 // entries. The text typed is an existing entry in other letter case, so the
 // rule finds it and nothing is added.
-#include "bench/Bench.h"
+#include "Bench.h"
 
 #include "Platform/Vcl/TComboBox.h"
 #include "Unit1/TForm1.h"

@@ -2,7 +2,7 @@
 // lists, 10 000 entries each, through the real TIniGT; against QSettings in
 // INI format on the same data, and against the floor (the file's bytes read
 // and split into lines; the same bytes written and flushed).
-#include "bench/Bench.h"
+#include "Bench.h"
 
 #include "IniGT/TIniGT.h"
 #include "Platform/Vcl/TComboBox.h"

@@ -14,21 +14,19 @@ status=0
 (cd build && ctest --output-on-failure -j2 "$@") || status=$?
 
 # The whole suite also runs the unit and widget tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in a build tree of their own:
-# a memory fault or undefined behaviour there fails the run.
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, in a build
+# tree of their own: a memory fault, undefined behaviour or a leak there fails
+# the run.
 [ $# -eq 0 ] || exit $status
-sanitizers="-fsanitize=address,undefined"
 # Warnings are not errors here: the sanitizers' checks make GCC warn falsely
 # (array bounds in Qt's own headers); the normal build above holds that line.
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIRUM_WERROR=OFF \
-    -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" > /dev/null
+    -DPIRUM_SANITIZE=ON > /dev/null
 # The installed-files test checks install rules, not code: it stays out.
 labels='^(unit|widget)$'
 skip='desktopfiles'
 mapfile -t targets < <(cd build-san && ctest -N -L "$labels" -E "$skip" | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
-cd build-san
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j2 -L "$labels" -E "$skip" || status=$?
+# ctest gives the tests the sanitizers' options (PIRUM_SANITIZE).
+(cd build-san && ctest --output-on-failure -j2 -L "$labels" -E "$skip") || status=$?
 exit $status

@@ -136,12 +136,12 @@ void IniDocument::keepLine(Section& section, qsizetype from, qsizetype length, E
         (lines.back().what() == Kind::Plain ||
          (lines.back().what() == Kind::LaterDuplicate && kind == Kind::LaterDuplicate))) {
         Line& run = lines.back();
-        run.length = uint32_t(from + length - run.from);
-        run.eol = uint32_t(eol);
-        run.kind = uint32_t(kind);
+        run.setLength(uint32_t(from + length - run.from));
+        run.setLineEnd(eol);
+        run.setKind(kind);
         return;
     }
-    lines.push_back({uint32_t(from), uint32_t(length), uint32_t(eol), uint32_t(kind)});
+    lines.push_back(Line::make(uint32_t(from), uint32_t(length), eol, kind));
 }
 
 // ---- Finding sections and keys ----
@@ -234,7 +234,7 @@ IniDocument::Line IniDocument::newLine(QByteArray text, Eol eol, Kind kind, cons
         from = uint32_t(texts_.size()) | Line::Written;
         texts_.push_back(std::move(text));
     }
-    return {from, length, uint32_t(eol), uint32_t(kind)};
+    return Line::make(from, length, eol, kind);
 }
 
 IniDocument::Line IniDocument::keyLine(QByteArrayView key, QByteArrayView value, Eol eol,
@@ -275,7 +275,7 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
     if (!lastEnds) {
         Section& lastSection = split(last);
         if (!lastSection.lines.isEmpty() && lastSection.lines.back().lineEnd() == Eol::None)
-            lastSection.lines.back().eol = uint32_t(newEol_);
+            lastSection.lines.back().setLineEnd(newEol_);
     }
     const auto group = uint32_t(groups_.size());
     Section added;
@@ -290,7 +290,7 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
 void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
     Line& before = section.lines[at - 1];
     if (before.lineEnd() == Eol::None)
-        before.eol = uint32_t(newEol_); // the file's last line gains a line end
+        before.setLineEnd(newEol_); // the file's last line gains a line end
     section.lines.insert(at, line);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "Base/Text.h"
 #include "Platform/Profile/IniRules.h"
 #include "Platform/Profile/NameIndex.h"
-#include "Platform/System/Text.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -58,6 +58,17 @@ private:
         uint32_t kind : 2;
         Eol lineEnd() const { return Eol(eol); }
         Kind what() const { return Kind(kind); }
+        // The masks only say to the compiler what the load's checks ensure.
+        void setLength(uint32_t n) { length = n & 0x0FFFFFFFu; }
+        void setLineEnd(Eol e) { eol = uint32_t(e) & 3u; }
+        void setKind(Kind k) { kind = uint32_t(k) & 3u; }
+        static Line make(uint32_t from, uint32_t length, Eol e, Kind k) {
+            Line line{from, 0, 0, 0};
+            line.setLength(length);
+            line.setLineEnd(e);
+            line.setKind(k);
+            return line;
+        }
     };
     static_assert(sizeof(Line) == 8);
     // A section that reading reaches, once looked up: its header and every

@@ -1,6 +1,6 @@
 #include "Platform/Profile/IniEncoding.h"
 
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 
 #include <QSet>
 #include <QStringDecoder>

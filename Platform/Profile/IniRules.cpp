@@ -1,6 +1,6 @@
 #include "Platform/Profile/IniRules.h"
 
-#include "Platform/Vcl/Exception.h"
+#include "Base/Exception.h"
 
 #include <algorithm>
 #include <climits>

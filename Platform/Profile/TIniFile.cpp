@@ -1,12 +1,12 @@
 #include "Platform/Profile/TIniFile.h"
 
+#include "Base/Exception.h"
 #include "Platform/Profile/IniDocument.h"
 #include "Platform/Profile/IniEncoding.h"
 #include "Platform/Profile/IniRules.h"
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/Exception.h"
 
 #include <QFile>
 

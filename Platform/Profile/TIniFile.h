@@ -1,6 +1,6 @@
 #pragma once
-#include "Platform/System/Text.h"
-#include "Platform/Vcl/Exception.h"
+#include "Base/Exception.h"
+#include "Base/Text.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,6 @@
 #include "Platform/System/DesktopSession.h"
 
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/TApplication.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -135,12 +134,12 @@ bool IsActivationToken(const QByteArray& token) {
     return true;
 }
 
-void BringForward(const QByteArray& token) {
+void BringForward(const QByteArray& token, const std::function<void()>& bringBack) {
     // The Wayland platform hands this variable to the compositor when it
     // activates a window, and clears it.
     const bool pass = isNativeWayland() && IsActivationToken(token);
     if (pass) qputenv("XDG_ACTIVATION_TOKEN", token);
-    if (Application) Application->BringBack();
+    if (bringBack) bringBack();
     if (pass) qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 

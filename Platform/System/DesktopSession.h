@@ -46,9 +46,10 @@ private:
 // settable, and what the toolkit reports is a placeholder.
 bool KnowsWindowPosition();
 
-// Brings the application forward on behalf of a later start; `token` is that
-// start's activation token, which native Wayland needs to allow it.
-void BringForward(const QByteArray& token);
+// Brings the application forward on behalf of a later start by `bringBack`;
+// `token` is that start's activation token, which native Wayland needs to
+// allow it.
+void BringForward(const QByteArray& token, const std::function<void()>& bringBack);
 // Whether `token` can be passed on as an activation token.
 bool IsActivationToken(const QByteArray& token);
 

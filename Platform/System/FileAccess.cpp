@@ -86,20 +86,20 @@ bool TrustedOwner(unsigned uid) {
     return uid == ::geteuid() || uid == 0;
 }
 
-Stamp StampOf(const AnsiString& path) {
+Stamp StampOf(const PathBytes& path) {
     struct stat st;
     if (path.isEmpty() || path.contains('\0') || ::stat(path.constData(), &st) != 0) return {};
     return stampOf(st);
 }
 
-bool OwnedByOthers(const AnsiString& path) {
+bool OwnedByOthers(const PathBytes& path) {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0) return false;
     if (!TrustedOwner(st.st_uid)) return true;
     return S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) == 0 && !TrustedOwner(st.st_uid);
 }
 
-Contents ReadWhole(const AnsiString& path, qsizetype sizeLimit) {
+Contents ReadWhole(const PathBytes& path, qsizetype sizeLimit) {
     Contents out;
     // A pipe put there since the stat must not hold the open.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

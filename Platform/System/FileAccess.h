@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/PathBytes.h"
 
 #include <QString>
 #include <cstdint>
@@ -33,13 +33,13 @@ struct Stamp {
     int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
     bool operator==(const Stamp&) const = default;
 };
-Stamp StampOf(const AnsiString& path);
+Stamp StampOf(const PathBytes& path);
 
 // The user's own, or root's.
 bool TrustedOwner(unsigned uid);
 
 // Another user's link at `path`, or another user's file where it leads.
-bool OwnedByOthers(const AnsiString& path);
+bool OwnedByOthers(const PathBytes& path);
 
 struct Contents {
     std::optional<QByteArray> bytes; // nullopt when the file could not be read
@@ -47,6 +47,6 @@ struct Contents {
     int problem = NoProblem;
 };
 // The whole file: a regular file of a trusted owner, at most `sizeLimit` bytes.
-Contents ReadWhole(const AnsiString& path, qsizetype sizeLimit);
+Contents ReadWhole(const PathBytes& path, qsizetype sizeLimit);
 
 } // namespace FileAccess

@@ -15,14 +15,14 @@ using namespace FileAccess;
 
 namespace {
 
-AnsiString folderOf(const AnsiString& path) {
+PathBytes folderOf(const PathBytes& path) {
     const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? AnsiString(".") : slash == 0 ? AnsiString("/") : path.left(slash);
+    return slash < 0 ? PathBytes(".") : slash == 0 ? PathBytes("/") : path.left(slash);
 }
 
 // The file that the links at `path` lead to (`path` itself when it is no
 // link), whether it exists or not.
-int followLinks(const AnsiString& path, AnsiString& target) {
+int followLinks(const PathBytes& path, PathBytes& target) {
     target = path;
     for (int hops = 0;; ++hops) {
         struct stat st;
@@ -33,7 +33,7 @@ int followLinks(const AnsiString& path, AnsiString& target) {
         char next[PATH_MAX];
         const ssize_t n = ::readlink(target.constData(), next, sizeof next);
         if (n < 0) return errno;
-        const AnsiString link(next, n);
+        const PathBytes link(next, n);
         target = link.startsWith('/') ? link : folderOf(target) + '/' + link;
     }
 }
@@ -41,7 +41,7 @@ int followLinks(const AnsiString& path, AnsiString& target) {
 // A file that is there must be a regular file we may write (unless
 // `evenUnwritable`); `st` gets its stat then, and `existed` tells whether
 // there was one.
-int checkTarget(const AnsiString& target, bool evenUnwritable, struct stat& st, bool& existed) {
+int checkTarget(const PathBytes& target, bool evenUnwritable, struct stat& st, bool& existed) {
     existed = false;
     if (::stat(target.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -77,7 +77,7 @@ int fillTemporary(int fd, const QByteArray& bytes, const struct stat* old) {
 }
 
 // Makes the rename itself durable.
-void syncFolder(const AnsiString& folder) {
+void syncFolder(const PathBytes& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -87,11 +87,11 @@ void syncFolder(const AnsiString& folder) {
 
 // Temporary files of ours that a killed save left behind: our name pattern,
 // our own, regular files, and older than any save still under way.
-void removeStaleTemporaries(const AnsiString& folder, const AnsiString& base) {
+void removeStaleTemporaries(const PathBytes& folder, const PathBytes& base) {
     constexpr time_t staleAfter = 5 * 60;
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
-    const AnsiString prefix = '.' + base + '.';
+    const PathBytes prefix = '.' + base + '.';
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
@@ -111,19 +111,19 @@ void removeStaleTemporaries(const AnsiString& folder, const AnsiString& base) {
 
 } // namespace
 
-int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable) {
+int ReplaceFile(const PathBytes& path, const QByteArray& bytes, bool evenUnwritable) {
     if (path.isEmpty() || path.contains('\0')) return ENOENT;
     if (path.endsWith('/')) return EISDIR;
-    AnsiString target;
+    PathBytes target;
     if (const int why = followLinks(path, target)) return why;
     struct stat old;
     bool existed = false;
     if (const int why = checkTarget(target, evenUnwritable, old, existed)) return why;
 
-    const AnsiString folder = folderOf(target);
+    const PathBytes folder = folderOf(target);
     // Keep the temporary name within the file system's name limit.
-    const AnsiString base = target.mid(target.lastIndexOf('/') + 1).left(200);
-    AnsiString temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
+    const PathBytes base = target.mid(target.lastIndexOf('/') + 1).left(200);
+    PathBytes temp = folder + (folder.endsWith('/') ? "." : "/.") + base + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
     if (fd < 0 && (errno == EACCES || errno == EPERM)) return FolderNotWritable;
     if (fd < 0) return errno == ENOENT && target != path ? LinkFolder : errno;

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/PathBytes.h"
 
 // Replaces the file at `path` with `bytes` all at once: a temporary file
 // ".<name>.XXXXXX" in the same folder, created 0600, flushed to disk, given
@@ -13,4 +13,4 @@
 // was. A save that went through removes what killed saves left: our own
 // temporary files of this name, older than five minutes. Returns 0 or the
 // FileAccess::Problem.
-int ReplaceFile(const AnsiString& path, const QByteArray& bytes, bool evenUnwritable = false);
+int ReplaceFile(const PathBytes& path, const QByteArray& bytes, bool evenUnwritable = false);

@@ -10,7 +10,7 @@
 
 namespace Folders {
 
-int MakePath(const AnsiString& folder) {
+int MakePath(const PathBytes& folder) {
     for (qsizetype i = 1; i <= folder.size(); ++i) {
         if (i < folder.size() && folder[i] != '/') continue;
         if (::mkdir(folder.left(i).constData(), 0700) != 0 && errno != EEXIST) return errno;
@@ -18,14 +18,14 @@ int MakePath(const AnsiString& folder) {
     return 0;
 }
 
-QString Refusal(const AnsiString& folder) {
+QString Refusal(const PathBytes& folder) {
     if (QString why = Untrusted(folder); !why.isEmpty()) return why;
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return QStringLiteral("not writable by this user");
     return {};
 }
 
-QString Untrusted(const AnsiString& folder) {
+QString Untrusted(const PathBytes& folder) {
     struct stat st;
     if (::stat(folder.constData(), &st) != 0)
         return QStringLiteral("not there (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -39,12 +39,12 @@ QString Untrusted(const AnsiString& folder) {
     return {};
 }
 
-AnsiString UserHome() {
+PathBytes UserHome() {
     const passwd* pw = ::getpwuid(::getuid());
-    return pw ? AnsiString(pw->pw_dir) : AnsiString();
+    return pw ? PathBytes(pw->pw_dir) : PathBytes();
 }
 
-bool IsFile(const AnsiString& path) {
+bool IsFile(const PathBytes& path) {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }

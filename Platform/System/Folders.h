@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/System/Text.h"
+#include "Base/PathBytes.h"
 
 #include <QString>
 
@@ -9,22 +9,22 @@ namespace Folders {
 
 // Creates `folder` and its missing parents, owner-only. Returns 0, or the
 // errno of the first one that could not be made.
-int MakePath(const AnsiString& folder);
+int MakePath(const PathBytes& folder);
 
 // Why settings may not live in `folder`, or empty when they may: the user
 // can write it and nobody else can (see Untrusted).
-QString Refusal(const AnsiString& folder);
+QString Refusal(const PathBytes& folder);
 
 // Why what lies in `folder` may have been put there by someone else, or
 // empty when only the user or root can have: a folder owned by one of them,
 // not writable by group or others, not sticky.
-QString Untrusted(const AnsiString& folder);
+QString Untrusted(const PathBytes& folder);
 
 // The home folder of the user the program runs as, from the user database;
 // empty when it has no entry.
-AnsiString UserHome();
+PathBytes UserHome();
 
 // Whether `path` names a regular file (links followed).
-bool IsFile(const AnsiString& path);
+bool IsFile(const PathBytes& path);
 
 } // namespace Folders

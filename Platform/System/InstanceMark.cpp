@@ -3,7 +3,6 @@
 #include "Platform/System/DesktopSession.h"
 #include "Platform/System/InstanceSocket.h"
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/TApplication.h"
 
 #include <QFile>
 
@@ -79,15 +78,9 @@ QByteArray marksFolder() {
                                              InstanceMarkDetail::HomeParent());
 }
 
-QByteArray ownTitle() {
-    return Application ? QFile::encodeName(Application->Title()) : QByteArray();
-}
-
-using ActivateHandler = std::function<void(const QByteArray& token)>;
-
 class PosixInstanceMark final : public TInstanceMark {
 public:
-    explicit PosixInstanceMark(ActivateHandler onActivate) : onActivate_(std::move(onActivate)) {}
+    explicit PosixInstanceMark(TInstanceMarkHost host) : host_(std::move(host)) {}
 
     TTake Take(const AnsiString& name) override {
         const QByteArray stem = fileStem(name);
@@ -96,10 +89,9 @@ public:
         if (folder.isEmpty()) {
             qCInfo(lcInstance) << "no private folder for the mark: the guard is off";
             // Never silently: the user learns that a second copy may run.
-            if (!toldUnguarded_ && Application) {
+            if (!toldUnguarded_ && host_.Warn) {
                 toldUnguarded_ = true;
-                Application->ShowWarning(Application->BoxCaption(),
-                                         QString::fromUtf8(UnguardedMessage));
+                host_.Warn(QString::fromUtf8(UnguardedMessage));
             }
             return TTake::tkFailed;
         }
@@ -127,10 +119,10 @@ public:
         // process ends, and the system lets it go even after a crash.
         qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
         const bool listening =
-            InstanceSocket::Listen(socketPath, ownTitle, [this](QByteArray token) {
+            InstanceSocket::Listen(socketPath, host_.Title, [this](QByteArray token) {
                 // A token that cannot be one is dropped, the request still honoured.
                 if (!DesktopSession::IsActivationToken(token)) token.clear();
-                if (onActivate_) onActivate_(token);
+                if (host_.Activate) host_.Activate(token);
             });
         // The copy then runs unfindable, but still marked.
         if (!listening)
@@ -154,7 +146,7 @@ public:
         return true;
     }
 
-    void EnumWindows(const std::function<bool(ProcessId)>& proc) override {
+    void EnumWindows(const std::function<bool(CopyWindow)>& proc) override {
         for (const QByteArray& path : running_) {
             Window window;
             window.socketPath = path;
@@ -163,7 +155,7 @@ public:
             if (c.peerPid() == ::getpid()) {
                 // Our own window; asking ourselves would only wait.
                 window.className = ApplicationClass;
-                window.text = ownTitle();
+                window.text = host_.Title ? host_.Title() : QByteArray();
             } else {
                 QByteArray answer;
                 if (!c.send(QueryRequest) || !c.receiveAll(answer, MaxAnswer)) continue;
@@ -172,25 +164,25 @@ public:
                 window.className = fields[0];
                 window.text = fields[1];
             }
-            const ProcessId handle = c.peerPid();
+            const CopyWindow handle = c.peerPid();
             windows_[handle] = window;
             if (!proc(handle)) return;
         }
     }
 
-    AnsiString ClassName(ProcessId window) override {
+    AnsiString ClassName(CopyWindow window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.className;
     }
 
-    AnsiString WindowText(ProcessId window) override {
+    AnsiString WindowText(CopyWindow window) override {
         const auto it = windows_.find(window);
         return it == windows_.end() ? AnsiString() : it->second.text;
     }
 
-    ProcessId ApplicationHandle() override { return ::getpid(); }
+    CopyWindow ApplicationHandle() override { return ::getpid(); }
 
-    void SetForegroundWindow(ProcessId window) override {
+    void SetForegroundWindow(CopyWindow window) override {
         const auto it = windows_.find(window);
         if (it == windows_.end()) return;
         Connection c(it->second.socketPath, Clock::now() + Timeout);
@@ -221,24 +213,23 @@ private:
             running_.push_back(socketPath);
     }
 
-    ActivateHandler onActivate_;
+    TInstanceMarkHost host_;
     bool toldUnguarded_ = false;
     std::vector<QByteArray> running_; // sockets of the marks found held
-    std::map<ProcessId, Window> windows_;
+    std::map<CopyWindow, Window> windows_;
 };
 
 } // namespace
 
-std::unique_ptr<TInstanceMark> NewSystemInstanceMark(ActivateHandler onActivate) {
+std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host) {
     // A mark taken stays taken after this object goes: its file is never closed.
-    if (!onActivate) onActivate = DesktopSession::BringForward;
-    return std::make_unique<PosixInstanceMark>(std::move(onActivate));
+    return std::make_unique<PosixInstanceMark>(std::move(host));
 }
 
 namespace InstanceMarkDetail {
 
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
-                         const QByteArray& homeParent) {
+PathBytes PrivateFolder(const PathBytes& runtimeDir, const PathBytes& fallbackParent,
+                        const PathBytes& homeParent) {
     const auto chosen = [](const QByteArray& folder) {
         qCInfo(lcInstance).noquote() << "marks in" << QFile::decodeName(folder);
         return folder;
@@ -268,7 +259,7 @@ QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbac
     return createPrivateFolder(own) ? chosen(own) : QByteArray();
 }
 
-QByteArray HomeParent() {
+PathBytes HomeParent() {
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     if (state.startsWith('/')) return state;
     const QByteArray home = qgetenv("HOME");

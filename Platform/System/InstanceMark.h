@@ -1,10 +1,12 @@
 #pragma once
 // The cross-process mark of a running copy, the way to that copy's
 // application window and the foreground change.
+#include "Base/PathBytes.h"
+#include "Base/Text.h"
 #include "Platform/System/Handles.h"
-#include "Platform/System/Text.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -34,29 +36,36 @@ public:
     // Calls `proc` for the application windows of the running copies, one
     // after another, until it returns false. A copy's window is known by the
     // copy's process id.
-    virtual void EnumWindows(const std::function<bool(ProcessId)>& proc) = 0;
+    virtual void EnumWindows(const std::function<bool(CopyWindow)>& proc) = 0;
     // What the window reports, uncut (the reader cuts).
-    virtual AnsiString ClassName(ProcessId window) = 0;
-    virtual AnsiString WindowText(ProcessId window) = 0;
+    virtual AnsiString ClassName(CopyWindow window) = 0;
+    virtual AnsiString WindowText(CopyWindow window) = 0;
     // This process's own application window.
-    virtual ProcessId ApplicationHandle() = 0;
+    virtual CopyWindow ApplicationHandle() = 0;
     // Makes the window's program the foreground one; a window that is gone
     // is passed over.
-    virtual void SetForegroundWindow(ProcessId window) = 0;
+    virtual void SetForegroundWindow(CopyWindow window) = 0;
 
     // Kept here for the single-instance guard: its live guards (one at most)
     // and the first copy's window that a duplicate brings forward as it ends
     // (0: none found).
     int Guards = 0;
-    ProcessId FirstInstanceWindow = 0;
+    CopyWindow FirstInstanceWindow = 0;
+};
+
+// What the mark asks of the application above it.
+struct TInstanceMarkHost {
+    // This copy's title as a later start reads it (the file system's bytes).
+    std::function<QByteArray()> Title;
+    // A warning for the user; the mark tells once that it could not be had.
+    std::function<void(const QString& text)> Warn;
+    // What this copy does when a later start asks it forward, with that
+    // start's activation token (empty when it had none).
+    std::function<void(const QByteArray& token)> Activate;
 };
 
 // The system's mark: an flock'd file and a socket in a private folder.
-// `onActivate` is what this copy does when a later start asks it forward, with
-// that start's activation token (empty when it had none); when empty, the
-// application comes to the front.
-std::unique_ptr<TInstanceMark>
-NewSystemInstanceMark(std::function<void(const QByteArray& token)> onActivate = {});
+std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host);
 
 namespace InstanceMarkDetail {
 
@@ -65,9 +74,9 @@ namespace InstanceMarkDetail {
 // `runtimeDir`; "<fallbackParent>/pirum-<uid>"; "<homeParent>/pirum". The last
 // two are created 0700 when missing (the home parent too). Empty when none is
 // safe; nothing outside such a folder is trusted.
-QByteArray PrivateFolder(const QByteArray& runtimeDir, const QByteArray& fallbackParent,
-                         const QByteArray& homeParent);
+PathBytes PrivateFolder(const PathBytes& runtimeDir, const PathBytes& fallbackParent,
+                        const PathBytes& homeParent);
 // The user's own folder for the last choice: $XDG_STATE_HOME, else ~/.cache.
-QByteArray HomeParent();
+PathBytes HomeParent();
 
 } // namespace InstanceMarkDetail

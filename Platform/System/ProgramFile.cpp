@@ -3,8 +3,8 @@
 #include <climits>
 #include <unistd.h>
 
-AnsiString RunningProgramFile() {
+PathBytes RunningProgramFile() {
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
-    return n > 0 ? AnsiString(exe, n) : AnsiString();
+    return n > 0 ? PathBytes(exe, n) : PathBytes();
 }

@@ -1,26 +1,16 @@
 #include "Platform/System/TrayShell.h"
 
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/TApplication.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <array>
 #include <map>
 #include <utility>
 
 namespace {
-
-// ---- hidden message windows
-
-std::map<HWND, std::function<void(TMessage&)>>& windows() {
-    static std::map<HWND, std::function<void(TMessage&)>> all;
-    return all;
-}
-HWND lastWindow = 0;
-
-// ---- the shell on QSystemTrayIcon
 
 // QSystemTrayIcon shows an icon as soon as a tray host is there: one that
 // starts later, or a panel that restarts, gets the icon without our help.
@@ -104,7 +94,7 @@ public:
     }
 
 private:
-    using Key = std::pair<HWND, std::uint32_t>;
+    using Key = std::pair<MessageWindow, std::uint32_t>;
     struct Entry {
         QSystemTrayIcon* icon = nullptr;
         bool notify = false;
@@ -134,19 +124,19 @@ private:
     void activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
         // Qt reports whole clicks; the window hears the button messages they
         // stand for. A double click comes as a click, then this.
-        std::int32_t codes[2] = {0, 0};
+        std::array<std::int32_t, 2> codes{};
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            codes[0] = WM_LBUTTONDOWN, codes[1] = WM_LBUTTONUP;
+            codes = {WM_LBUTTONDOWN, WM_LBUTTONUP};
             break;
         case QSystemTrayIcon::DoubleClick:
-            codes[0] = WM_LBUTTONDBLCLK, codes[1] = WM_LBUTTONUP;
+            codes = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
             break;
         case QSystemTrayIcon::Context:
-            codes[0] = WM_RBUTTONDOWN, codes[1] = WM_RBUTTONUP;
+            codes = {WM_RBUTTONDOWN, WM_RBUTTONUP};
             break;
         case QSystemTrayIcon::MiddleClick:
-            codes[0] = WM_MBUTTONDOWN, codes[1] = WM_MBUTTONUP;
+            codes = {WM_MBUTTONDOWN, WM_MBUTTONUP};
             break;
         default:
             return;
@@ -168,33 +158,6 @@ private:
 };
 
 } // namespace
-
-HWND AllocateHWnd(std::function<void(TMessage&)> wndProc) {
-    windows()[++lastWindow] = std::move(wndProc);
-    return lastWindow;
-}
-
-void DeallocateHWnd(HWND wnd) {
-    windows().erase(wnd);
-}
-
-std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
-    auto it = windows().find(wnd);
-    if (it == windows().end() || !it->second) return 0;
-    // A copy: the handler may release its own window.
-    const std::function<void(TMessage&)> handler = it->second;
-    TMessage message{msg, wParam, lParam, 0};
-    // An error that escapes a window's handler ends in the error box.
-    if (Application)
-        Application->Guard([&] { handler(message); });
-    else
-        handler(message);
-    return message.Result;
-}
-
-std::int32_t DefWindowProc(HWND, std::uint32_t, std::int32_t, std::int32_t) {
-    return 0;
-}
 
 std::unique_ptr<TrayShell> NewSystemTrayShell() {
     return std::make_unique<QtTrayShell>();

@@ -1,44 +1,12 @@
 #pragma once
-// The notification-area shell and the hidden message windows it reports to.
-#include "Platform/System/Handles.h"
-#include "Platform/System/Text.h"
+// The notification-area shell; it reports to hidden message windows.
+#include "Base/Text.h"
+#include "Platform/System/Messages.h"
 
 #include <QIcon>
 #include <QPoint>
 #include <cstdint>
-#include <functional>
 #include <memory>
-
-// A message to a hidden window. Result is 0 when the handler is entered and
-// is what the window returns.
-struct TMessage {
-    std::uint32_t Msg = 0;
-    std::int32_t WParam = 0;
-    std::int32_t LParam = 0;
-    std::int32_t Result = 0;
-};
-
-constexpr std::uint32_t WM_USER = 0x400;
-constexpr std::int32_t WM_MOUSEMOVE = 0x200;
-constexpr std::int32_t WM_LBUTTONDOWN = 0x201;
-constexpr std::int32_t WM_LBUTTONUP = 0x202;
-constexpr std::int32_t WM_LBUTTONDBLCLK = 0x203;
-constexpr std::int32_t WM_RBUTTONDOWN = 0x204;
-constexpr std::int32_t WM_RBUTTONUP = 0x205;
-constexpr std::int32_t WM_RBUTTONDBLCLK = 0x206;
-constexpr std::int32_t WM_MBUTTONDOWN = 0x207;
-constexpr std::int32_t WM_MBUTTONUP = 0x208;
-constexpr std::int32_t WM_MBUTTONDBLCLK = 0x209;
-
-// A hidden window is an id whose every message goes to one handler. Ids are
-// never reused, so a message to a window that is gone reaches nobody.
-HWND AllocateHWnd(std::function<void(TMessage&)> wndProc);
-void DeallocateHWnd(HWND wnd);
-// Delivers a message at once and gives the handler's result; 0 when the
-// window is gone. An Exception out of the handler ends in the error box.
-std::int32_t SendMessage(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
-// The handling of messages nobody asked for: nothing, result 0.
-std::int32_t DefWindowProc(HWND wnd, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam);
 
 // Virtual keys whose state the shell reports.
 constexpr int VK_LBUTTON = 0x01;
@@ -57,7 +25,7 @@ constexpr std::uint32_t NIF_TIP = 4;
 struct NotifyIconData {
     static constexpr int TipSize = 63; // bytes of szTip, the terminator not counted
 
-    HWND hWnd = 0;
+    MessageWindow hWnd = 0;
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;

@@ -1,6 +1,7 @@
 #include "Platform/Vcl/TApplication.h"
 
 #include "Platform/System/Desktop.h"
+#include "Platform/System/DesktopSession.h"
 #include "Platform/System/FocusHint.h"
 #include "Platform/System/InstanceMark.h"
 #include "Platform/System/ProgramFile.h"
@@ -33,8 +34,25 @@ TApplication::~TApplication() {
 
 TInstanceMark& TApplication::InstanceMark() {
     if (mark_) return *mark_;
-    if (!systemMark_) systemMark_ = NewSystemInstanceMark();
+    if (!systemMark_) systemMark_ = NewSystemInstanceMark(SystemMarkHost());
     return *systemMark_;
+}
+
+TInstanceMarkHost TApplication::SystemMarkHost() {
+    // The newest application answers: a test builds its own over the program's.
+    TInstanceMarkHost host;
+    host.Title = [] {
+        return Application ? QFile::encodeName(Application->Title()) : QByteArray();
+    };
+    host.Warn = [](const QString& text) {
+        if (Application) Application->ShowWarning(Application->BoxCaption(), text);
+    };
+    host.Activate = [](const QByteArray& token) {
+        DesktopSession::BringForward(token, [] {
+            if (Application) Application->BringBack();
+        });
+    };
+    return host;
 }
 
 TrayShell& TApplication::Tray() {

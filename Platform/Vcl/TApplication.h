@@ -1,6 +1,6 @@
 #pragma once
-#include "Platform/System/Text.h"
-#include "Platform/Vcl/Exception.h"
+#include "Base/Exception.h"
+#include "Base/Text.h"
 
 #include <QIcon>
 #include <QString>
@@ -10,6 +10,7 @@
 
 class QWidget;
 class TInstanceMark;
+struct TInstanceMarkHost;
 class TrayShell;
 
 // The application object: title, program path, termination, the error box
@@ -80,6 +81,9 @@ public:
     // another has been put in place (nullptr: the real one again).
     TInstanceMark& InstanceMark();
     void SetInstanceMark(TInstanceMark* mark) { mark_ = mark; }
+    // What the system's mark asks of the application: its title, its
+    // warning box and its bring-back.
+    static TInstanceMarkHost SystemMarkHost();
     TrayShell& Tray();
     void SetTray(TrayShell* shell) { tray_ = shell; }
     // The desktop's web browser and About box (Desktop), unless replaced.

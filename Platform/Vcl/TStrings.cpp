@@ -1,6 +1,6 @@
 #include "Platform/Vcl/TStrings.h"
 
-#include "Platform/Vcl/Exception.h"
+#include "Base/Exception.h"
 
 int TStrings::IndexOf(const AnsiString& text) const {
     const QString key = caseKey(text);

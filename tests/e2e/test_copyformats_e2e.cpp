@@ -24,9 +24,9 @@ class CopyFormatsE2E : public QObject {
         return x->waitForMenu(before + QStringList{menu});
     }
     // The window's pixels as X shows them.
-    QImage image(const QString& window) {
-        const QString path = QDir(x->home()).filePath(window + QStringLiteral(".png"));
-        return x->screenshot(path, window) ? QImage(path) : QImage();
+    QImage image(const QString& shown) {
+        const QString path = QDir(x->home()).filePath(shown + QStringLiteral(".png"));
+        return x->screenshot(path, shown) ? QImage(path) : QImage();
     }
 
 private slots:

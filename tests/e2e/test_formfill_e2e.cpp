@@ -65,9 +65,9 @@ class FormFillE2E : public QObject {
     QString window;
     std::unique_ptr<QProcess> activeSpy; // every change of the active window
 
-    QProcess* startAsUser(const QString& program, const QStringList& args,
+    QProcess* startAsUser(const QString& command, const QStringList& args,
                           const QProcessEnvironment& e) {
-        const QStringList line = asSessionUser(program, args);
+        const QStringList line = asSessionUser(command, args);
         return x->start(line.first(), line.mid(1), QDir::tempPath(), e);
     }
 

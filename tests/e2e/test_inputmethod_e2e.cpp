@@ -17,23 +17,23 @@ class InputMethodE2E : public QObject {
     std::vector<std::unique_ptr<QProcess>> session; // what the test started as that user
 
     // A daemon's chatter would fill an unread pipe and stall it.
-    QProcess* startAsUser(const QString& program, const QStringList& args) {
+    QProcess* startAsUser(const QString& command, const QStringList& args) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(QDir::tempPath());
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
-        const QStringList line = asSessionUser(program, args);
+        const QStringList line = asSessionUser(command, args);
         p->start(line.first(), line.mid(1));
         p->waitForStarted(10000);
         session.push_back(std::move(p));
         return session.back().get();
     }
-    ToolResult runAsUser(const QString& program, const QStringList& args) {
+    ToolResult runAsUser(const QString& command, const QStringList& args) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        const QStringList line = asSessionUser(program, args);
+        const QStringList line = asSessionUser(command, args);
         p.start(line.first(), line.mid(1));
         ToolResult r;
         if (!p.waitForFinished(15000)) p.kill();

@@ -261,11 +261,11 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = session->env();
         env.insert("QT_LOGGING_RULES", "pirum.paste=true");
-        auto start = [&](const QString& program, const QStringList& args) {
+        auto start = [&](const QString& command, const QStringList& args) {
             auto* p = new QProcess(this); // ended with the session
             p->setProcessEnvironment(env);
             p->setStandardOutputFile(QProcess::nullDevice());
-            p->start(program, args);
+            p->start(command, args);
             return p;
         };
         QProcess* pirum = start(program->exe(), {});

@@ -9,8 +9,8 @@
 // - a write changes no other entry;
 // - outside a group, a fresh store on the same file reads what the live one
 //   reads (the kept parse never drifts from the disk).
+#include "Base/Exception.h"
 #include "IniGT/TIniGT.h"
-#include "Platform/Vcl/Exception.h"
 
 #include <QByteArray>
 

@@ -275,5 +275,6 @@ QStringList asSessionUser(const QString& program, const QStringList& args) {
 
 void giveToSessionUser(const QString& path) {
     if (::geteuid() != 0) return;
-    (void)::chown(QFile::encodeName(path).constData(), 65534, 65534);
+    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        qWarning("cannot give %s to uid 65534", qPrintable(path));
 }

@@ -19,11 +19,11 @@
 class FirstCopyMark : public TInstanceMark {
 public:
     TTake Take(const AnsiString&) override { return TTake::tkTaken; }
-    void EnumWindows(const std::function<bool(ProcessId)>&) override {}
-    AnsiString ClassName(ProcessId) override { return {}; }
-    AnsiString WindowText(ProcessId) override { return {}; }
-    ProcessId ApplicationHandle() override { return 1; }
-    void SetForegroundWindow(ProcessId) override {}
+    void EnumWindows(const std::function<bool(CopyWindow)>&) override {}
+    AnsiString ClassName(CopyWindow) override { return {}; }
+    AnsiString WindowText(CopyWindow) override { return {}; }
+    CopyWindow ApplicationHandle() override { return 1; }
+    void SetForegroundWindow(CopyWindow) override {}
 };
 
 // An application object of the test's own (Application while it lives): the

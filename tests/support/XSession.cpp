@@ -281,7 +281,7 @@ QRect XSession::geometry(const QString& window) const {
     // Position of the window itself (inside any frame) and its own size.
     const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
     auto field = [&](const char* name) {
-        const int at = out.indexOf(QLatin1String(name));
+        const qsizetype at = out.indexOf(QLatin1String(name));
         if (at < 0) return -1;
         return out.mid(at + int(qstrlen(name))).section(u'\n', 0, 0).trimmed().toInt();
     };

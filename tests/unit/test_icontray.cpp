@@ -519,7 +519,7 @@ private slots:
         auto t = std::make_unique<TIconTray>(nullptr);
         listen(*t);
         t->SetIcon(someIcon());
-        const HWND wnd = t->WindowHandle();
+        const MessageWindow wnd = t->WindowHandle();
         shell->refuse = true;
         t.reset();
         QCOMPARE(shell->calls, QStringList({"add ", "delete"}));
@@ -542,7 +542,7 @@ private slots:
         designer.SetDesigning(true);
         auto* t = new TIconTray(&designer);
         auto m = std::make_unique<TPopupMenu>(nullptr);
-        QCOMPARE(t->WindowHandle(), HWND(0));
+        QCOMPARE(t->WindowHandle(), MessageWindow(0));
         t->SetIcon(someIcon());
         t->SetHint(QByteArray(70, 'h'));
         t->SetShowHint(false);

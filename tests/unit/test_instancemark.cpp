@@ -50,9 +50,11 @@ int copyMain(int argc, char** argv) {
     TApplication application;
     const QByteArray role = argv[2], name = argv[3];
     if (role == "first") {
-        const auto mark = NewSystemInstanceMark([](const QByteArray& token) {
+        TInstanceMarkHost host = TApplication::SystemMarkHost();
+        host.Activate = [](const QByteArray& token) {
             say(token.isEmpty() ? QByteArray("activated") : "activated " + token);
-        });
+        };
+        const auto mark = NewSystemInstanceMark(std::move(host));
         application.SetInstanceMark(mark.get());
         const auto take = Application->InstanceMark().Take(name);
         say(takeName(take));

@@ -254,8 +254,8 @@ private slots:
         QCOMPARE(PostalCodes::TrustedDataFile({program}), QString());
         const QString chosen = PostalCodes::TrustedDataFile({program, installed});
         QCOMPARE(chosen, installed + "/postal-codes.dat");
-        const PostalCodes::Directory codes(chosen);
-        QCOMPARE(addresses(codes.Lookup(QStringLiteral("1000001"))),
+        const PostalCodes::Directory trusted(chosen);
+        QCOMPARE(addresses(trusted.Lookup(QStringLiteral("1000001"))),
                  QStringList{"東京都千代田区千代田"});
         // Named outright, another user's file is not read either.
         if (how != QLatin1String("0770") && how != QLatin1String("chown folder")) {

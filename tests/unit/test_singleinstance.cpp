@@ -17,33 +17,33 @@ using TTake = TInstanceMark::TTake;
 class FakeMark : public TInstanceMark {
 public:
     struct Window {
-        ProcessId handle;
+        CopyWindow handle;
         AnsiString className;
         AnsiString text;
     };
     TTake result = TTake::tkTaken;
     std::vector<Window> windows;
-    ProcessId own = 1;
+    CopyWindow own = 1;
     QStringList calls;
 
     TTake Take(const AnsiString& name) override {
         calls << "take " + QString::fromLatin1(name);
         return result;
     }
-    void EnumWindows(const std::function<bool(ProcessId)>& proc) override {
+    void EnumWindows(const std::function<bool(CopyWindow)>& proc) override {
         calls << "enum";
         for (const Window& w : windows)
             if (!proc(w.handle)) return;
     }
-    AnsiString ClassName(ProcessId window) override { return find(window).className; }
-    AnsiString WindowText(ProcessId window) override { return find(window).text; }
-    ProcessId ApplicationHandle() override { return own; }
-    void SetForegroundWindow(ProcessId window) override {
+    AnsiString ClassName(CopyWindow window) override { return find(window).className; }
+    AnsiString WindowText(CopyWindow window) override { return find(window).text; }
+    CopyWindow ApplicationHandle() override { return own; }
+    void SetForegroundWindow(CopyWindow window) override {
         calls << QStringLiteral("foreground %1").arg(window);
     }
 
 private:
-    Window find(ProcessId window) const {
+    Window find(CopyWindow window) const {
         for (const Window& w : windows)
             if (w.handle == window) return w;
         return {};
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(mark.calls, QStringList{"take Ident4951"});
         QVERIFY(!duplicate);
         QVERIFY(!Application->Terminated());
-        QCOMPARE(mark.FirstInstanceWindow, ProcessId(0));
+        QCOMPARE(mark.FirstInstanceWindow, CopyWindow(0));
     }
 
     void firstCopyDoesNotFindItself() {
@@ -148,18 +148,18 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("terminated");
         QTest::addColumn<bool>("raised");
-        QTest::addColumn<ProcessId>("window");
+        QTest::addColumn<CopyWindow>("window");
         const QStringList searched{"take Ident4951", "duplicate", "enum"};
         const QStringList notSearched{"take Ident4951", "duplicate"};
         QTest::newRow("activate first")
-            << int(diActivateFirst) << true << searched << true << false << ProcessId(7);
+            << int(diActivateFirst) << true << searched << true << false << CopyWindow(7);
         QTest::newRow("exception")
-            << int(diException) << true << notSearched << false << true << ProcessId(0);
+            << int(diException) << true << notSearched << false << true << CopyWindow(0);
         QTest::newRow("terminate")
-            << int(diTerminate) << true << notSearched << true << false << ProcessId(0);
+            << int(diTerminate) << true << notSearched << true << false << CopyWindow(0);
         QTest::newRow("activate first, no handler")
             << int(diActivateFirst) << false << QStringList{"take Ident4951", "enum"} << true
-            << false << ProcessId(7);
+            << false << CopyWindow(7);
     }
     void duplicateStart() {
         QFETCH(int, action);
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(bool, terminated);
         QFETCH(bool, raised);
-        QFETCH(ProcessId, window);
+        QFETCH(CopyWindow, window);
         mark.result = TTake::tkHeld;
         mark.windows = {{7, "TApplication", "Pirum"}};
         auto guard = storedGuard();
@@ -199,58 +199,58 @@ private slots:
         QTest::addColumn<QByteArray>("exe");
         QTest::addColumn<QList<QByteArray>>("classes"); // one window each, handles 11, 12, ...
         QTest::addColumn<QList<QByteArray>>("texts");
-        QTest::addColumn<ProcessId>("own");
-        QTest::addColumn<ProcessId>("found");
+        QTest::addColumn<CopyWindow>("own");
+        QTest::addColumn<CopyWindow>("found");
         using L = QList<QByteArray>;
         const QByteArray pirum = "/opt/pirum/pirum";
         const L app{"TApplication"};
         QTest::newRow("same program")
-            << pirum << app << L{titleOf(pirum)} << ProcessId(0) << ProcessId(11);
+            << pirum << app << L{titleOf(pirum)} << CopyWindow(0) << CopyWindow(11);
         QTest::newRow("extension dropped")
-            << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"} << ProcessId(0) << ProcessId(11);
+            << QByteArray("/opt/Pirum.bin") << app << L{"Pirum"} << CopyWindow(0) << CopyWindow(11);
         QTest::newRow("dot in the folder only") << QByteArray("/opt/pirum.d/pirum") << app
-                                                << L{"Pirum"} << ProcessId(0) << ProcessId(11);
+                                                << L{"Pirum"} << CopyWindow(0) << CopyWindow(11);
         QTest::newRow("title in other ASCII case")
-            << QByteArray("/opt/PIRUM") << app << L{"pirum"} << ProcessId(0) << ProcessId(11);
+            << QByteArray("/opt/PIRUM") << app << L{"pirum"} << CopyWindow(0) << CopyWindow(11);
         QTest::newRow("renamed copy") << QByteArray("/opt/pirum-old") << app << L{titleOf(pirum)}
-                                      << ProcessId(0) << ProcessId(0);
+                                      << CopyWindow(0) << CopyWindow(0);
         // The running copy's title stops at the first dot, the title sought at the last.
         const QByteArray twoDots = "/opt/pirum.v2.bin";
-        QTest::newRow("two dots") << twoDots << app << L{titleOf(twoDots)} << ProcessId(0)
-                                  << ProcessId(0);
+        QTest::newRow("two dots") << twoDots << app << L{titleOf(twoDots)} << CopyWindow(0)
+                                  << CopyWindow(0);
         const QByteArray name78(78, 'p'), name79(79, 'p');
-        QTest::newRow("78 bytes") << "/opt/" + name78 << app << L{titleOf(name78)} << ProcessId(0)
-                                  << ProcessId(11);
+        QTest::newRow("78 bytes") << "/opt/" + name78 << app << L{titleOf(name78)} << CopyWindow(0)
+                                  << CopyWindow(11);
         QTest::newRow("79 bytes: read cut") << "/opt/" + name79 + ".bin" << app
-                                            << L{titleOf(name79)} << ProcessId(0) << ProcessId(0);
+                                            << L{titleOf(name79)} << CopyWindow(0) << CopyWindow(0);
         QTest::newRow("other letters keep their case")
-            << QByteArray("/opt/\xC4pirum") << app << L{"\xE4pirum"} << ProcessId(0)
-            << ProcessId(0);
+            << QByteArray("/opt/\xC4pirum") << app << L{"\xE4pirum"} << CopyWindow(0)
+            << CopyWindow(0);
         QTest::newRow("class in other ASCII case")
-            << pirum << L{"tAPPLICATION"} << L{"Pirum"} << ProcessId(0) << ProcessId(11);
+            << pirum << L{"tAPPLICATION"} << L{"Pirum"} << CopyWindow(0) << CopyWindow(11);
         QTest::newRow("other class")
-            << pirum << L{"TApplicationX"} << L{"Pirum"} << ProcessId(0) << ProcessId(0);
+            << pirum << L{"TApplicationX"} << L{"Pirum"} << CopyWindow(0) << CopyWindow(0);
         QTest::newRow("own window passed over")
-            << pirum << L{"TApplication", "TApplication"} << L{"Pirum", "Pirum"} << ProcessId(11)
-            << ProcessId(12);
+            << pirum << L{"TApplication", "TApplication"} << L{"Pirum", "Pirum"} << CopyWindow(11)
+            << CopyWindow(12);
         QTest::newRow("only the own window")
-            << pirum << app << L{"Pirum"} << ProcessId(11) << ProcessId(0);
+            << pirum << app << L{"Pirum"} << CopyWindow(11) << CopyWindow(0);
         QTest::newRow("first match wins")
             << pirum << L{"TForm1", "TApplication", "TApplication"} << L{"Pirum", "Pirum", "Pirum"}
-            << ProcessId(0) << ProcessId(12);
-        QTest::newRow("nothing running") << pirum << L{} << L{} << ProcessId(0) << ProcessId(0);
+            << CopyWindow(0) << CopyWindow(12);
+        QTest::newRow("nothing running") << pirum << L{} << L{} << CopyWindow(0) << CopyWindow(0);
     }
     void search() {
         QFETCH(QByteArray, exe);
         QFETCH(QList<QByteArray>, classes);
         QFETCH(QList<QByteArray>, texts);
-        QFETCH(ProcessId, own);
-        QFETCH(ProcessId, found);
+        QFETCH(CopyWindow, own);
+        QFETCH(CopyWindow, found);
         Application->SetExeName(exe);
         mark.result = TTake::tkHeld;
         mark.own = own;
         for (qsizetype i = 0; i < classes.size(); ++i)
-            mark.windows.push_back({ProcessId(11 + i), classes[i], texts[i]});
+            mark.windows.push_back({CopyWindow(11 + i), classes[i], texts[i]});
         auto guard = storedGuard();
         guard->Loaded();
         QCOMPARE(mark.FirstInstanceWindow, found);
@@ -258,13 +258,13 @@ private slots:
     }
 
     void finalizationBringsTheFoundWindowForward_data() {
-        QTest::addColumn<ProcessId>("window");
+        QTest::addColumn<CopyWindow>("window");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("found") << ProcessId(7) << QStringList{"foreground 7"};
-        QTest::newRow("none found") << ProcessId(0) << QStringList{};
+        QTest::newRow("found") << CopyWindow(7) << QStringList{"foreground 7"};
+        QTest::newRow("none found") << CopyWindow(0) << QStringList{};
     }
     void finalizationBringsTheFoundWindowForward() {
-        QFETCH(ProcessId, window);
+        QFETCH(CopyWindow, window);
         QFETCH(QStringList, calls);
         mark.FirstInstanceWindow = window;
         SysCtrls::Finalize();

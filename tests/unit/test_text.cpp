@@ -1,5 +1,5 @@
 // Windows-932 text: the codec, the case-insensitive comparison, the title rule.
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QtTest>

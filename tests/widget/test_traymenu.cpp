@@ -20,7 +20,7 @@ QIcon someIcon() {
     return QIcon(p);
 }
 
-NotifyIconData record(HWND wnd, std::uint32_t id) {
+NotifyIconData record(MessageWindow wnd, std::uint32_t id) {
     NotifyIconData d;
     d.hWnd = wnd;
     d.uID = id;
@@ -39,7 +39,7 @@ class TrayMenuTest : public QObject {
 private slots:
     void shellKnowsEachIconByWindowAndId() {
         TrayShell& shell = Application->Tray();
-        const HWND wnd = AllocateHWnd([](TMessage&) {});
+        const MessageWindow wnd = AllocateHWnd([](TMessage&) {});
         QVERIFY(!shell.Modify(record(wnd, 1)));
         QVERIFY(!shell.Delete(record(wnd, 1)));
         QVERIFY(shell.Add(record(wnd, 1)));

@@ -1,4 +1,4 @@
-#include "Platform/System/Text.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 #include <cerrno>
