@@ -299,7 +299,14 @@ private slots:
         QString said;
         auto saidSoFar = [&] { return said += QString::fromUtf8(pirum->readAllStandardError()); };
 
-        QVERIFY(session->clickAt(origin(other) + QPoint(50, 20)));
+        // Pressed once the compositor has the pointer over the window: a
+        // press before that goes where the pointer was.
+        QVERIFY(session->clickAt(origin(other) + QPoint(50, 20), [&] {
+            return XSession::waitFor([&] {
+                return session->run("xdotool", {"getmouselocation"})
+                    .contains("window:" + other + u'\n');
+            });
+        }));
         QVERIFY(XSession::waitFor([&] { return active() == hex(other); }));
         // As a user's pointer comes to the labels before it clicks.
         QVERIFY(session->clickAt(origin(window) + QPoint(28, 12), [&] {
