@@ -54,12 +54,6 @@ XSession::XSession(Options options) {
 }
 
 XSession::~XSession() {
-    // What the session's programs said goes with a failed test's output.
-    if (QTest::currentTestFailed())
-        for (const auto& child : children_)
-            if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
-                qInfo().noquote() << child->program()
-                                  << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
     endPrograms();
     if (xvfb_) {
         xvfb_->terminate();
@@ -76,6 +70,11 @@ void XSession::killServer() {
 }
 
 void XSession::endPrograms() {
+    if (QTest::currentTestFailed())
+        for (const auto& child : children_)
+            if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
+                qInfo().noquote() << child->program()
+                                  << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         (*it)->kill();
         (*it)->waitForFinished(3000);

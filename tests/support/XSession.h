@@ -28,7 +28,8 @@ public:
     // and the window manager go on.
     static int runInProcess(int argc, char** argv, Options options,
                             const std::function<int(XSession&)>& body);
-    // Ends the programs started in the session (the X server stays).
+    // Ends the programs started in the session (the X server stays); what
+    // they said goes with a failed test's output.
     void endPrograms();
 
     // The X server runs, and the window manager when one was asked for.
@@ -103,12 +104,14 @@ public:
     QProcess* setClipboard(const QString& text);
     bool screenshot(const QString& path, const QString& window = QStringLiteral("root")) const;
 
+protected:
+    QProcessEnvironment env_;
+
 private:
     QTemporaryDir runtime_;
     QTemporaryDir home_;
     QTemporaryDir logs_; // the children's standard error
     QString display_;
-    QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
     bool wmReady_ = true;
     QProcess* tray_ = nullptr;
