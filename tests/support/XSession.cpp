@@ -215,14 +215,18 @@ bool XSession::showsNote() const {
 }
 
 QRect XSession::trayIcon() const {
+    QRect place;
     for (const QString& id : programWindows()) {
         const QRect g = geometry(id);
-        if (g.width() <= 0 || g.width() > 32 || g.height() > 32 || !isViewable(id)) continue;
-        // Its place counts once it holds: the tray host may still be placing it.
-        QThread::msleep(100);
-        return geometry(id) == g ? g : QRect();
+        if (g.width() > 0 && g.width() <= 32 && g.height() <= 32 && isViewable(id)) {
+            place = g;
+            break;
+        }
     }
-    return {};
+    // Its place counts once it holds: the tray host may still be placing it.
+    const bool held = !place.isEmpty() && place == lastTrayIcon_;
+    lastTrayIcon_ = place;
+    return held ? place : QRect();
 }
 
 void XSession::startTrayHost() {

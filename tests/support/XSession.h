@@ -64,7 +64,8 @@ public:
     bool showsNote() const;
     // The window's _NET_WM_WINDOW_TYPE, as xprop names it.
     QString windowType(const QString& window) const;
-    // The program's docked tray icon, or an empty rectangle.
+    // The program's docked tray icon once its place holds (the same in two
+    // calls in a row, as a poll makes them), else an empty rectangle.
     QRect trayIcon() const;
     void startTrayHost();
     void stopTrayHost();
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<QProcess> xvfb_;
     bool wmReady_ = true;
     QProcess* tray_ = nullptr;
+    mutable QRect lastTrayIcon_;
     std::vector<std::unique_ptr<QProcess>> children_;
 };
 
