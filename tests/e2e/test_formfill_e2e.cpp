@@ -23,8 +23,9 @@ const char* const FormPage = R"(<!DOCTYPE html>
 <label>電話番号 <input id="phone"></label><br>
 <label>メールアドレス <input id="mail"></label><br>
 </form><script>
+const loaded = Date.now() + '.' + Math.random();
 const show = () => { document.title = ['form', ...[...document.querySelectorAll('input')]
-    .map(i => i.value), document.activeElement.id || '-'].join('|'); };
+    .map(i => i.value), document.activeElement.id || '-', loaded].join('|'); };
 for (const e of ['input', 'change', 'focusin', 'focusout']) document.addEventListener(e, show);
 show();
 </script></body></html>
@@ -90,9 +91,12 @@ class FormFillE2E : public QObject {
     }
 
     // The fields' values and the focused field's id.
-    QStringList form() const {
-        QStringList f = x->run("xdotool", {"getwindowname", browserWindow}).trimmed().split('|');
-        return f.size() == 8 ? f.mid(1) : QStringList();
+    QStringList form() const { return page().mid(1, 7); }
+    // The page's title: "form", the fields, the focus, the moment it was loaded.
+    QStringList page() const {
+        const QStringList f =
+            x->run("xdotool", {"getwindowname", browserWindow}).trimmed().split('|');
+        return f.size() == 9 ? f : QStringList();
     }
     static QStringList filled(int fields, const QString& focused) {
         QStringList f;
@@ -103,9 +107,17 @@ class FormFillE2E : public QObject {
     // An empty form, its first field focused, in the active browser.
     void freshForm() {
         x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
+        const QString before = page().value(8);
         x->key(QString(), "F5");
-        QVERIFY2(XSession::waitFor([&] { return form() == filled(0, "name"); }, 20000),
-                 qPrintable(form().join('|')));
+        // The page loaded anew: keys sent while the old one was still there
+        // are lost in the reload.
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         const QStringList p = page();
+                         return p.value(8) != before && p.mid(1, 7) == filled(0, "name");
+                     },
+                     20000),
+                 qPrintable(page().join('|')));
         QVERIFY(XSession::waitFor([&] { return x->activeWindow() == browserWindow; }));
     }
 
