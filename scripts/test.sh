@@ -11,7 +11,10 @@ scripts/setup.sh
 # A failure here still lets the sanitizer run below find what it finds; the
 # script fails at its end.
 status=0
-(cd build && ctest --output-on-failure -j2 "$@") || status=$?
+# The end-to-end tests mostly wait for their X servers: as many at once as
+# there are cores, two at least.
+jobs=$(( $(nproc) > 2 ? $(nproc) : 2 ))
+(cd build && ctest --output-on-failure -j"$jobs" "$@") || status=$?
 
 # The whole suite also runs the unit and widget tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a build tree of their own:
@@ -30,5 +33,5 @@ mapfile -t targets < <(cd build-san && ctest -N -L "$labels" -E "$skip" | sed -n
 cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
 cd build-san
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j2 -L "$labels" -E "$skip" || status=$?
+    ctest --output-on-failure -j"$jobs" -L "$labels" -E "$skip" || status=$?
 exit $status
