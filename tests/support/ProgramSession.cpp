@@ -1,7 +1,9 @@
 #include "support/ProgramSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QtTest>
 
 ProgramSession::ProgramSession(const Options& options)
     : XSession(XSession::Options{.windowManager = options.windowManager, .tray = options.tray}),
@@ -26,6 +28,20 @@ ProgramSession::ProgramSession(const Options& options)
 }
 
 ProgramSession::~ProgramSession() {
+    // What the screen showed goes with a failed test: a box the test did
+    // not expect, a window somewhere else.
+    if (QTest::currentTestFailed() && XSession::ok()) {
+        QStringList shown;
+        for (const QString& w : programWindows())
+            shown << w + QStringLiteral(" \"") +
+                         run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w})
+                             .trimmed() +
+                         QStringLiteral("\" ") + windowType(w);
+        const QString shot = QDir::temp().filePath(
+            QStringLiteral("pirum-e2e-failed-%1.png").arg(QCoreApplication::applicationPid()));
+        qInfo().noquote() << "the program's windows:" << shown.join(QStringLiteral(", "))
+                          << "; the screen:" << (screenshot(shot) ? shot : QStringLiteral("none"));
+    }
     endPrograms();
     endDescendants(); // the daemons, then the X server
 }
