@@ -11,7 +11,10 @@ scripts/setup.sh
 # A failure here still lets the sanitizer run below find what it finds; the
 # script fails at its end.
 status=0
-(cd build && ctest --output-on-failure -j2 "$@") || status=$?
+# The end-to-end tests mostly wait for their X servers: as many at once as
+# there are cores, two at least.
+jobs=$(( $(nproc) > 2 ? $(nproc) : 2 ))
+(cd build && ctest --output-on-failure -j"$jobs" "$@") || status=$?
 
 # The whole suite also runs the unit and widget tests once more under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, in a build
@@ -28,5 +31,5 @@ skip='desktopfiles'
 mapfile -t targets < <(cd build-san && ctest -N -L "$labels" -E "$skip" | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
 # ctest gives the tests the sanitizers' options (PIRUM_SANITIZE).
-(cd build-san && ctest --output-on-failure -j2 -L "$labels" -E "$skip") || status=$?
+(cd build-san && ctest --output-on-failure -j"$jobs" -L "$labels" -E "$skip") || status=$?
 exit $status

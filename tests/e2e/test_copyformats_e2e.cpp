@@ -1,8 +1,8 @@
 // The real program on a private X server: copying a row in another form
 // through the 形式を選んでコピー submenu, chosen by its access keys, and what
 // the submenu shows of each item's copy.
+#include "support/ProgramSession.h"
 #include "support/RootWatch.h"
-#include "support/XSession.h"
 
 #include <QDir>
 #include <QImage>
@@ -10,14 +10,12 @@
 
 class CopyFormatsE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
-    QString window;
+    std::unique_ptr<ProgramSession> x;
 
     // Opens the submenu on row `row`'s label; its window, or empty.
     QString openSubmenu(int row) {
         const QStringList before = x->programWindows();
-        x->clickLabel(window, row, 3);
+        x->clickLabel(x->window, row, 3);
         const QString menu = x->waitForMenu(before);
         if (menu.isEmpty()) return {};
         x->key(QString(), QStringLiteral("f"));
@@ -31,17 +29,10 @@ class CopyFormatsE2E : public QObject {
 
 private slots:
     void init() {
-        x = std::make_unique<XSession>();
-        QVERIFY2(x->ok(), "no X server");
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        x->startProgram(*program);
-        window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "the window did not appear");
+        x = std::make_unique<ProgramSession>();
+        QVERIFY2(x->startPirum(), x->problem());
     }
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     void menuItemsCopyTheConvertedRow() {
         const struct {
@@ -60,11 +51,11 @@ private slots:
             {13, "０３ー１２３４ー５６７８", "f b", "0312345678"},
         };
         for (const auto& c : cases) {
-            x->clickBox(window, c.row);
-            x->type(window, QString::fromUtf8(c.text));
+            x->clickBox(x->window, c.row);
+            x->type(x->window, QString::fromUtf8(c.text));
             x->setClipboard(QStringLiteral("before"));
-            x->clickLabel(window, c.row, 3);
-            QVERIFY(!x->waitForMenu({window}).isEmpty());
+            x->clickLabel(x->window, c.row, 3);
+            QVERIFY(!x->waitForMenu({x->window}).isEmpty());
             x->key(QString(), QString::fromLatin1(c.keys));
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(c.expected), 5000);
         }
@@ -86,8 +77,8 @@ private slots:
         QList<QRect> sizes;
         QList<QImage> images;
         for (const auto& r : rows) {
-            x->clickBox(window, r.row);
-            x->type(window, r.text);
+            x->clickBox(x->window, r.row);
+            x->type(x->window, r.text);
             const QString submenu = openSubmenu(r.row);
             QVERIFY2(!submenu.isEmpty(), "the submenu did not open");
             sizes << x->geometry(submenu);
@@ -106,15 +97,15 @@ private slots:
     }
 
     void copyShowsATooltipThatGoesAway() {
-        x->clickBox(window, 0);
-        x->type(window, QStringLiteral("yamada"));
+        x->clickBox(x->window, 0);
+        x->type(x->window, QStringLiteral("yamada"));
         x->setClipboard(QStringLiteral("before"));
         // The sign stays a second: it is seen however long the checks take.
         RootWatch watch(x->display());
-        x->clickLabel(window, 0);
+        x->clickLabel(x->window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("yamada"), 5000);
         watch.poll();
-        QVERIFY2(watch.lowPopupsShownBy(window.toUInt(), 40) > 0, "no sign of the copy");
+        QVERIFY2(watch.lowPopupsShownBy(x->window.toUInt(), 40) > 0, "no sign of the copy");
         QVERIFY2(XSession::waitFor([&] { return !x->showsNote(); }), "the sign stays");
     }
 };

@@ -3,8 +3,7 @@
 // when the two paste items are on, pastes there and moves to the next field.
 // The browser shows a six-field entry form whose script mirrors the fields'
 // values and the focused field into its title.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QDir>
 #include <QtTest>
@@ -24,8 +23,9 @@ const char* const FormPage = R"(<!DOCTYPE html>
 <label>電話番号 <input id="phone"></label><br>
 <label>メールアドレス <input id="mail"></label><br>
 </form><script>
+const loaded = Date.now() + '.' + Math.random();
 const show = () => { document.title = ['form', ...[...document.querySelectorAll('input')]
-    .map(i => i.value), document.activeElement.id || '-'].join('|'); };
+    .map(i => i.value), document.activeElement.id || '-', loaded].join('|'); };
 for (const e of ['input', 'change', 'focusin', 'focusout']) document.addEventListener(e, show);
 show();
 </script></body></html>
@@ -54,31 +54,23 @@ const QByteArray BothOn = "[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=1\r\n";
 
 class FormFillE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
+    std::unique_ptr<ProgramSession> x;  // as the session user
     std::unique_ptr<QTemporaryDir> web; // the page and the browser's profile
-    std::unique_ptr<QTemporaryDir> runtime;
-    std::unique_ptr<ProgramCopy> program;
-    QProcessEnvironment env; // the session user's
+    QProcessEnvironment env;            // the session's, without a bus
     QProcess* browser = nullptr;
     QString browserWindow;
     QProcess* pirum = nullptr;
     QString window;
     std::unique_ptr<QProcess> activeSpy; // every change of the active window
 
-    QProcess* startAsUser(const QString& command, const QStringList& args,
-                          const QProcessEnvironment& e) {
-        const QStringList line = asSessionUser(command, args);
-        return x->start(line.first(), line.mid(1), QDir::tempPath(), e);
-    }
-
     void startBrowser(const QProcessEnvironment& e) {
-        browser =
-            startAsUser("chromium",
-                        {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
-                         "--disable-gpu", "--password-store=basic",
-                         "--user-data-dir=" + web->filePath("profile"), "--window-position=420,40",
-                         "--window-size=700,500", "--app=file://" + web->filePath("form.html")},
-                        e);
+        browser = x->startAsUser("chromium",
+                                 {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                                  "--disable-gpu", "--password-store=basic",
+                                  "--user-data-dir=" + web->filePath("profile"),
+                                  "--window-position=420,40", "--window-size=700,500",
+                                  "--app=file://" + web->filePath("form.html")},
+                                 e);
         QVERIFY2(XSession::waitFor(
                      [&] {
                          const QStringList found =
@@ -99,9 +91,12 @@ class FormFillE2E : public QObject {
     }
 
     // The fields' values and the focused field's id.
-    QStringList form() const {
-        QStringList f = x->run("xdotool", {"getwindowname", browserWindow}).trimmed().split('|');
-        return f.size() == 8 ? f.mid(1) : QStringList();
+    QStringList form() const { return page().mid(1, 7); }
+    // The page's title: "form", the fields, the focus, the moment it was loaded.
+    QStringList page() const {
+        const QStringList f =
+            x->run("xdotool", {"getwindowname", browserWindow}).trimmed().split('|');
+        return f.size() == 9 ? f : QStringList();
     }
     static QStringList filled(int fields, const QString& focused) {
         QStringList f;
@@ -112,22 +107,29 @@ class FormFillE2E : public QObject {
     // An empty form, its first field focused, in the active browser.
     void freshForm() {
         x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
+        const QString before = page().value(8);
         x->key(QString(), "F5");
-        QVERIFY2(XSession::waitFor([&] { return form() == filled(0, "name"); }, 20000),
-                 qPrintable(form().join('|')));
+        // The page loaded anew: keys sent while the old one was still there
+        // are lost in the reload.
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         const QStringList p = page();
+                         return p.value(8) != before && p.mid(1, 7) == filled(0, "name");
+                     },
+                     20000),
+                 qPrintable(page().join('|')));
         QVERIFY(XSession::waitFor([&] { return x->activeWindow() == browserWindow; }));
     }
 
     void startPirum(const QByteArray& settings) {
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        writeFile(program->file("Pirum.ini"), settings);
-        for (const QString& path : {program->dir(), program->exe(), program->file("Pirum.ini")})
-            giveToSessionUser(path);
+        writeFile(x->settingsPath(), settings);
+        giveToSessionUser(x->settingsPath());
         QProcessEnvironment e = env;
         e.insert("QT_LOGGING_RULES", "pirum.paste=true");
-        pirum = startAsUser(program->exe(), {}, e);
-        window = x->waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
+        const bool started = x->startPirum(e);
+        pirum = x->pirum;
+        window = x->window;
+        QVERIFY2(started, x->problem());
     }
     void endPirum() {
         if (!pirum) return;
@@ -179,31 +181,21 @@ class FormFillE2E : public QObject {
 
 private slots:
     void initTestCase() {
-        adoptOrphans();
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
-        QVERIFY(x->ok());
+        x = std::make_unique<ProgramSession>(
+            ProgramSession::Options{.windowManager = true, .sessionUser = true});
+        QVERIFY2(x->ok(), x->problem());
         web = std::make_unique<QTemporaryDir>();
         writeFile(web->filePath("form.html"), FormPage);
-        QDir().mkpath(web->filePath("home"));
-        for (const QString& path : {web->path(), web->filePath("form.html"), web->filePath("home")})
+        for (const QString& path : {web->path(), web->filePath("form.html")})
             giveToSessionUser(path);
         env = x->env();
-        env.insert("HOME", web->filePath("home"));
-        env.remove("XDG_CONFIG_HOME");
-        runtime = std::make_unique<QTemporaryDir>(); // the session's own belongs to root
-        giveToSessionUser(runtime->path());
-        QFile::setPermissions(runtime->path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("XDG_RUNTIME_DIR", runtime->path());
         startBrowser(env);
     }
     void cleanupTestCase() {
         endPirum();
         stopBrowser();
-        endDescendants();
         x.reset();
         web.reset();
-        runtime.reset();
     }
     void cleanup() {
         endPirum();
@@ -342,34 +334,12 @@ private slots:
     // method's session.
     void clicksFillTheFormWithAnInputMethodOn() {
         stopBrowser();
-        QProcessEnvironment e = env;
-        const QString bus = runtime->filePath("bus");
-        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus);
-        startAsUser("dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + bus}, e);
-        QVERIFY2(XSession::waitFor([&] { return QFileInfo::exists(bus); }), "no session bus");
-        const QString config = web->filePath("home/.config/fcitx5");
-        QDir().mkpath(config);
-        writeFile(config + "/profile",
-                  "[Groups/0]\nName=Default\nDefault Layout=jp\nDefaultIM=mozc\n\n"
-                  "[Groups/0/Items/0]\nName=keyboard-jp\nLayout=\n\n"
-                  "[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n");
-        for (const QString& path : {web->filePath("home/.config"), config, config + "/profile"})
-            giveToSessionUser(path);
+        QVERIFY2(x->startSessionBus(), "no session bus");
+        QProcessEnvironment e = x->env();
         e.insert("XMODIFIERS", "@im=fcitx");
         e.insert("GTK_IM_MODULE", "fcitx");
-        startAsUser("fcitx5", {}, e);
-        auto remote = [&](const QStringList& args) {
-            QProcess p;
-            p.setProcessEnvironment(e);
-            const QStringList line = asSessionUser("fcitx5-remote", args);
-            p.start(line.first(), line.mid(1));
-            if (!p.waitForFinished(10000)) p.kill();
-            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-                       ? QString::fromUtf8(p.readAll()).trimmed()
-                       : QStringLiteral("(failed)");
-        };
-        QVERIFY2(XSession::waitFor([&] { return remote({}) != "(failed)"; }, 20000),
-                 "fcitx5 did not come up");
+        QVERIFY2(x->startFcitx(e), "fcitx5 did not come up");
+        auto remote = [&](const QStringList& args) { return x->fcitxRemote(args, e); };
         startBrowser(e);
         if (QTest::currentTestFailed()) return;
         startPirum(handWritten(BothOn));

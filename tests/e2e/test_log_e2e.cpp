@@ -1,28 +1,23 @@
 // The program's log: silent by default, and with QT_LOGGING_RULES turned on
 // it says which choices it made and why. The real program in a program folder
 // that its group can write, which sends the settings file to the config folder.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QtTest>
 
 class LogE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<ProgramSession> x;
 
 private slots:
     void init() {
-        x = std::make_unique<XSession>();
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        QVERIFY(QFile::setPermissions(program->dir(), QFile::permissions(program->dir()) |
-                                                          QFile::WriteGroup | QFile::ExeGroup));
+        x = std::make_unique<ProgramSession>();
+        QVERIFY2(x->ok(), x->problem());
+        const QString dir = x->program().dir();
+        QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteGroup |
+                                               QFile::ExeGroup));
     }
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     void fallbackIsLoggedOnlyWhenAsked_data() {
         QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES, none when empty
@@ -51,17 +46,17 @@ private slots:
         QProcessEnvironment env = x->env();
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         if (!rules.isEmpty()) env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
-        QProcess* p = x->startProgram(*program, env);
-        QVERIFY(!x->waitForWindow(QStringLiteral("Pirum")).isEmpty());
+        QVERIFY2(x->startPirum(env), x->problem());
+        QProcess* p = x->pirum;
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
         const QString log = QString::fromUtf8(x->errorOutput(p));
         // The program's folder gets nothing; the file went where the log says.
-        QVERIFY(!QFile::exists(program->file(QStringLiteral("Pirum.ini"))));
+        QVERIFY(!QFile::exists(x->program().file(QStringLiteral("Pirum.ini"))));
         QVERIFY(QFile::exists(x->home() + QStringLiteral("/.config/Pirum.ini")));
         auto filled = [&](QString text) {
             return text.replace(QStringLiteral("%home"), x->home())
-                .replace(QStringLiteral("%dir"), program->dir())
+                .replace(QStringLiteral("%dir"), x->program().dir())
                 .replace(QStringLiteral("%runtime"), x->env().value("XDG_RUNTIME_DIR"));
         };
         for (const QString& line : expected)

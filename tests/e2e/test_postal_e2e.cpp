@@ -1,7 +1,7 @@
 // The real program on a private X server: a postal code typed into its row and
 // Enter fill the address and city rows, read back through their label buttons
 // and the clipboard; the postal-code data is not read at start-up.
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QtTest>
 
@@ -12,26 +12,17 @@
 
 class PostalE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
-    QString window;
+    std::unique_ptr<ProgramSession> x;
 
-    void startPirum() {
-        x = std::make_unique<XSession>();
-        QVERIFY2(x->ok(), "no X server");
-        x->startProgram(*program);
-        window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "the window did not appear");
-    }
-    QString copyRow(int row) { return x->copyRow(window, row); }
-    void enterCode(const QString& code) { x->enterRow(window, 3, code); }
+    QString copyRow(int row) { return x->copyRow(x->window, row); }
+    void enterCode(const QString& code) { x->enterRow(x->window, 3, code); }
 
 private slots:
-    void init() { program = std::make_unique<ProgramCopy>(PIRUM_BINARY); }
-    void cleanup() {
-        x.reset();
-        program.reset();
+    void init() {
+        x = std::make_unique<ProgramSession>();
+        QVERIFY2(x->ok(), x->problem());
     }
+    void cleanup() { x.reset(); }
 
     void codeAndEnterFillAddressAndCity_data() {
         QTest::addColumn<QString>("code");
@@ -55,8 +46,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, address);
         QFETCH(QString, city);
-        startPirum();
-        if (QTest::currentTestFailed()) return;
+        QVERIFY2(x->startPirum(), x->problem());
         enterCode(code);
         QCOMPARE(copyRow(4), address);
         QCOMPARE(copyRow(5), city);
@@ -64,8 +54,7 @@ private slots:
     }
 
     void severalTownAreasOfferAPick() {
-        startPirum();
-        if (QTest::currentTestFailed()) return;
+        QVERIFY2(x->startPirum(), x->problem());
         const QStringList shown = x->programWindows();
         enterCode(QStringLiteral("011-0951"));
         QVERIFY2(!x->waitForMenu(shown).isEmpty(), "no list of town areas");
@@ -80,17 +69,16 @@ private slots:
         // it: the program does not take it, says so at the row (nothing
         // else can be trusted here) and goes on working.
         if (::geteuid() != 0) QSKIP("acting as another user needs root");
-        const QString table = program->file(QStringLiteral("postal-codes.dat"));
-        const QString source = program->file(QStringLiteral("source.dat"));
+        const QString table = x->program().file(QStringLiteral("postal-codes.dat"));
+        const QString source = x->program().file(QStringLiteral("source.dat"));
         QVERIFY(QFile::rename(table, source));
-        QVERIFY(::chmod(QFile::encodeName(program->dir()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(x->program().dir()).constData(), 0777) == 0);
         QCOMPARE(QProcess::execute(QStringLiteral("setpriv"),
                                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "cp",
                                     source, table}),
                  0);
         QVERIFY(QFile::remove(source));
-        startPirum();
-        if (QTest::currentTestFailed()) return;
+        QVERIFY2(x->startPirum(), x->problem());
         enterCode(QStringLiteral("100-0001"));
         QCOMPARE(copyRow(4), QString());
         QCOMPARE(copyRow(5), QString());
@@ -98,8 +86,7 @@ private slots:
     }
 
     void manyTownAreasAShortListThatNarrows() {
-        startPirum();
-        if (QTest::currentTestFailed()) return;
+        QVERIFY2(x->startPirum(), x->problem());
         const QStringList before = x->programWindows();
         enterCode(QStringLiteral("452-0961"));
         QString list;
@@ -125,14 +112,13 @@ private slots:
     void startUpDoesNotReadTheData() {
         // A pipe in the table's place: a program that opened it at start-up
         // would wait for a writer and never show its window.
-        const QString table = program->file(QStringLiteral("postal-codes.dat"));
+        const QString table = x->program().file(QStringLiteral("postal-codes.dat"));
         QVERIFY(QFile::exists(table));
         QVERIFY(QFile::remove(table));
         QCOMPARE(::mkfifo(QFile::encodeName(table).constData(), 0600), 0);
-        startPirum();
-        if (QTest::currentTestFailed()) return;
-        x->clickBox(window, 0);
-        x->type(window, QStringLiteral("started"));
+        QVERIFY2(x->startPirum(), x->problem());
+        x->clickBox(x->window, 0);
+        x->type(x->window, QStringLiteral("started"));
         QCOMPARE(copyRow(0), QStringLiteral("started"));
     }
 };

@@ -3,8 +3,7 @@
 // guard in the user's home, and says so when no private folder is left at all.
 // The test runs in a /tmp of its own (a private mount), so the planted names
 // touch nobody else's.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QDir>
 #include <QtTest>
@@ -38,8 +37,7 @@ int asOtherUser(const QString& command) {
 
 class PrivateFolderE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<ProgramSession> x;
 
     // The session's environment without a runtime folder.
     QProcessEnvironment env(const QString& home) const {
@@ -59,14 +57,12 @@ private slots:
         if (!privateTmp) QSKIP("needs root and a mount namespace for a private /tmp");
     }
     void init() {
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(programFolder + QStringLiteral("/pirum"));
-        QVERIFY2(program->ok(), "the program was not copied");
+        x = std::make_unique<ProgramSession>(ProgramSession::Options{
+            .windowManager = true, .binary = programFolder + QStringLiteral("/pirum")});
+        QVERIFY2(x->ok(), x->problem());
     }
     void cleanup() {
         x.reset();
-        program.reset();
         runTool(QStringLiteral("rm"),
                 {QStringLiteral("-rf"), sharedName(), QStringLiteral("/tmp/elsewhere")});
     }
@@ -85,13 +81,12 @@ private slots:
         const struct stat planted = lstatOf(sharedName());
         QCOMPARE(planted.st_uid, uid_t(65534));
 
-        QProcess* first = x->startProgram(*program, env(x->home()));
-        const QString window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY(!window.isEmpty());
-        QVERIFY(isMainWindow(window)); // no box: the guard is on
+        QVERIFY2(x->startPirum(env(x->home())), x->problem());
+        QProcess* first = x->pirum;
+        QVERIFY(isMainWindow(x->window)); // no box: the guard is on
         // A loaded machine makes any start slow: wait for the second copy to
         // end or to show a window of its own, whichever comes.
-        QProcess* second = x->startProgram(*program, env(x->home()));
+        QProcess* second = x->startProgram(x->program(), env(x->home()));
         XSession::waitFor(
             [&] {
                 return second->state() == QProcess::NotRunning ||
@@ -124,9 +119,9 @@ private slots:
         const QString home = x->home() + QStringLiteral("/not-a-folder");
         writeFile(home, "x");
 
-        QProcess* first = x->startProgram(*program, env(home));
-        const QString box = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY(!box.isEmpty());
+        QVERIFY2(x->startPirum(env(home)), x->problem());
+        QProcess* first = x->pirum;
+        const QString box = x->window;
         QVERIFY2(!isMainWindow(box), "the program started without saying that its guard is off");
         x->key(box, QStringLiteral("Return"));
         QVERIFY(XSession::waitFor([&] {

@@ -1,7 +1,6 @@
 // The settings file of the real program: typed values survive a restart,
 // every way of closing saves, and a killed save never leaves a mix.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -13,18 +12,13 @@
 
 class SettingsE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<ProgramSession> x;
 
     QProcess* start(QString* window) {
-        QProcess* p = x->startProgram(*program);
-        *window = x->waitForWindow("Pirum");
-        return p;
+        *window = x->startPirum() ? x->window : QString();
+        return x->pirum;
     }
-    QByteArray file() const {
-        QFile f(program->file("Pirum.ini"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-    }
+    QByteArray file() const { return QFile::exists(x->settingsPath()) ? x->settings() : "<none>"; }
     // Registers the sample values in their rows; true once the window has
     // taken the last (a copy of its row comes after it).
     bool enterSamples(const QString& w) {
@@ -48,22 +42,19 @@ class SettingsE2E : public QObject {
 
 private slots:
     void init() {
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true, .tray = true});
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x = std::make_unique<ProgramSession>(
+            ProgramSession::Options{.windowManager = true, .tray = true});
+        QVERIFY2(x->ok(), x->problem());
     }
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     // A program folder whose name is no valid UTF-8 (Latin-1 "café"): the
     // program reads the settings file beside it and saves there, nowhere else.
     void programFolderWithAnyBytes() {
-        const QByteArray folder = QFile::encodeName(program->dir()) + "/caf\xE9";
+        const QByteArray folder = QFile::encodeName(x->program().dir()) + "/caf\xE9";
         QVERIFY(::mkdir(folder.constData(), 0700) == 0);
         const QByteArray exe = folder + "/pirum";
-        const QByteArray binary = readFile(program->exe());
+        const QByteArray binary = readFile(x->program().exe());
         const int fd = ::open(exe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, binary.constData(), size_t(binary.size())), ssize_t(binary.size()));
@@ -75,10 +66,10 @@ private slots:
         QCOMPARE(::write(out, sample.constData(), size_t(sample.size())), ssize_t(sample.size()));
         ::close(out);
         QTemporaryDir elsewhere; // the working folder
-        QProcess* p =
-            x->start("/bin/sh",
-                     {"-c", "exec \"$(printf '%s/caf\\351/pirum' \"$1\")\"", "sh", program->dir()},
-                     elsewhere.path());
+        QProcess* p = x->start(
+            "/bin/sh",
+            {"-c", "exec \"$(printf '%s/caf\\351/pirum' \"$1\")\"", "sh", x->program().dir()},
+            elsewhere.path());
         const QString w = x->waitForWindow("Pirum");
         QVERIFY(!w.isEmpty());
         x->clickLabel(w, 0);
@@ -100,7 +91,7 @@ private slots:
         QVERIFY(QDir(elsewhere.path())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
-        QVERIFY(!QFile::exists(program->file("Pirum.ini")));
+        QVERIFY(!QFile::exists(x->settingsPath()));
         // Qt cannot name this folder to remove it.
         ::unlink(ini.constData());
         ::unlink(exe.constData());
@@ -194,8 +185,8 @@ private slots:
         // Laid out by hand, as Pirum never writes it.
         const QByteArray handWritten =
             "; kept by hand\n[URL]\nURL.0=https://example.org/\nURL.Count=1\n";
-        writeFile(program->file("Pirum.ini"), handWritten);
-        const struct stat before = lstatOf(program->file("Pirum.ini"));
+        writeFile(x->settingsPath(), handWritten);
+        const struct stat before = lstatOf(x->settingsPath());
         QString w;
         QProcess* p = nullptr;
         // Any save is bigger than this: it fails (EFBIG, for root too).
@@ -206,9 +197,9 @@ private slots:
         ::kill(pid_t(p->processId()), SIGTERM);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
-        QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
-        QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(x->settings(), handWritten);
+        QCOMPARE(lstatOf(x->settingsPath()).st_ino, before.st_ino);
+        QCOMPARE(QDir(x->program().dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"Pirum.ini", "pirum", "postal-codes.dat"}));
     }
 
@@ -218,7 +209,7 @@ private slots:
             "[Form]\r\nPosition.X=198\r\nPosition.Y=109\r\n[Etc]\r\nEtc.Count=20000\r\n";
         for (int i = 0; i < 20000; ++i)
             old += "Etc." + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\r\n";
-        QFile f(program->file("Pirum.ini"));
+        QFile f(x->settingsPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(old);
         f.close();

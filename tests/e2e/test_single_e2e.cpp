@@ -1,8 +1,7 @@
 // One running copy: a second start of the real program ends at once, writes
 // nothing and brings the first copy forward.
+#include "support/ProgramSession.h"
 #include "support/RootWatch.h"
-#include "support/TestSupport.h"
-#include "support/XSession.h"
 
 #include <QDir>
 #include <QtTest>
@@ -11,39 +10,36 @@
 
 class SingleE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<ProgramSession> x;
 
-    QProcess* startPirum() { return x->startProgram(*program); }
+    // Another start, not waited for.
+    QProcess* startAnother() { return x->startProgram(x->program()); }
 
 private slots:
     void init() {
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true, .tray = true});
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x = std::make_unique<ProgramSession>(
+            ProgramSession::Options{.windowManager = true, .tray = true});
+        QVERIFY2(x->ok(), x->problem());
     }
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     void secondStartEndsAndBringsFirstForward() {
-        QProcess* first = startPirum();
-        const QString window = x->waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* first = x->pirum;
+        const QString window = x->window;
         // Something to keep: a settings file the second start must not touch.
         x->enterRow(window, 0, "kept");
         x->clickLabel(window, 0);
         x->key(window, "alt+F4");
         QVERIFY(first->waitForFinished(10000));
         const QByteArray saved = [&] {
-            QFile f(program->file("Pirum.ini"));
+            QFile f(x->settingsPath());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
 
-        first = startPirum();
-        const QString firstWindow = x->waitForWindow("Pirum");
-        QVERIFY(!firstWindow.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        first = x->pirum;
+        const QString firstWindow = x->window;
         // Another window takes the focus; the second start must give it back.
         x->start("xmessage", {"-title", "other", "-geometry", "+700+500", "another program"});
         const QString otherWindow = x->waitForWindow("other", 5000);
@@ -51,14 +47,14 @@ private slots:
         x->run("xdotool", {"windowactivate", "--sync", otherWindow}, 5000);
         QVERIFY(XSession::waitFor([&] { return x->activeWindow() == otherWindow; }));
 
-        QProcess* second = startPirum();
+        QProcess* second = startAnother();
         QVERIFY2(second->waitForFinished(5000), "the second start did not end");
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
         QVERIFY(XSession::waitFor([&] { return x->activeWindow() == firstWindow; }, 5000));
         QCOMPARE(x->windows("Pirum").size(), 1);
-        QFile f(program->file("Pirum.ini"));
+        QFile f(x->settingsPath());
         QVERIFY(!saved.isEmpty() ? f.open(QIODevice::ReadOnly) : true);
         if (!saved.isEmpty()) QCOMPARE(f.readAll(), saved);
     }
@@ -66,15 +62,15 @@ private slots:
     // Hidden in the notification area, the first copy comes back and forward:
     // otherwise the user sees nothing happen.
     void secondStartShowsTheWindowHiddenInTheTray() {
-        QProcess* first = startPirum();
-        const QString window = x->waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* first = x->pirum;
+        const QString window = x->window;
         QVERIFY2(XSession::waitFor([&] { return !x->trayIcon().isEmpty(); }), "no tray icon");
         x->clickLabel(window, 0);
         x->key(window, "ctrl+t");
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(window); }));
 
-        QProcess* second = startPirum();
+        QProcess* second = startAnother();
         QVERIFY2(second->waitForFinished(5000), "the second start did not end");
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
@@ -98,18 +94,18 @@ private slots:
         QFETCH(QString, launchId);
         QFETCH(QByteArray, message);
         // No window manager or tray host: nothing else makes windows meanwhile.
-        x = std::make_unique<XSession>();
-        QVERIFY(x->ok());
-        QProcess* first = startPirum();
-        const QString window = x->waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
+        x.reset();
+        x = std::make_unique<ProgramSession>();
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* first = x->pirum;
+        const QString window = x->window;
         // The first copy may still be making windows of its own: they count not.
         RootWatch watch(x->display());
         QVERIFY(watch.ok());
 
         QProcessEnvironment env = x->env();
         if (!launchId.isEmpty()) env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), launchId);
-        QProcess* second = x->startProgram(*program, env);
+        QProcess* second = x->startProgram(x->program(), env);
         QVERIFY2(second->waitForFinished(5000), "the second start did not end");
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
@@ -127,11 +123,11 @@ private slots:
         const QByteArray handWritten =
             "; my entries\n\n[Address]\nPost.0=123-4567\nPost.Count=1\n\n"
             "[Name]\nJPName.Count=1\nJPName.0=Taro\nNickname=tt\n";
-        writeFile(program->file("Pirum.ini"), handWritten);
-        const struct stat before = lstatOf(program->file("Pirum.ini"));
-        QProcess* first = startPirum();
-        const QString window = x->waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
+        writeFile(x->settingsPath(), handWritten);
+        const struct stat before = lstatOf(x->settingsPath());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* first = x->pirum;
+        const QString window = x->window;
         // The first copy's own files: its mark and its socket.
         const QString runtime = x->env().value("XDG_RUNTIME_DIR");
         auto marks = [&] {
@@ -144,21 +140,21 @@ private slots:
         const QStringList marksBefore = marks();
         QVERIFY(!marksBefore.isEmpty());
 
-        QProcess* second = startPirum();
+        QProcess* second = startAnother();
         QVERIFY2(second->waitForFinished(10000), "the second start did not end");
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
-        QCOMPARE(readFile(program->file("Pirum.ini")), handWritten);
-        QCOMPARE(lstatOf(program->file("Pirum.ini")).st_ino, before.st_ino);
+        QCOMPARE(x->settings(), handWritten);
+        QCOMPARE(lstatOf(x->settingsPath()).st_ino, before.st_ino);
         QCOMPARE(marks(), marksBefore);
-        QCOMPARE(QDir(program->dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(QDir(x->program().dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"Pirum.ini", "pirum", "postal-codes.dat"}));
     }
 
     void eightStartsAtOnceLeaveOne() {
         std::vector<QProcess*> starts;
         for (int i = 0; i < 8; ++i)
-            starts.push_back(startPirum());
+            starts.push_back(startAnother());
         QVERIFY(XSession::waitFor(
             [&] {
                 int running = 0;
@@ -170,7 +166,7 @@ private slots:
         // The others have ended; the one left is the first copy: it shows
         // its window and a later start ends at once.
         QVERIFY(!x->waitForWindow("Pirum").isEmpty());
-        QProcess* later = startPirum();
+        QProcess* later = startAnother();
         QVERIFY2(later->waitForFinished(10000), "a later start did not end");
         QCOMPARE(std::count_if(starts.begin(), starts.end(),
                                [](QProcess* p) { return p->state() == QProcess::Running; }),
@@ -178,16 +174,16 @@ private slots:
     }
 
     void killedFirstCopyDoesNotBlockTheNext() {
-        QProcess* first = startPirum();
-        QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* first = x->pirum;
         QVERIFY(first->processId() > 0);
         ::kill(pid_t(first->processId()), SIGKILL);
         QVERIFY(first->waitForFinished(5000));
         QVERIFY(XSession::waitFor([&] { return x->windows("Pirum").isEmpty(); }));
-        QProcess* next = startPirum();
-        QVERIFY(!x->waitForWindow("Pirum").isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* next = x->pirum;
         // The next is the first copy now: a start after it ends at once.
-        QProcess* later = startPirum();
+        QProcess* later = startAnother();
         QVERIFY2(later->waitForFinished(10000), "a later start did not end");
         QCOMPARE(next->state(), QProcess::Running);
     }

@@ -2,8 +2,7 @@
 // XWayland. Started as a desktop starts it, the program runs on XWayland,
 // stays on top and opens where it was; run natively, it leaves the stored
 // position alone, since there it cannot know it.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -299,7 +298,14 @@ private slots:
         QString said;
         auto saidSoFar = [&] { return said += QString::fromUtf8(pirum->readAllStandardError()); };
 
-        QVERIFY(session->clickAt(origin(other) + QPoint(50, 20)));
+        // Pressed once the compositor has the pointer over the window: a
+        // press before that goes where the pointer was.
+        QVERIFY(session->clickAt(origin(other) + QPoint(50, 20), [&] {
+            return XSession::waitFor([&] {
+                return session->run("xdotool", {"getmouselocation"})
+                    .contains("window:" + other + u'\n');
+            });
+        }));
         QVERIFY(XSession::waitFor([&] { return active() == hex(other); }));
         // As a user's pointer comes to the labels before it clicks.
         QVERIFY(session->clickAt(origin(window) + QPoint(28, 12), [&] {
@@ -317,8 +323,8 @@ private slots:
         // The session's X server stands in for XWayland; the program is
         // started as a Wayland desktop starts it, and a stand-in for the URL
         // opener records the platform setting it inherits.
-        XSession x;
-        QVERIFY(x.ok());
+        ProgramSession x({.settings = HandWritten});
+        QVERIFY2(x.ok(), x.problem());
         QTemporaryDir bin;
         const QString log = bin.filePath("opened.txt");
         writeFile(bin.filePath("xdg-open"),
@@ -332,13 +338,9 @@ private slots:
         env.insert("XDG_SESSION_TYPE", "wayland");
         env.insert("WAYLAND_DISPLAY", "no-such-compositor");
         env.insert("PATH", bin.path() + u':' + env.value("PATH"));
-        x.startProgram(*program, env);
-        const QString window = x.waitForWindow("Pirum");
-        QVERIFY(!window.isEmpty());
-        const auto popups = [&] { return x.programWindows().size(); };
-        const qsizetype before = popups();
-        x.clickLabel(window, 5, 3);
-        QVERIFY(XSession::waitFor([&] { return popups() > before; }));
+        QVERIFY2(x.startPirum(env), x.problem());
+        x.clickLabel(x.window, 5, 3);
+        QVERIFY(!x.waitForMenu({x.window}).isEmpty());
         x.key(QString(), "p b"); // the sweepstakes sites, the first link
         QVERIFY(XSession::waitFor([&] { return readFile(log).endsWith('\n'); }));
         QCOMPARE(readFile(log), QByteArray("https://www.chance.com/ []\n"));

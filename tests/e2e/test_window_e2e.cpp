@@ -1,6 +1,5 @@
 // The real program on a private X server: what a user sees, clicks and types.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QDir>
 #include <QImage>
@@ -8,36 +7,24 @@
 
 class WindowE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
-    QString window;
+    std::unique_ptr<ProgramSession> x;
 
-    QProcess* pirum = nullptr;
-
-    void startPirum(XSession::Options options = {}, const QByteArray& settings = {}) {
-        x = std::make_unique<XSession>(options);
-        QVERIFY2(x->ok(), "no X server");
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        if (!settings.isEmpty()) writeFile(program->file(QStringLiteral("Pirum.ini")), settings);
-        pirum = x->startProgram(*program);
-        window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY2(!window.isEmpty(), "the window did not appear");
+    void startPirum(ProgramSession::Options options = {}) {
+        x = std::make_unique<ProgramSession>(options);
+        QVERIFY2(x->startPirum(), x->problem());
     }
 
 private slots:
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     void windowShowsWithJapaneseCaptions() {
         startPirum();
-        const QRect g = x->geometry(window);
+        const QRect g = x->geometry(x->window);
         QCOMPARE(g.size(), QSize(393, 338));
         QCOMPARE(g.topLeft(), QPoint(198, 109));
         QVERIFY(x->run("fc-list", {}).contains("IPAPGothic"));
         const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-window.png"));
-        QVERIFY(x->screenshot(shot, window));
+        QVERIFY(x->screenshot(shot, x->window));
         const QImage image(shot);
         QCOMPARE(image.size(), QSize(393, 338));
         // The aqua list panel and dark glyph pixels on the first label button.
@@ -52,44 +39,45 @@ private slots:
 
     void typeRegisterAndCopy() {
         startPirum();
-        x->clickBox(window, 3);
-        x->type(window, QStringLiteral("123-4567"));
-        x->key(window, QStringLiteral("Return"));
-        x->clickBox(window, 3);
-        x->key(window, QStringLiteral("ctrl+a BackSpace"));
-        x->type(window, QStringLiteral("other"));
-        x->clickLabel(window, 3);
+        x->clickBox(x->window, 3);
+        x->type(x->window, QStringLiteral("123-4567"));
+        x->key(x->window, QStringLiteral("Return"));
+        x->clickBox(x->window, 3);
+        x->key(x->window, QStringLiteral("ctrl+a BackSpace"));
+        x->type(x->window, QStringLiteral("other"));
+        x->clickLabel(x->window, 3);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("other"), 5000);
         // The registered value is in the list: Down picks it into the box.
-        x->clickBox(window, 3);
-        x->key(window, QStringLiteral("ctrl+a BackSpace Down"));
-        x->clickLabel(window, 3);
+        x->clickBox(x->window, 3);
+        x->key(x->window, QStringLiteral("ctrl+a BackSpace Down"));
+        x->clickLabel(x->window, 3);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("123-4567"), 5000);
     }
 
     void valuesArriveOnOneLineWhole() {
         const QByteArray longValue = QByteArray("0123456789").repeated(4000); // 40 000 characters
-        startPirum({.windowManager = true}, "[Etc]\r\nEtc.Count=1\r\nEtc.0=" + longValue + "\r\n");
+        startPirum({.windowManager = true,
+                    .settings = "[Etc]\r\nEtc.Count=1\r\nEtc.0=" + longValue + "\r\n"});
         // Loaded from the file: copied whole.
-        x->clickLabel(window, 13);
+        x->clickLabel(x->window, 13);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromLatin1(longValue), 5000);
         // An address copied from a web page on two lines is pasted as one.
-        x->clickBox(window, 4);
-        x->type(window, QStringLiteral("見本県\r\n見本市"));
-        x->key(window, QStringLiteral("Return"));
-        x->clickLabel(window, 4);
+        x->clickBox(x->window, 4);
+        x->type(x->window, QStringLiteral("見本県\r\n見本市"));
+        x->key(x->window, QStringLiteral("Return"));
+        x->clickLabel(x->window, 4);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本県 見本市"), 5000);
         // A long value pasted is registered and copied whole.
         const QString pasted = QString::fromLatin1(longValue) + QStringLiteral("end");
-        x->clickBox(window, 12);
+        x->clickBox(x->window, 12);
         x->setClipboard(pasted);
-        x->key(window, QStringLiteral("ctrl+v Return"));
-        x->clickLabel(window, 12);
+        x->key(x->window, QStringLiteral("ctrl+v Return"));
+        x->clickLabel(x->window, 12);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), pasted, 5000);
         // And kept whole.
-        x->key(window, QStringLiteral("alt+F4"));
-        QVERIFY(pirum->waitForFinished(10000));
-        const QByteArray saved = readFile(program->file(QStringLiteral("Pirum.ini")));
+        x->key(x->window, QStringLiteral("alt+F4"));
+        QVERIFY(x->pirum->waitForFinished(10000));
+        const QByteArray saved = x->settings();
         QVERIFY(saved.contains("Address.0=" + sjis("見本県 見本市") + "\r\n"));
         QVERIFY(saved.contains("URL.0=" + pasted.toLatin1() + "\r\n"));
         QVERIFY(saved.contains("Etc.0=" + longValue + "\r\n"));
@@ -97,30 +85,30 @@ private slots:
 
     void japaneseTextIsPastedAndCopied() {
         startPirum();
-        x->clickBox(window, 0);
-        x->type(window, QStringLiteral("見本太郎")); // pasted
+        x->clickBox(x->window, 0);
+        x->type(x->window, QStringLiteral("見本太郎")); // pasted
         x->setClipboard(QStringLiteral("something else"));
-        x->clickLabel(window, 0);
+        x->clickLabel(x->window, 0);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("見本太郎"), 5000);
     }
 
     void rightClickMenuCopiesAndNarrows() {
         startPirum();
-        x->clickBox(window, 4);
-        x->type(window, QStringLiteral("address"));
+        x->clickBox(x->window, 4);
+        x->type(x->window, QStringLiteral("address"));
         x->setClipboard(QStringLiteral("before"));
-        x->clickLabel(window, 0, 3);
-        QVERIFY(!x->waitForMenu({window}).isEmpty());
+        x->clickLabel(x->window, 0, 3);
+        QVERIFY(!x->waitForMenu({x->window}).isEmpty());
         QCOMPARE(x->clipboard(), QStringLiteral("before")); // the right click copied nothing
         x->key(QString(), QStringLiteral("i a"));           // 個人情報(&I) → 住所(&A)
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("address"), 5000);
 
         // Ctrl+B with the focus on a label button narrows, Ctrl+L widens.
-        x->clickLabel(window, 1);
-        x->key(window, QStringLiteral("ctrl+b"));
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
-        x->key(window, QStringLiteral("ctrl+l"));
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 393; }));
+        x->clickLabel(x->window, 1);
+        x->key(x->window, QStringLiteral("ctrl+b"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(x->window).width() == 57; }));
+        x->key(x->window, QStringLiteral("ctrl+l"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(x->window).width() == 393; }));
     }
 
     void buttonsOnlyShowsTheLabelColumnAlone() {
@@ -128,7 +116,7 @@ private slots:
         startPirum({.windowManager = true});
         auto aquaPixels = [&] {
             const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-narrow.png"));
-            if (!x->screenshot(shot, window)) return -1;
+            if (!x->screenshot(shot, x->window)) return -1;
             const QImage image(shot);
             int n = 0;
             for (int yy = 0; yy < image.height(); ++yy)
@@ -136,32 +124,32 @@ private slots:
                     n += image.pixelColor(xx, yy) == QColor(0, 255, 255);
             return n;
         };
-        QCOMPARE(x->geometry(window).width(), 393);
+        QCOMPARE(x->geometry(x->window).width(), 393);
         QVERIFY(aquaPixels() > 1000);
-        x->clickLabel(window, 1);
-        x->key(window, QStringLiteral("ctrl+b"));
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 57; }));
+        x->clickLabel(x->window, 1);
+        x->key(x->window, QStringLiteral("ctrl+b"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(x->window).width() == 57; }));
         QVERIFY(XSession::waitFor([&] { return aquaPixels() == 0; }));
-        x->key(window, QStringLiteral("ctrl+l"));
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).width() == 393; }));
+        x->key(x->window, QStringLiteral("ctrl+l"));
+        QVERIFY(XSession::waitFor([&] { return x->geometry(x->window).width() == 393; }));
         QVERIFY(XSession::waitFor([&] { return aquaPixels() > 1000; }));
     }
 
     void keysOnAFocusedLabelButton() {
         startPirum();
-        x->clickBox(window, 6);
-        x->type(window, QStringLiteral("03-1234-5678"));
-        x->clickLabel(window, 6); // the button takes the focus
+        x->clickBox(x->window, 6);
+        x->type(x->window, QStringLiteral("03-1234-5678"));
+        x->clickLabel(x->window, 6); // the button takes the focus
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
         for (const QString& key : {QStringLiteral("Return"), QStringLiteral("KP_Enter")}) {
             x->setClipboard(QStringLiteral("before"));
-            x->key(window, key);
+            x->key(x->window, key);
             QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("03-1234-5678"), 5000);
         }
         for (const QString& key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
             QVERIFY(!x->keyboardGrabbed());
-            x->key(window, key);
-            QVERIFY2(!x->waitForMenu({window}).isEmpty(), qPrintable(key));
+            x->key(x->window, key);
+            QVERIFY2(!x->waitForMenu({x->window}).isEmpty(), qPrintable(key));
             x->key(QString(), QStringLiteral("Escape"));
             QVERIFY(x->waitForMenuClosed());
         }
@@ -169,11 +157,11 @@ private slots:
 
     void registrationShowsAndCopiesWhatIsKept() {
         startPirum();
-        x->clickBox(window, 9);
-        x->type(window, QStringLiteral("1〜3−5")); // pasted
-        x->key(window, QStringLiteral("Return"));
+        x->clickBox(x->window, 9);
+        x->type(x->window, QStringLiteral("1〜3−5")); // pasted
+        x->key(x->window, QStringLiteral("Return"));
         x->setClipboard(QStringLiteral("before"));
-        x->clickLabel(window, 9);
+        x->clickLabel(x->window, 9);
         QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QStringLiteral("1～3－5"), 5000);
     }
 
@@ -202,34 +190,30 @@ private slots:
         QFETCH(QByteArray, left);
         QFETCH(QByteArray, top);
         const QByteArray stored = "Position.X=" + left + "\r\nPosition.Y=" + top + "\r\n";
-        startPirum({.windowManager = true}, "[Form]\r\n" + stored);
+        startPirum({.windowManager = true, .settings = "[Form]\r\n" + stored});
         const QRect screen(0, 0, 1280, 800);
-        QVERIFY2(XSession::waitFor([&] { return screen.contains(withFrame(window)); }),
+        QVERIFY2(XSession::waitFor([&] { return screen.contains(withFrame(x->window)); }),
                  qPrintable(QStringLiteral("the window is at %1,%2")
-                                .arg(withFrame(window).x())
-                                .arg(withFrame(window).y())));
-        x->key(window, "alt+F4");
-        QVERIFY(pirum->waitForFinished(10000));
-        const QByteArray saved = readFile(program->file("Pirum.ini"));
+                                .arg(withFrame(x->window).x())
+                                .arg(withFrame(x->window).y())));
+        x->key(x->window, "alt+F4");
+        QVERIFY(x->pirum->waitForFinished(10000));
+        const QByteArray saved = x->settings();
         QVERIFY2(saved.contains(stored), saved.constData());
     }
 
     // Twice the scale on a 1280x800 screen: the window fits, every row shows.
     void doubleScaleFitsTheScreen() {
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true});
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x = std::make_unique<ProgramSession>(ProgramSession::Options{.windowManager = true});
         QProcessEnvironment env = x->env();
         env.insert("QT_SCALE_FACTOR", "2");
-        x->startProgram(*program, env);
-        window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY(!window.isEmpty());
-        QVERIFY(XSession::waitFor([&] { return x->geometry(window).height() >= 2 * 338; }));
+        QVERIFY2(x->startPirum(env), x->problem());
+        QVERIFY(XSession::waitFor([&] { return x->geometry(x->window).height() >= 2 * 338; }));
         const QRect screen(0, 0, 1280, 800);
         QVERIFY2(
-            XSession::waitFor([&] { return screen.contains(withFrame(window)); }),
+            XSession::waitFor([&] { return screen.contains(withFrame(x->window)); }),
             qPrintable(
-                QStringLiteral("the window's bottom is at %1").arg(withFrame(window).bottom())));
+                QStringLiteral("the window's bottom is at %1").arg(withFrame(x->window).bottom())));
     }
 
     void siteLinkReachesTheUrlOpener() {
@@ -242,15 +226,12 @@ private slots:
         stub.close();
         stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        x = std::make_unique<XSession>();
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        x = std::make_unique<ProgramSession>();
         QProcessEnvironment env = x->env();
         env.insert("PATH", bin.path() + u':' + env.value("PATH"));
-        x->startProgram(*program, env);
-        window = x->waitForWindow(QStringLiteral("Pirum"));
-        QVERIFY(!window.isEmpty());
-        x->clickLabel(window, 5, 3);
-        QVERIFY(!x->waitForMenu({window}).isEmpty());
+        QVERIFY2(x->startPirum(env), x->problem());
+        x->clickLabel(x->window, 5, 3);
+        QVERIFY(!x->waitForMenu({x->window}).isEmpty());
         x->key(QString(), QStringLiteral("p b")); // 懸賞サイト集(&P) → Chance It!(&B)
         // The shell creates the file before it writes the line: wait for the line.
         QFile f(log);

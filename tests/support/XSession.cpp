@@ -54,12 +54,6 @@ XSession::XSession(Options options) {
 }
 
 XSession::~XSession() {
-    // What the session's programs said goes with a failed test's output.
-    if (QTest::currentTestFailed())
-        for (const auto& child : children_)
-            if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
-                qInfo().noquote() << child->program()
-                                  << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
     endPrograms();
     if (xvfb_) {
         xvfb_->terminate();
@@ -76,6 +70,11 @@ void XSession::killServer() {
 }
 
 void XSession::endPrograms() {
+    if (QTest::currentTestFailed())
+        for (const auto& child : children_)
+            if (const QByteArray said = errorOutput(child.get()); !said.isEmpty())
+                qInfo().noquote() << child->program()
+                                  << "wrote:\n" + QString::fromLocal8Bit(said.right(4000));
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         (*it)->kill();
         (*it)->waitForFinished(3000);
@@ -216,14 +215,18 @@ bool XSession::showsNote() const {
 }
 
 QRect XSession::trayIcon() const {
+    QRect place;
     for (const QString& id : programWindows()) {
         const QRect g = geometry(id);
-        if (g.width() <= 0 || g.width() > 32 || g.height() > 32 || !isViewable(id)) continue;
-        // Its place counts once it holds: the tray host may still be placing it.
-        QThread::msleep(100);
-        return geometry(id) == g ? g : QRect();
+        if (g.width() > 0 && g.width() <= 32 && g.height() <= 32 && isViewable(id)) {
+            place = g;
+            break;
+        }
     }
-    return {};
+    // Its place counts once it holds: the tray host may still be placing it.
+    const bool held = !place.isEmpty() && place == lastTrayIcon_;
+    lastTrayIcon_ = place;
+    return held ? place : QRect();
 }
 
 void XSession::startTrayHost() {

@@ -28,7 +28,8 @@ public:
     // and the window manager go on.
     static int runInProcess(int argc, char** argv, Options options,
                             const std::function<int(XSession&)>& body);
-    // Ends the programs started in the session (the X server stays).
+    // Ends the programs started in the session (the X server stays); what
+    // they said goes with a failed test's output.
     void endPrograms();
 
     // The X server runs, and the window manager when one was asked for.
@@ -63,7 +64,8 @@ public:
     bool showsNote() const;
     // The window's _NET_WM_WINDOW_TYPE, as xprop names it.
     QString windowType(const QString& window) const;
-    // The program's docked tray icon, or an empty rectangle.
+    // The program's docked tray icon once its place holds (the same in two
+    // calls in a row, as a poll makes them), else an empty rectangle.
     QRect trayIcon() const;
     void startTrayHost();
     void stopTrayHost();
@@ -103,15 +105,18 @@ public:
     QProcess* setClipboard(const QString& text);
     bool screenshot(const QString& path, const QString& window = QStringLiteral("root")) const;
 
+protected:
+    QProcessEnvironment env_;
+
 private:
     QTemporaryDir runtime_;
     QTemporaryDir home_;
     QTemporaryDir logs_; // the children's standard error
     QString display_;
-    QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
     bool wmReady_ = true;
     QProcess* tray_ = nullptr;
+    mutable QRect lastTrayIcon_;
     std::vector<std::unique_ptr<QProcess>> children_;
 };
 

@@ -40,20 +40,26 @@ private slots:
         const QStringList captions{"名　前",   "ナマエ",   "なまえ",    "郵便番号", "住　所",
                                    "市区町村", "電話番号", "性　別",    "年　齢",   "職　業",
                                    "勤務先",   "E-Mail",   "ＨＰ(URL)", "その他"};
+        // Each row's place, written out: a label overlaps the next by a
+        // pixel; the row's box and buttons sit two pixels below its top.
+        const int tops[] = {0, 24, 48, 72, 96, 120, 144, 168, 192, 216, 240, 264, 288, 312};
         for (int i = 0; i < RowCount; ++i) {
             auto& r = form->row(i);
             QCOMPARE(r.label->text(), captions[i]);
-            QCOMPARE(r.label->geometry(), QRect(0, 24 * i, 57, 25));
+            QCOMPARE(r.label->geometry(), QRect(0, tops[i], 57, 25));
+            // Where the end-to-end tests click a label and a box.
+            QCOMPARE(form->childAt(28, tops[i] + 12), r.label);
+            QVERIFY(r.combo->isAncestorOf(form->childAt(57 + 100, tops[i] + 12)));
             QCOMPARE(r.label->parentWidget(), form->Panel2);
             QCOMPARE(r.combo->objectName(), QStringLiteral("ComboBox%1").arg(i + 1));
-            QCOMPARE(r.combo->geometry(), QRect(0, 2 + 24 * i, 273, 20));
+            QCOMPARE(r.combo->geometry(), QRect(0, tops[i] + 2, 273, 20));
             QCOMPARE(r.combo->maxVisibleItems(), 8);
             QCOMPARE(r.registerButton->objectName(), QStringLiteral("SpeedButton%1").arg(i + 1));
             QCOMPARE(r.registerButton->text(), QStringLiteral("登録"));
-            QCOMPARE(r.registerButton->geometry(), QRect(274, 2 + 24 * i, 30, 20));
+            QCOMPARE(r.registerButton->geometry(), QRect(274, tops[i] + 2, 30, 20));
             QCOMPARE(r.deleteButton->objectName(), QStringLiteral("SpeedButton%1").arg(i + 15));
             QCOMPARE(r.deleteButton->text(), QStringLiteral("削除"));
-            QCOMPARE(r.deleteButton->geometry(), QRect(304, 2 + 24 * i, 30, 20));
+            QCOMPARE(r.deleteButton->geometry(), QRect(304, tops[i] + 2, 30, 20));
             QCOMPARE(r.registerButton->focusPolicy(), Qt::NoFocus);
             QVERIFY(r.registerButton->autoRaise());
         }

@@ -41,6 +41,9 @@ class WindowTest : public QObject {
             if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) return m;
         return nullptr;
     }
+    // The test's clicks and keys are delivered at once; what they posted
+    // (a menu's deferred opening) is handled here.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
     void rightClick(QWidget* w) {
         const QPoint at = w->mapTo(form.get(), w->rect().center());
         QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, at);
@@ -131,93 +134,140 @@ private slots:
         QVERIFY(folder->errors.isEmpty());
     }
 
+    // The menu as it opens on a label: each item's caption with its access
+    // key, its shortcut and whether it can be chosen, in order, each submenu
+    // after its item; and the names that tools find the items by. Written
+    // out by hand from the captions the menu is meant to show.
     void menuTree() {
-        QStringList lines;
-        std::function<void(TMenuItem*, int)> walk = [&](TMenuItem* item, int depth) {
-            for (auto& c : item->Items()) {
-                lines << QString(depth, u' ') + c->Name() + u' ' + c->Caption() + u' ' +
-                             c->ShortCut().toString() + (c->Enabled() ? "" : " (disabled)");
-                walk(c.get(), depth + 1);
+        struct Item {
+            int depth;
+            const char* name;
+            const char* caption; // "-": a separator line
+            const char* shortcut;
+            int enabled; // -1: depends on the row's text (the format tests' business)
+        };
+        const Item expected[] = {
+            {0, "Formats1", "形式を選んでコピー(&F)", "", 1},
+            {1, "Halfwidth1", "半角(&H)", "", -1},
+            {1, "Fullwidth1", "全角(&Z)", "", -1},
+            {1, "Katakana1", "カタカナ(&K)", "", -1},
+            {1, "Hiragana1", "ひらがな(&R)", "", -1},
+            {1, "HalfwidthKana1", "半角カナ(&N)", "", -1},
+            {1, "NoSeparators1", "区切りなし(&D)", "", -1},
+            {1, "HalfwidthNoSeparators1", "半角で区切りなし(&B)", "", -1},
+            {1, "Standard1", "標準文字(&T)", "", -1},
+            {1, "N21", "-", "", 1},
+            {1, "Part1", "1番目(&1)", "", -1},
+            {1, "Part2", "2番目(&2)", "", -1},
+            {1, "Part3", "3番目(&3)", "", -1},
+            {1, "Prefecture1", "都道府県(&P)", "", -1},
+            {1, "Municipality1", "市区町村(&C)", "", -1},
+            {1, "Town1", "町域・番地(&O)", "", -1},
+            {1, "Building1", "建物(&L)", "", -1},
+            {1, "N22", "-", "", 1},
+            {1, "Age1", "満年齢(&A)", "", -1},
+            {1, "Western1", "西暦(&S)", "", -1},
+            {1, "Japanese1", "和暦(&W)", "", -1},
+            {1, "DateDigits1", "数字8桁(&8)", "", -1},
+            {1, "DateSlash1", "年/月/日(&E)", "", -1},
+            {1, "Year1", "年(&Y)", "", -1},
+            {1, "Month1", "月(&M)", "", -1},
+            {1, "Day1", "日(&I)", "", -1},
+            {1, "Address1", "住所を入力(&J)", "", -1},
+            {0, "Site", "懸賞サイト集(&P)", "", 1},
+            {1, "Tubox", "つぼ★懸賞情報(&A)", "", 1},
+            {1, "ChanceIt", "Chance It!(&B)", "", 1},
+            {1, "CSJ", "CSJプレゼント(&C)", "", 1},
+            {1, "Daioh", "プレゼント大王(&D)", "", 1},
+            {1, "Toku", "とくとくページ(&E)", "", 1},
+            {1, "Meijin", "懸賞名人(&F)", "", 1},
+            {1, "DragonField", "DragonField DREAM NEWS(&G)", "", 1},
+            {1, "Appare", "懸賞天晴(&H)", "", 1},
+            {1, "Yume", "夢追い(&I)", "", 1},
+            {1, "Zak2", "懸賞ざくざく(&J)", "", 1},
+            {1, "PClub", "ぷれぜんとくらぶ(&K)", "", 1},
+            {0, "Identfy", "個人情報(&I)", "", 1},
+            {1, "N1", "名前(&K)", "", 1},
+            {1, "N2", "ナマエ(&T)", "", 1},
+            {1, "N3", "なまえ(&H)", "", 1},
+            {1, "N4", "郵便番号(&Z)", "", 1},
+            {1, "N5", "住所(&A)", "", 1},
+            {1, "N6", "市区町村(&C)", "", 1},
+            {1, "N7", "電話番号(&P)", "", 1},
+            {1, "N8", "性別(&S)", "", 1},
+            {1, "N9", "年齢(&Y)", "", 1},
+            {1, "N10", "職業(&J)", "", 1},
+            {1, "N11", "勤務先(&W)", "", 1},
+            {1, "EMail1", "E-Mail(&E)", "", 1},
+            {1, "HP1", "ＨＰ(&U)", "", 1},
+            {1, "N12", "その他(&O)", "", 1},
+            {0, "Users1", "使う人(&U)", "", 1},
+            {1, "User1", "本人(&1)", "Ctrl+1", 1},
+            {1, "N17", "-", "", 1},
+            {1, "AddUser1", "追加(&A)…", "", 1},
+            {1, "RenameUser1", "名前の変更(&N)…", "", 1},
+            {1, "DeleteUser1", "削除(&D)…", "", 0},
+            {0, "About1", "バージョン情報(&V)", "", 1},
+            {0, "N16", "-", "", 1},
+            {0, "PasteOnClick1", "クリックで貼り付け(&C)", "", 1},
+            {0, "TabAfterPaste1", "貼り付けの後にTab(&B)", "", 0},
+            {0, "N14", "-", "", 1},
+            {0, "Slimbar1", "ボタンパネルだけを表示する", "Ctrl+B", 1},
+            {0, "Listvw1", "リストパネルを表示する", "Ctrl+L", 0},
+            {0, "N13", "-", "", 1},
+            {0, "TBin1", "タスクトレイに入れる", "Ctrl+T", 1},
+            {0, "Resize1", "元のサイズに戻す(&R)", "", 0},
+            {0, "N15", "-", "", 1},
+            {0, "X1", "Pirumの終了(&X)", "", 1},
+        };
+        auto line = [](int depth, const QString& name, const QString& caption,
+                       const QString& shortcut, int enabled) {
+            return QString(depth, u' ') + name + u'|' + caption + u'|' + shortcut +
+                   (enabled < 0 ? ""
+                    : enabled   ? "|enabled"
+                                : "|disabled");
+        };
+        QStringList wanted;
+        for (const Item& item : expected)
+            wanted << line(item.depth, QString::fromLatin1(item.name),
+                           QString::fromUtf8(item.caption), QString::fromLatin1(item.shortcut),
+                           item.enabled);
+
+        // What the toolkit shows: the text before a tab (the preview of a
+        // format's copy follows it), a separator as "-".
+        form->row(0).combo->SetText(QStringLiteral("山田 太郎"));
+        rightClick(form->row(0).label);
+        QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
+        QStringList shown;
+        int item = 0;
+        std::function<void(QMenu*, int)> walk = [&](QMenu* menu, int depth) {
+            for (QAction* a : menu->actions()) {
+                const int enabled = item < int(std::size(expected)) && expected[item].enabled < 0
+                                        ? -1
+                                        : int(a->isEnabled());
+                ++item;
+                shown << line(depth, a->objectName(),
+                              a->isSeparator() ? QStringLiteral("-")
+                                               : a->text().section(u'\t', 0, 0),
+                              a->shortcut().toString(QKeySequence::NativeText), enabled);
+                if (a->isSeparator()) QCOMPARE(a->text(), QString()); // no text beside the line
+                if (a->menu()) walk(a->menu(), depth + 1);
             }
         };
-        walk(form->PopupMenu1->Items(), 0);
-        const QStringList expected{"Formats1 形式を選んでコピー(&F) ",
-                                   " Halfwidth1 半角(&H) ",
-                                   " Fullwidth1 全角(&Z) ",
-                                   " Katakana1 カタカナ(&K) ",
-                                   " Hiragana1 ひらがな(&R) ",
-                                   " HalfwidthKana1 半角カナ(&N) ",
-                                   " NoSeparators1 区切りなし(&D) ",
-                                   " HalfwidthNoSeparators1 半角で区切りなし(&B) ",
-                                   " Standard1 標準文字(&T) ",
-                                   " N21 - ",
-                                   " Part1 1番目(&1) ",
-                                   " Part2 2番目(&2) ",
-                                   " Part3 3番目(&3) ",
-                                   " Prefecture1 都道府県(&P) ",
-                                   " Municipality1 市区町村(&C) ",
-                                   " Town1 町域・番地(&O) ",
-                                   " Building1 建物(&L) ",
-                                   " N22 - ",
-                                   " Age1 満年齢(&A) ",
-                                   " Western1 西暦(&S) ",
-                                   " Japanese1 和暦(&W) ",
-                                   " DateDigits1 数字8桁(&8) ",
-                                   " DateSlash1 年/月/日(&E) ",
-                                   " Year1 年(&Y) ",
-                                   " Month1 月(&M) ",
-                                   " Day1 日(&I) ",
-                                   " Address1 住所を入力(&J) ",
-                                   "Site 懸賞サイト集(&P) ",
-                                   " Tubox つぼ★懸賞情報(&A) ",
-                                   " ChanceIt Chance It!(&B) ",
-                                   " CSJ CSJプレゼント(&C) ",
-                                   " Daioh プレゼント大王(&D) ",
-                                   " Toku とくとくページ(&E) ",
-                                   " Meijin 懸賞名人(&F) ",
-                                   " DragonField DragonField DREAM NEWS(&G) ",
-                                   " Appare 懸賞天晴(&H) ",
-                                   " Yume 夢追い(&I) ",
-                                   " Zak2 懸賞ざくざく(&J) ",
-                                   " PClub ぷれぜんとくらぶ(&K) ",
-                                   "Identfy 個人情報(&I) ",
-                                   " N1 名前(&K) ",
-                                   " N2 ナマエ(&T) ",
-                                   " N3 なまえ(&H) ",
-                                   " N4 郵便番号(&Z) ",
-                                   " N5 住所(&A) ",
-                                   " N6 市区町村(&C) ",
-                                   " N7 電話番号(&P) ",
-                                   " N8 性別(&S) ",
-                                   " N9 年齢(&Y) ",
-                                   " N10 職業(&J) ",
-                                   " N11 勤務先(&W) ",
-                                   " EMail1 E-Mail(&E) ",
-                                   " HP1 ＨＰ(&U) ",
-                                   " N12 その他(&O) ",
-                                   "Users1 使う人(&U) ",
-                                   " User1 本人(&1) Ctrl+1",
-                                   " N17 - ",
-                                   " AddUser1 追加(&A)… ",
-                                   " RenameUser1 名前の変更(&N)… ",
-                                   " DeleteUser1 削除(&D)…  (disabled)",
-                                   "About1 バージョン情報(&V) ",
-                                   "N16 - ",
-                                   "PasteOnClick1 クリックで貼り付け(&C) ",
-                                   "TabAfterPaste1 貼り付けの後にTab(&B)  (disabled)",
-                                   "N14 - ",
-                                   "Slimbar1 ボタンパネルだけを表示する Ctrl+B",
-                                   "Listvw1 リストパネルを表示する Ctrl+L (disabled)",
-                                   "N13 - ",
-                                   "TBin1 タスクトレイに入れる Ctrl+T",
-                                   "Resize1 元のサイズに戻す(&R)  (disabled)",
-                                   "N15 - ",
-                                   "X1 Pirumの終了(&X) "};
-        QCOMPARE(lines, expected);
-        // Plain separator lines, no text drawn beside them.
-        for (const char* name : {"N13", "N14", "N15", "N16", "N17"}) {
-            QVERIFY(form->PopupMenu1->Find(name)->action()->isSeparator());
-            QCOMPARE(form->PopupMenu1->Find(name)->action()->text(), QString());
+        walk(openMenu(), 0);
+        QCOMPARE(shown, wanted);
+    }
+
+    // Each copy item of 個人情報 copies its own row.
+    void copyItemsCopyTheirOwnRow() {
+        const char* const items[14] = {"N1", "N2", "N3",  "N4",  "N5",     "N6",  "N7",
+                                       "N8", "N9", "N10", "N11", "EMail1", "HP1", "N12"};
+        for (int row = 0; row < 14; ++row)
+            form->row(row).combo->SetText(QStringLiteral("row %1").arg(row + 1));
+        for (int row = 0; row < 14; ++row) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            form->PopupMenu1->Find(QString::fromLatin1(items[row]))->action()->trigger();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("row %1").arg(row + 1));
         }
     }
 
@@ -311,15 +361,20 @@ private slots:
     }
 
     void rightClickOnListPanelOpensNoMenu() {
-        rightClick(form->row(0).registerButton);
-        rightClick(form->row(0).combo);
-        QTest::qWait(50);
-        QVERIFY(!form->PopupMenu1->menu()->isVisible());
+        // One at a time: a click closes a menu that the one before opened.
+        for (QWidget* w : {static_cast<QWidget*>(form->row(0).registerButton),
+                           static_cast<QWidget*>(form->row(13).deleteButton),
+                           static_cast<QWidget*>(form->row(5).combo)}) {
+            rightClick(w);
+            settle();
+            QVERIFY2(!form->PopupMenu1->menu()->isVisible(), qPrintable(w->objectName()));
+            if (QMenu* m = openMenu()) m->close(); // the text field's own
+        }
     }
 
     void leftClickOnListPanelOpensNothing() {
         QTest::mouseClick(form->Panel3, Qt::LeftButton, {}, QPoint(335 - 20, 337 - 1));
-        QTest::qWait(50);
+        settle();
         QVERIFY(!form->PopupMenu1->menu()->isVisible());
         QVERIFY(form->isVisible());
     }
@@ -378,7 +433,7 @@ private slots:
             // Where the Menu key opens it: on the focused button.
             QVERIFY(label->rect().contains(label->mapFromGlobal(openMenu()->pos())));
         } else {
-            QTest::qWait(50);
+            settle();
             QVERIFY(!openMenu());
         }
     }
@@ -400,15 +455,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         for (QToolButton* b : {form->row(0).registerButton, form->row(0).deleteButton}) {
             const QImage image = b->grab().toImage();
-            int darkPixels = 0, lightPixels = 0;
+            int dark = 0, light = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     const int l = image.pixelColor(x, y).lightness();
-                    darkPixels += l < 80;
-                    lightPixels += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
+                    dark += l < 80;
+                    light += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
                 }
-            QVERIFY2(darkPixels > 20, qPrintable(b->objectName()));  // the caption, in black
-            QVERIFY2(lightPixels == 0, qPrintable(b->objectName())); // no light text on the aqua
+            QVERIFY2(dark > 20, qPrintable(b->objectName()));  // the caption, in black
+            QVERIFY2(light == 0, qPrintable(b->objectName())); // no light text on the aqua
         }
     }
 
@@ -504,13 +559,8 @@ private slots:
         QString app, notice;
         QWidget* owner = nullptr;
         QIcon icon;
-        Application->SetAboutBox(
-            [&](QWidget* o, const QString& a, const QString& n, const QIcon& i) {
-                owner = o;
-                app = a;
-                notice = n;
-                icon = i;
-            });
+        Application->SetAboutBox([&](QWidget* o, const QString& a, const QString& n,
+                                     const QIcon& i) { owner = o, app = a, notice = n, icon = i; });
         form->PopupMenu1->Find("About1")->action()->trigger();
         QCOMPARE(owner, form.get());
         QCOMPARE(app, QStringLiteral("Pirum Ver 0.71"));
