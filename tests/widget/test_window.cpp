@@ -441,13 +441,13 @@ private slots:
     void fixedBackgroundHasFixedTextColour() {
         // A dark colour scheme: light text on dark buttons.
         const QPalette old = QApplication::palette();
-        QPalette dark = old;
+        QPalette scheme = old;
         for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::Light,
                           QPalette::Midlight})
-            dark.setColor(role, QColor(0x30, 0x30, 0x30));
+            scheme.setColor(role, QColor(0x30, 0x30, 0x30));
         for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            dark.setColor(role, QColor(0xF0, 0xF0, 0xF0));
-        QApplication::setPalette(dark);
+            scheme.setColor(role, QColor(0xF0, 0xF0, 0xF0));
+        QApplication::setPalette(scheme);
         const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
         form.reset();
         form = std::make_unique<TForm1>();
@@ -559,8 +559,13 @@ private slots:
         QString app, notice;
         QWidget* owner = nullptr;
         QIcon icon;
-        Application->SetAboutBox([&](QWidget* o, const QString& a, const QString& n,
-                                     const QIcon& i) { owner = o, app = a, notice = n, icon = i; });
+        Application->SetAboutBox(
+            [&](QWidget* o, const QString& a, const QString& n, const QIcon& i) {
+                owner = o;
+                app = a;
+                notice = n;
+                icon = i;
+            });
         form->PopupMenu1->Find("About1")->action()->trigger();
         QCOMPARE(owner, form.get());
         QCOMPARE(app, QStringLiteral("Pirum Ver 0.71"));
