@@ -148,8 +148,17 @@ void encodeCarryingInto(AnsiString& out, QStringView text) {
 } // namespace
 
 AnsiString encodeCarrying(const QString& text) {
+    // In pieces, so that a whole file's text is never copied and decoded
+    // again at once: the pieces' copies stay small.
+    constexpr qsizetype piece = 1 << 16;
     AnsiString out;
-    encodeCarryingInto(out, text);
+    out.reserve(text.size());
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = std::min(text.size(), from + piece);
+        if (to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate()) ++to;
+        encodeCarryingInto(out, QStringView(text).sliced(from, to - from));
+        from = to;
+    }
     return out;
 }
 

@@ -29,14 +29,26 @@ long peakKiB() {
     return -1;
 }
 
-// Writes `size` bytes made of `line(i)` for i = 0, 1, ...
-void writeShape(const QString& path, qsizetype size, const std::function<QByteArray(long)>& line) {
+// How a file was saved: as its bytes, or as Unicode after a byte-order mark.
+enum class Saved { Bytes, Utf8, Utf16 };
+
+// Writes `size` bytes made of `line(i)` for i = 0, 1, ..., saved as said.
+void writeShape(const QString& path, qsizetype size, const std::function<QByteArray(long)>& line,
+                Saved saved) {
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QByteArray chunk;
     qsizetype written = 0;
+    if (saved == Saved::Utf8) written = f.write("\xEF\xBB\xBF", 3);
+    if (saved == Saved::Utf16) written = f.write("\xFF\xFE", 2);
+    const bool utf16 = saved == Saved::Utf16;
     for (long i = 0; written < size; ++i) {
-        chunk += line(i);
+        if (utf16) {
+            const QString text = QString::fromUtf8(line(i));
+            chunk.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            chunk += line(i);
+        }
         if (chunk.size() > (1 << 20) || written + chunk.size() >= size) {
             const qsizetype n = std::min(chunk.size(), size - written);
             f.write(chunk.constData(), n);
@@ -86,26 +98,29 @@ int main(int argc, char** argv) {
         const char* name;
         std::function<QByteArray(long)> line;
         qsizetype size;
+        Saved saved = Saved::Bytes;
+    };
+    const auto distinctKeys = [](long i) {
+        return i ? QByteArray::number(qlonglong(i), 36) + "=\n" : QByteArray("[A]\n");
+    };
+    const auto programLists = [](long i) {
+        return i ? "JPName." + QByteArray::number(qlonglong(i)) + "=見本 太郎 " +
+                       QByteArray::number(qlonglong(i)) + "\r\n"
+                 : QByteArray("[Name]\r\n");
     };
     const Shape shapes[] = {
         {"blank lines (LF)", [](long) { return QByteArray("\n"); }, size},
         {"lines that mean nothing", [](long) { return QByteArray("; x\r\n"); }, size},
         {"one key, again and again",
          [](long i) { return i ? QByteArray("k=\n") : QByteArray("[A]\n"); }, size},
-        {"distinct short keys",
-         [](long i) {
-             return i ? QByteArray::number(qlonglong(i), 36) + "=\n" : QByteArray("[A]\n");
-         },
-         size},
+        {"distinct short keys", distinctKeys, size},
         {"a section header per line",
          [](long i) { return "[" + QByteArray::number(qlonglong(i), 36) + "]\n"; }, size},
-        {"the program's lists",
-         [](long i) {
-             return i ? "JPName." + QByteArray::number(qlonglong(i)) + "=見本 太郎 " +
-                            QByteArray::number(qlonglong(i)) + "\r\n"
-                      : QByteArray("[Name]\r\n");
-         },
-         size},
+        {"the program's lists", programLists, size},
+        {"UTF-8 with a mark: distinct short keys", distinctKeys, size, Saved::Utf8},
+        {"UTF-8 with a mark: the program's lists", programLists, size, Saved::Utf8},
+        {"UTF-16 (saved as Unicode): distinct short keys", distinctKeys, size, Saved::Utf16},
+        {"UTF-16 (saved as Unicode): the program's lists", programLists, size, Saved::Utf16},
         {"just over the size limit (refused)", [](long) { return QByteArray("\n"); },
          TIniFile::MaxFileSize + 1},
     };
@@ -115,7 +130,7 @@ int main(int argc, char** argv) {
        << " MiB unless said) | peak memory growth | × file size | goal | result |\n"
        << "|---|---:|---:|---|---|\n";
     for (const Shape& s : shapes) {
-        writeShape(path, s.size, s.line);
+        writeShape(path, s.size, s.line, s.saved);
         const long kib = loadGrowth(path);
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.1f", double(kib) * 1024 / double(s.size));

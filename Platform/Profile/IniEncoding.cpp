@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,24 @@ std::optional<QString> fromUtf8(QByteArrayView bytes) {
     return text;
 }
 
+// The document's text of a body that is UTF-8 throughout, or nullopt. Taken
+// a piece of lines at a time, so that no copy of the whole is made beside it.
+std::optional<QByteArray> wholeUtf8(QByteArrayView body) {
+    constexpr qsizetype piece = 1 << 16;
+    QByteArray text;
+    text.reserve(body.size());
+    for (qsizetype from = 0; from < body.size();) {
+        qsizetype to = std::min(body.size(), from + piece);
+        while (to < body.size() && !isLineEnd(body[to - 1]))
+            ++to;
+        const std::optional<QString> utf8 = fromUtf8(body.sliced(from, to - from));
+        if (!utf8) return std::nullopt;
+        text += Cp932::encodeCarrying(*utf8);
+        from = to;
+    }
+    return text;
+}
+
 } // namespace
 
 void IniEncoding::clear() {
@@ -73,14 +92,14 @@ QByteArray IniEncoding::load(const QByteArray& file) {
     }
     if (file.startsWith(utf8Mark)) {
         kind_ = Utf8;
-        return loadUtf8(file.sliced(utf8Mark.size()));
+        return loadUtf8(QByteArrayView(file).sliced(utf8Mark.size()));
     }
     return file;
 }
 
-QByteArray IniEncoding::loadUtf8(const QByteArray& body) {
-    // Most files are UTF-8 throughout: one conversion for the whole.
-    if (const std::optional<QString> text = fromUtf8(body)) return Cp932::encodeCarrying(*text);
+QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
+    // Most files are UTF-8 throughout.
+    if (std::optional<QByteArray> text = wholeUtf8(body)) return std::move(*text);
     QByteArray text;
     text.reserve(body.size());
     QSet<QByteArray> readAsUtf8;

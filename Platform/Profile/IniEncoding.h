@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSet>
 
 // The settings file's encoding, told by its byte-order mark, and the way
@@ -35,7 +36,7 @@ public:
     bool unicode() const { return kind_ != Cp932; }
 
 private:
-    QByteArray loadUtf8(const QByteArray& body);
+    QByteArray loadUtf8(QByteArrayView body);
     QByteArray saveUtf8(const QByteArray& text);
 
     Kind kind_ = Cp932;

@@ -58,6 +58,14 @@ private slots:
         QTest::newRow("lone surrogates")
             << QStringLiteral("k") + QChar(0xDC00) + QChar(0xD800) << QByteArray("k");
         QTest::newRow("hangul and corner brackets") << QStringLiteral("｢한｣") << QByteArray("\xA2");
+        // A whole file's text is taken in pieces: a pair across a piece's
+        // edge, and kanji over several pieces.
+        QTest::newRow("a pair across a piece's edge")
+            << QString(65535, u'a') + QStringLiteral("𠮷b")
+            << QByteArray(65535, 'a') + "\xFD\xC0\xC4\xC2\xDD\xD7"
+                                        "b"; // one character carried
+        QTest::newRow("kanji over several pieces")
+            << QString(140000, QChar(0x5C71)) << QByteArray("\x8E\x52").repeated(140000);
     }
     void carriedTextsComeBackWhole() {
         QFETCH(QString, text);
