@@ -94,6 +94,8 @@ public:
     // A change is saved this long after the last one, by the same
     // all-or-nothing save as the close.
     static constexpr int SaveDelayMsecs = 2000;
+    // Tests that need not wait at a user's pace shorten it.
+    void SetSaveDelay(int msecs) { saveTimer_.setInterval(msecs); }
     // Whether everything changed so far is on disk.
     bool Saved() const { return savedGeneration_ == data_.Generation(); }
     void Slimbar1Click();

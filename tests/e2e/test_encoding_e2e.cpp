@@ -1,7 +1,6 @@
 // A settings file that an editor saved as UTF-16: the real program shows its
 // values, saves a registered one, and the file stays UTF-16.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QtTest>
 
@@ -30,14 +29,12 @@ class EncodingE2E : public QObject {
 
 private slots:
     void utf16FileStaysUtf16() {
-        XSession x(XSession::Options{.windowManager = true, .tray = true});
-        QVERIFY(x.ok());
-        ProgramCopy program(PIRUM_BINARY);
-        const QString ini = program.file("Pirum.ini");
-        writeFile(ini, mark + iconv(userFile, "UTF-8", "UTF-16LE"));
-        x.startProgram(program);
-        const QString w = x.waitForWindow("Pirum");
-        QVERIFY(!w.isEmpty());
+        ProgramSession x(
+            ProgramSession::Options{.windowManager = true,
+                                    .tray = true,
+                                    .settings = mark + iconv(userFile, "UTF-8", "UTF-16LE")});
+        QVERIFY2(x.startPirum(), x.problem());
+        const QString w = x.window;
         QCOMPARE(x.copyRow(w, 0), QString::fromUtf8("𠮷野 太郎"));
         QCOMPARE(x.copyRow(w, 4), QString::fromUtf8("東京都千代田区1-1"));
         // A value only Unicode holds is taken while the file is Unicode, and
@@ -45,7 +42,7 @@ private slots:
         const QString typed = QString::fromUtf8("𠮷田 😀");
         x.enterRow(w, 9, typed);
         QString saved;
-        XSession::waitFor([&] { return (saved = fileText(readFile(ini))).contains("JobName.0"); });
+        XSession::waitFor([&] { return (saved = fileText(x.settings())).contains("JobName.0"); });
         const QList<QByteArray> entries = entriesOf(saved.toUtf8());
         QVERIFY2(entries.contains("[Job] JobName.0=" + typed.toUtf8()), saved.toUtf8());
         QVERIFY(entries.contains("[Job] JobName.Count=1"));

@@ -1,7 +1,6 @@
 // What the real window asks of the window manager for its title bar: close,
 // stays on top, no maximise (its size is fixed), read from the X server.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -20,12 +19,9 @@ class TitleBarE2E : public QObject {
 
 private slots:
     void noMaximiseIsOffered() {
-        XSession x(XSession::Options{.windowManager = true});
-        QVERIFY(x.ok());
-        ProgramCopy program(PIRUM_BINARY);
-        x.startProgram(program);
-        const QString w = x.waitForWindow("Pirum");
-        QVERIFY(!w.isEmpty());
+        ProgramSession x(ProgramSession::Options{.windowManager = true});
+        QVERIFY2(x.startPirum(), x.problem());
+        const QString w = x.window;
         // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x26, 0x1e, 0x0, 0x0"
         const QString motif = x.run("xprop", {"-id", w, "_MOTIF_WM_HINTS"});
         const QStringList fields = motif.section('=', 1).split(',', Qt::SkipEmptyParts);

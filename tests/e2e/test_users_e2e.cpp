@@ -2,8 +2,7 @@
 // the first user, a second one is added, filled, switched to and back and
 // copied from, and a restart brings each value back to its own user, while
 // the first user's lines stay as they were written.
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "support/ProgramSession.h"
 
 #include <QtTest>
 
@@ -26,52 +25,40 @@ constexpr int Name = 0, Phone = 6, EMail = 11;
 
 class UsersE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<XSession> x;
-    std::unique_ptr<ProgramCopy> program;
-    QString w;
+    std::unique_ptr<ProgramSession> x;
 
-    QProcess* start() {
-        QProcess* p = x->startProgram(*program);
-        w = x->waitForWindow("Pirum");
-        return p;
-    }
-    QByteArray file() const { return readFile(program->file("Pirum.ini")); }
     // The 使う人 submenu from a right click on a label, then `keys` in it.
     void inUsersMenu(const QString& keys) {
-        x->clickLabel(w, 13, 3);
-        QVERIFY(!x->waitForMenu({w}).isEmpty());
+        x->clickLabel(x->window, 13, 3);
+        QVERIFY(!x->waitForMenu({x->window}).isEmpty());
         x->key(QString(), "u " + keys);
     }
     // Each row's value as a copy gives it.
     void copies(const QString& name, const QString& phone, const QString& email) {
-        QCOMPARE(x->copyRow(w, Name), name);
-        QCOMPARE(x->copyRow(w, Phone), phone);
-        QCOMPARE(x->copyRow(w, EMail), email);
+        QCOMPARE(x->copyRow(x->window, Name), name);
+        QCOMPARE(x->copyRow(x->window, Phone), phone);
+        QCOMPARE(x->copyRow(x->window, EMail), email);
     }
     // The first user's lines are the hand-made file's bytes, untouched; what
     // the other users need comes after them.
     void firstUserLinesKept() {
         const QByteArray handMade = sjis(HandMade);
-        QCOMPARE(file().left(handMade.size()), handMade);
-        QVERIFY(file().indexOf("\n[Users]\n") >= handMade.size() - 1);
+        QCOMPARE(x->settings().left(handMade.size()), handMade);
+        QVERIFY(x->settings().indexOf("\n[Users]\n") >= handMade.size() - 1);
     }
 
 private slots:
     void init() {
-        x = std::make_unique<XSession>(XSession::Options{.windowManager = true, .tray = true});
-        QVERIFY(x->ok());
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        QVERIFY(program->ok());
+        x = std::make_unique<ProgramSession>(ProgramSession::Options{
+            .windowManager = true, .tray = true, .settings = sjis(HandMade)});
+        QVERIFY2(x->ok(), x->problem());
     }
-    void cleanup() {
-        x.reset();
-        program.reset();
-    }
+    void cleanup() { x.reset(); }
 
     void eachUserKeepsTheirOwnRows() {
-        writeFile(program->file("Pirum.ini"), sjis(HandMade));
-        QProcess* p = start();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* p = x->pirum;
+        const QString& w = x->window; // the window of the copy started last
         copies("山田太郎", "03-1111-2222", "taro@example.jp");
 
         // A second user, empty, named in the dialog.
@@ -98,7 +85,7 @@ private slots:
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitCode(), 0);
         firstUserLinesKept();
-        const QList<QByteArray> entries = entriesOf(file());
+        const QList<QByteArray> entries = entriesOf(x->settings());
         for (const char* line : {"[Users] Count=2", "[Users] Current=2", "[Users] Name1=本人",
                                  "[Users] Name2=花子", "[User2] JPName.Count=1",
                                  "[User2] JPName.0=山田花子", "[User2] Phone.0=090-3333-4444",
@@ -106,8 +93,8 @@ private slots:
             QVERIFY2(entries.contains(sjis(line)), line);
 
         // A restart: the user last shown, and each user's rows.
-        p = start();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        p = x->pirum;
         copies("山田花子", "090-3333-4444", "hanako@example.jp");
         x->key(w, "ctrl+1");
         copies("山田太郎", "03-1111-2222", "taro@example.jp");
@@ -119,7 +106,7 @@ private slots:
         x->key(w, "alt+F4");
         QVERIFY(p->waitForFinished(10000));
         firstUserLinesKept();
-        QVERIFY(entriesOf(file()).contains("[User2] Phone.1=090-9999-0000"));
+        QVERIFY(entriesOf(x->settings()).contains("[User2] Phone.1=090-9999-0000"));
     }
 };
 

@@ -25,6 +25,10 @@ public:
     void closeWindow();
 };
 
+// The background save's wait in the widget tests that await it
+// (TForm1::SetSaveDelay); the end-to-end tests keep the program's own.
+constexpr int QuickSaveMsecs = 10;
+
 // A drop-down's history as text, and a history set from text.
 QStringList itemsOf(TComboBox* c);
 void setItems(TComboBox* c, const QStringList& items);

@@ -178,6 +178,7 @@ private slots:
                          "[Name]\r\nJPName.Count=2\r\nJPName.0=a\r\nJPName.1=b\r\n");
         open();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->SetSaveDelay(QuickSaveMsecs);
         TComboBox* c = form->row(0).combo;
         if (change == "register") registerValue(0, "新");
         if (change == "pick") {
@@ -199,6 +200,7 @@ private slots:
     void failedBackgroundSaveAsksNothingAndTriesAgain() {
         QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
         open();
+        form->SetSaveDelay(QuickSaveMsecs);
         registerValue(4, "見本県");
         QTRY_VERIFY_WITH_TIMEOUT(shownNote().contains(QStringLiteral("保存できません")), 10000);
         QVERIFY(folder->errors.isEmpty());

@@ -184,6 +184,7 @@ private slots:
         QVERIFY(openOn("[Name]\r\nJPName.Count=2\r\nJPName.0=山田太郎\r\nJPName.1=太郎\r\n"
                        "[Address]\r\nPost.Count=1\r\nPost.0=100-0001\r\n"));
         form->SetPostalCodes(PostalCodes::Directory(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
+        form->SetSaveDelay(QuickSaveMsecs);
         addUser(QStringLiteral("花子"), true); // the address is what a family shares
         QCOMPARE(names(), (QStringList{"本人", "花子"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
