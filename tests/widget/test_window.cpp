@@ -455,15 +455,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         for (QToolButton* b : {form->row(0).registerButton, form->row(0).deleteButton}) {
             const QImage image = b->grab().toImage();
-            int dark = 0, light = 0;
+            int darkPixels = 0, lightPixels = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     const int l = image.pixelColor(x, y).lightness();
-                    dark += l < 80;
-                    light += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
+                    darkPixels += l < 80;
+                    lightPixels += l > 200 && image.pixelColor(x, y) != QColor(0, 255, 255);
                 }
-            QVERIFY2(dark > 20, qPrintable(b->objectName()));  // the caption, in black
-            QVERIFY2(light == 0, qPrintable(b->objectName())); // no light text on the aqua
+            QVERIFY2(darkPixels > 20, qPrintable(b->objectName()));  // the caption, in black
+            QVERIFY2(lightPixels == 0, qPrintable(b->objectName())); // no light text on the aqua
         }
     }
 
