@@ -12,6 +12,14 @@ const AnsiString UsersSection = "Users";
 AnsiString nameKey(int user) {
     return "Name" + AnsiString::number(user + 1);
 }
+
+// The file takes one pair of quotes off a value: a name in quotes keeps its
+// own inside another pair.
+AnsiString nameValue(const AnsiString& name) {
+    const bool quoted = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                        name.back() == name.front();
+    return quoted ? '"' + name + '"' : name;
+}
 } // namespace
 
 bool EntryData::hasLists(TIniGT& store, int slot) {
@@ -228,7 +236,7 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
             store.WriteInteger(UsersSection, "Count", UserCount());
             store.WriteInteger(UsersSection, "Current", current_ + 1);
             for (int u = 0; u < UserCount(); ++u)
-                store.WriteString(UsersSection, nameKey(u), UserName(u));
+                store.WriteString(UsersSection, nameKey(u), nameValue(UserName(u)));
         }
     }
     if (state.usersStored)

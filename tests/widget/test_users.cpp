@@ -178,6 +178,29 @@ private slots:
         QVERIFY(form->Saved()); // nothing changed
     }
 
+    // Names the file could read as another: each comes back as given.
+    void oddNamesComeBackAsGiven_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("in double quotes") << "\"花子\"";
+        QTest::newRow("in single quotes") << "'花子'";
+        QTest::newRow("one quote") << "\"花子";
+        QTest::newRow("with =") << "花子=母";
+        QTest::newRow("in brackets") << "[花子]";
+        QTest::newRow("a comment mark first") << ";花子";
+    }
+    void oddNamesComeBackAsGiven() {
+        QFETCH(QString, name);
+        QVERIFY(openOn(HandMade));
+        addUser(name);
+        registerValue(6, QStringLiteral("090-3333-4444"));
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        form->FormClose();
+        QVERIFY(showWindow());
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        QCOMPARE(Cp932::decode(form->Data().History(1, 6).Get(0)), QStringLiteral("090-3333-4444"));
+        QVERIFY(folder->warnings.isEmpty());
+    }
+
     // Adding, switching, renaming: the rows show the current user's lists,
     // each row operation changes only them, and the file keeps each user's.
     void everyRowOperationActsOnTheCurrentUser() {
