@@ -186,7 +186,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
         if (missing == RowCount)
             problems << who + QStringLiteral(" のデータがありません");
         else if (missing > 0)
-            problems << who + QStringLiteral(" の %1 の履歴を読めません").arg(missing);
+            problems << who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
         file_.sections.push_back(slot);
     }
     const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());

@@ -342,6 +342,9 @@ private slots:
         form->UserClick(1);
         form->DeleteUser1->Click();
         QCOMPARE(folder->buttons.value(0), QStringLiteral("削除する(&D)/キャンセル"));
+        QCOMPARE(folder->errors.value(0),
+                 QStringLiteral("Pirum|「花子」を削除しますか？\n"
+                                "「花子」の 14 行の履歴がすべて消え、元に戻せません。"));
         QCOMPARE(form->Data().UserCount(), 3);
         folder->answers = {0};
         form->DeleteUser1->Click();
@@ -391,7 +394,7 @@ private slots:
         noCount.replace("JPName.Count=0\r\n", "JPName.Count=x\r\n");
         QTest::newRow("counts lost in a user's section")
             << first + users + noCount << QStringList{"太郎", "花子"} << 1
-            << QStringList{"03-1111-2222", ""} << "「花子」([User2]) の 2 の履歴を読めません";
+            << QStringList{"03-1111-2222", ""} << "「花子」([User2]) の 2 行の履歴を読めません";
         QTest::newRow("count of users unreadable")
             << first + QByteArray(users).replace("Count=2", "Count=two") + hanako
             << QStringList{"太郎", "花子"} << 1 << both
