@@ -50,6 +50,10 @@ QString EntryData::NameProblem(const QString& name, int except, AnsiString* byte
     // The file keeps no blanks at a value's ends.
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QStringLiteral("名前を入れてください");
+    // A value is one line of the file, and a tab would split the menu item.
+    for (const QChar c : trimmed)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("名前に改行やタブは使えません");
     QString problem;
     const std::optional<AnsiString> stored = StorableText(trimmed, &problem);
     if (!stored) return problem;

@@ -155,6 +155,10 @@ private slots:
                                             << "「太郎」はもういます。ほかの名前にしてください";
         QTest::newRow("no Windows-932 form") << false << "𠮷田"
                                              << "「𠮷」(U+20BB7) は保存できない文字です";
+        QTest::newRow("two lines, pasted") << false << "花子\n母"
+                                           << "名前に改行やタブは使えません";
+        QTest::newRow("a tab, pasted") << false << "花子\t母"
+                                       << "名前に改行やタブは使えません";
         QTest::newRow("too long") << false << QString(21, u'あ')
                                   << "名前は 20 文字までにしてください";
         QTest::newRow("renamed to another's") << true << "太郎"
