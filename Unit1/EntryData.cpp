@@ -12,6 +12,14 @@ const AnsiString UsersSection = "Users";
 AnsiString nameKey(int user) {
     return "Name" + AnsiString::number(user + 1);
 }
+
+// The file takes one pair of quotes off a value: a name in quotes keeps its
+// own inside another pair.
+AnsiString nameValue(const AnsiString& name) {
+    const bool quoted = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                        name.back() == name.front();
+    return quoted ? '"' + name + '"' : name;
+}
 } // namespace
 
 bool EntryData::hasLists(TIniGT& store, int slot) {
@@ -42,6 +50,10 @@ QString EntryData::NameProblem(const QString& name, int except, AnsiString* byte
     // The file keeps no blanks at a value's ends.
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QStringLiteral("名前を入れてください");
+    // A value is one line of the file, and a tab would split the menu item.
+    for (const QChar c : trimmed)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("名前に改行やタブは使えません");
     QString problem;
     const std::optional<AnsiString> stored = StorableText(trimmed, &problem);
     if (!stored) return problem;
@@ -178,7 +190,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
         if (missing == RowCount)
             problems << who + QStringLiteral(" のデータがありません");
         else if (missing > 0)
-            problems << who + QStringLiteral(" の %1 の履歴を読めません").arg(missing);
+            problems << who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
         file_.sections.push_back(slot);
     }
     const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());
@@ -228,7 +240,7 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
             store.WriteInteger(UsersSection, "Count", UserCount());
             store.WriteInteger(UsersSection, "Current", current_ + 1);
             for (int u = 0; u < UserCount(); ++u)
-                store.WriteString(UsersSection, nameKey(u), UserName(u));
+                store.WriteString(UsersSection, nameKey(u), nameValue(UserName(u)));
         }
     }
     if (state.usersStored)

@@ -163,7 +163,12 @@ QString previewText(QString text) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
             c = u' ';
-    if (text.size() > PreviewLength) text = text.left(PreviewLength - 1) + u'…';
+    if (text.size() > PreviewLength) {
+        // Never between the halves of a character beyond the BMP (𠮷, emoji).
+        qsizetype cut = PreviewLength - 1;
+        if (text.at(cut - 1).isHighSurrogate()) --cut;
+        text = text.left(cut) + u'…';
+    }
     return text.replace(u'&', QLatin1String("&&"));
 }
 } // namespace

@@ -112,7 +112,7 @@ void TForm1::DeleteUser1Click() {
     const QString name = Cp932::decode(data_.UserName(current));
     const int choice = SaveFailureBox::AskUser(
         this, QMessageBox::Warning, Application->BoxCaption(),
-        QStringLiteral("「%1」を削除しますか？\n%1 の 14 行の履歴がすべて消え、元に戻せません。")
+        QStringLiteral("「%1」を削除しますか？\n「%1」の 14 行の履歴がすべて消え、元に戻せません。")
             .arg(name),
         {QStringLiteral("削除する(&D)"), QStringLiteral("キャンセル")}, 1);
     if (choice == 0) data_.DeleteUser(current);

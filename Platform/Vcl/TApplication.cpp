@@ -157,7 +157,11 @@ void TApplication::ShowWarning(const QString& caption, const QString& text) {
         warningBox_(caption, text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    // Owned by the dialog that asked, else by the window: a box of its own
+    // would open below the window, which stays on top.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner && mainForm_ && mainForm_->isVisible()) owner = mainForm_;
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

@@ -108,6 +108,42 @@ private slots:
         firstUserLinesKept();
         QVERIFY(entriesOf(x->settings()).contains("[User2] Phone.1=090-9999-0000"));
     }
+
+    // A refused name is said in front of the dialog, not below the window
+    // that stays on top; Escape then leaves the dialog and adds no one.
+    void refusedNameIsSaidInFront() {
+        QProcess* p = start();
+        QVERIFY(!w.isEmpty());
+        inUsersMenu("a");
+        const QString dialog = x->waitForWindow("使う人の追加");
+        QVERIFY(!dialog.isEmpty());
+        const QStringList before = x->windows("Pirum");
+        x->key(dialog, "Return"); // no name
+        QString box;
+        QVERIFY(XSession::waitFor([&] {
+            for (const QString& shown : x->windows("Pirum"))
+                if (!before.contains(shown)) box = shown;
+            return !box.isEmpty();
+        }));
+        // The window manager's stacking, bottom first.
+        QList<qulonglong> stacking;
+        const QString list = x->run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        for (const QString& id : list.mid(list.indexOf(u'#') + 1).split(u',')) {
+            bool ok = false;
+            stacking << id.trimmed().toULongLong(&ok, 16);
+            QVERIFY2(ok, qPrintable(list));
+        }
+        const qsizetype boxAt = stacking.indexOf(box.toULongLong());
+        QVERIFY2(boxAt > stacking.indexOf(w.toULongLong()), qPrintable(list));
+        QVERIFY2(boxAt > stacking.indexOf(dialog.toULongLong()), qPrintable(list));
+        x->key(box, "Return");
+        QVERIFY(XSession::waitFor([&] { return !x->windows("Pirum").contains(box); }));
+        x->key(dialog, "Escape");
+        QVERIFY(XSession::waitFor([&] { return x->windows("使う人の追加").isEmpty(); }));
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        QVERIFY(!file().contains("[Users]"));
+    }
 };
 
 QTEST_GUILESS_MAIN(UsersE2E)

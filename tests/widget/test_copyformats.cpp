@@ -205,6 +205,11 @@ private slots:
         rightClickLabel(13);
         QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\tABCDEFGHIJKLMNOPQRSTUVW…"));
         closeMenu();
+        form->row(13).combo->SetText(
+            QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶ😀ＸＹＺ"));
+        rightClickLabel(13);
+        QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\tABCDEFGHIJKLMNOPQRSTUV…"));
+        closeMenu();
         form->row(13).combo->SetText(QStringLiteral("Ｒ＆Ｄ"));
         rightClickLabel(13);
         QCOMPARE(caption("Halfwidth1"), QStringLiteral("半角(&H)\tR&&D"));

@@ -155,6 +155,10 @@ private slots:
                                             << "「太郎」はもういます。ほかの名前にしてください";
         QTest::newRow("no Windows-932 form") << false << "𠮷田"
                                              << "「𠮷」(U+20BB7) は保存できない文字です";
+        QTest::newRow("two lines, pasted") << false << "花子\n母"
+                                           << "名前に改行やタブは使えません";
+        QTest::newRow("a tab, pasted") << false << "花子\t母"
+                                       << "名前に改行やタブは使えません";
         QTest::newRow("too long") << false << QString(21, u'あ')
                                   << "名前は 20 文字までにしてください";
         QTest::newRow("renamed to another's") << true << "太郎"
@@ -176,6 +180,29 @@ private slots:
         QCOMPARE(names(), (QStringList{"太郎", "花子", "Hanako"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
         QVERIFY(form->Saved()); // nothing changed
+    }
+
+    // Names the file could read as another: each comes back as given.
+    void oddNamesComeBackAsGiven_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("in double quotes") << "\"花子\"";
+        QTest::newRow("in single quotes") << "'花子'";
+        QTest::newRow("one quote") << "\"花子";
+        QTest::newRow("with =") << "花子=母";
+        QTest::newRow("in brackets") << "[花子]";
+        QTest::newRow("a comment mark first") << ";花子";
+    }
+    void oddNamesComeBackAsGiven() {
+        QFETCH(QString, name);
+        QVERIFY(openOn(HandMade));
+        addUser(name);
+        registerValue(6, QStringLiteral("090-3333-4444"));
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        form->FormClose();
+        QVERIFY(showWindow());
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        QCOMPARE(Cp932::decode(form->Data().History(1, 6).Get(0)), QStringLiteral("090-3333-4444"));
+        QVERIFY(folder->warnings.isEmpty());
     }
 
     // Adding, switching, renaming: the rows show the current user's lists,
@@ -320,6 +347,9 @@ private slots:
         form->UserClick(1);
         form->DeleteUser1->Click();
         QCOMPARE(folder->buttons.value(0), QStringLiteral("削除する(&D)/キャンセル"));
+        QCOMPARE(folder->errors.value(0),
+                 QStringLiteral("Pirum|「花子」を削除しますか？\n"
+                                "「花子」の 14 行の履歴がすべて消え、元に戻せません。"));
         QCOMPARE(form->Data().UserCount(), 3);
         folder->answers = {0};
         form->DeleteUser1->Click();
@@ -369,7 +399,7 @@ private slots:
         noCount.replace("JPName.Count=0\r\n", "JPName.Count=x\r\n");
         QTest::newRow("counts lost in a user's section")
             << first + users + noCount << QStringList{"太郎", "花子"} << 1
-            << QStringList{"03-1111-2222", ""} << "「花子」([User2]) の 2 の履歴を読めません";
+            << QStringList{"03-1111-2222", ""} << "「花子」([User2]) の 2 行の履歴を読めません";
         QTest::newRow("count of users unreadable")
             << first + QByteArray(users).replace("Count=2", "Count=two") + hanako
             << QStringList{"太郎", "花子"} << 1 << both
