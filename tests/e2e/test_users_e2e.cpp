@@ -112,8 +112,8 @@ private slots:
     // A refused name is said in front of the dialog, not below the window
     // that stays on top; Escape then leaves the dialog and adds no one.
     void refusedNameIsSaidInFront() {
-        QProcess* p = start();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* p = x->pirum;
         inUsersMenu("a");
         const QString dialog = x->waitForWindow("使う人の追加");
         QVERIFY(!dialog.isEmpty());
@@ -134,15 +134,15 @@ private slots:
             QVERIFY2(ok, qPrintable(list));
         }
         const qsizetype boxAt = stacking.indexOf(box.toULongLong());
-        QVERIFY2(boxAt > stacking.indexOf(w.toULongLong()), qPrintable(list));
+        QVERIFY2(boxAt > stacking.indexOf(x->window.toULongLong()), qPrintable(list));
         QVERIFY2(boxAt > stacking.indexOf(dialog.toULongLong()), qPrintable(list));
         x->key(box, "Return");
         QVERIFY(XSession::waitFor([&] { return !x->windows("Pirum").contains(box); }));
         x->key(dialog, "Escape");
         QVERIFY(XSession::waitFor([&] { return x->windows("使う人の追加").isEmpty(); }));
-        x->key(w, "alt+F4");
+        x->key(x->window, "alt+F4");
         QVERIFY(p->waitForFinished(10000));
-        QVERIFY(!file().contains("[Users]"));
+        QVERIFY(!x->settings().contains("[Users]"));
     }
 };
 
