@@ -30,14 +30,19 @@ private slots:
         QRect icon;
         QVERIFY2(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }),
                  "no tray icon");
+        // Placed is not yet painted: the picture is awaited.
         const QString shot = QDir::temp().filePath("pirum-e2e-tray.png");
-        QVERIFY(x->screenshot(shot));
-        const QImage image = QImage(shot).copy(icon);
-        QSet<QRgb> colours;
-        for (int yy = 0; yy < image.height(); ++yy)
-            for (int xx = 0; xx < image.width(); ++xx)
-                colours << image.pixel(xx, yy);
-        QVERIFY2(colours.size() >= 4, "the tray icon shows no picture");
+        auto colours = [&] {
+            QSet<QRgb> seen;
+            if (!x->screenshot(shot)) return seen;
+            const QImage image = QImage(shot).copy(icon);
+            for (int yy = 0; yy < image.height(); ++yy)
+                for (int xx = 0; xx < image.width(); ++xx)
+                    seen << image.pixel(xx, yy);
+            return seen;
+        };
+        QVERIFY2(XSession::waitFor([&] { return colours().size() >= 4; }),
+                 "the tray icon shows no picture");
 
         hideWithCtrlT();
         QVERIFY(XSession::waitFor([&] { return !x->isViewable(x->window); }));
