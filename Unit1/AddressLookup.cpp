@@ -54,6 +54,14 @@ void TForm1::AddFillAddressMenuItem() {
         [this](int) { FillAddress(); });
 }
 
+void TForm1::DropTownList() {
+    QLineEdit* edit = row(AddressRow).combo->lineEdit();
+    if (QCompleter* old = edit->completer()) {
+        edit->setCompleter(nullptr);
+        old->deleteLater();
+    }
+}
+
 void TForm1::FillAddress() {
     TComboBox* zip = row(ZipRow).combo;
     if (zip->Text().trimmed().isEmpty()) return;
@@ -71,11 +79,7 @@ void TForm1::FillAddress() {
         address->SetText(p.Address());
         row(CityRow).combo->SetText(p.municipality);
     };
-    // A list from an earlier code goes.
-    if (QCompleter* old = address->lineEdit()->completer()) {
-        address->lineEdit()->setCompleter(nullptr);
-        old->deleteLater();
-    }
+    DropTownList();
     if (places.size() == 1) return fill(places.front());
 
     // Several town areas: what they share now, the rest from a short list at

@@ -118,19 +118,18 @@ void TForm1::createControls() {
         PopupMenu1Popup();
     };
 
-    auto speedButton = [this, &onAqua](int number, const char* caption, int left, int top) {
+    auto speedButton = [this, &onAqua](int number, const char* caption) {
         auto* b = new QToolButton(Panel3);
         b->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
         b->setText(utf8(caption));
         b->setAutoRaise(true); // flat
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(left, top, 30, 20);
         b->setPalette(onAqua);
         return b;
     };
     for (int i = 0; i < RowCount; ++i) {
         Row& r = rows_[size_t(i)];
-        r.registerButton = speedButton(i + 1, "登録", 274, 2 + 24 * i);
+        r.registerButton = speedButton(i + 1, "登録");
         connect(r.registerButton, &QToolButton::clicked, this, [this, i] {
             Application->Guard([&] {
                 RegisterText(i);
@@ -140,7 +139,7 @@ void TForm1::createControls() {
     }
     for (int i = 0; i < RowCount; ++i) {
         Row& r = rows_[size_t(i)];
-        r.deleteButton = speedButton(i + 15, "削除", 304, 2 + 24 * i);
+        r.deleteButton = speedButton(i + 15, "削除");
         connect(r.deleteButton, &QToolButton::clicked, this,
                 [this, i] { Application->Guard([&] { DeleteSelected(i); }); });
     }
@@ -148,7 +147,6 @@ void TForm1::createControls() {
     for (int i : ComboPlacement) {
         auto* c = new TComboBox(Panel3);
         c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
-        c->setGeometry(0, 2 + 24 * i, 273, 20);
         c->Items()->SetSource(&data_.History(i));
         c->Items()->OnChanged = [this, i] { data_.Changed(i); };
         c->OnClick = [this, i] {
@@ -176,7 +174,7 @@ void TForm1::createControls() {
     tag.setColor(QPalette::Window, QColor(0x80, 0x00, 0x00));
     tag.setColor(QPalette::WindowText, Qt::white);
     UserLabel1->setPalette(tag);
-    UserLabel1->hide();
+    placeRows(false);
 }
 
 void TForm1::createComponents() {

@@ -68,6 +68,8 @@ public:
     void FillAddressFromRow(int i);
     // The address and city rows from the postal-code row's text.
     void FillAddress();
+    // The town-area list of an earlier code at the address row goes.
+    void DropTownList();
     // 住所を入力 of the 形式を選んでコピー submenu: FillAddress from a code
     // already in the postal-code row.
     void AddFillAddressMenuItem();

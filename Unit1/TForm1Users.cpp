@@ -9,9 +9,7 @@
 #include "SysCtrls/TIconTray.h"
 #include "Unit1/UserDialog.h"
 
-#include <QCompleter>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 
@@ -38,7 +36,7 @@ void TForm1::placeRows(bool tagged) {
         r.registerButton->setGeometry(274 - narrower, 2 + 24 * i, 30, 20);
         r.deleteButton->setGeometry(304 - narrower, 2 + 24 * i, 30, 20);
     }
-    UserLabel1->setGeometry(334 - narrower + 1, 2, narrower - 1, Panel3->height() - 4);
+    if (tagged) UserLabel1->setGeometry(334 - narrower + 1, 2, narrower - 1, Panel3->height() - 4);
     UserLabel1->setVisible(tagged);
 }
 
@@ -69,12 +67,7 @@ void TForm1::showUser() {
         rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i));
         ShowCurrentValue(i);
     }
-    // The town areas of another user's postal code go.
-    for (const Row& r : rows_)
-        if (QCompleter* list = r.combo->lineEdit()->completer()) {
-            r.combo->lineEdit()->setCompleter(nullptr);
-            list->deleteLater();
-        }
+    DropTownList(); // of another user's postal code
 
     const QString name = Cp932::decode(data_.UserName(current));
     placeRows(users > 1);
