@@ -4,6 +4,7 @@
 #include "Platform/System/DesktopSession.h"
 #include "Platform/System/FocusHint.h"
 #include "Platform/System/InstanceMark.h"
+#include "Platform/System/InstanceSocket.h"
 #include "Platform/System/ProgramFile.h"
 #include "Platform/System/TrayShell.h"
 
@@ -22,6 +23,7 @@ TApplication::TApplication() : previous_(std::exchange(Application, this)) {
     // survive the way through QString.
     exeName_ = RunningProgramFile();
     if (exeName_.isEmpty()) exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath());
+    ServeInstanceRequests();
 }
 
 TApplication::~TApplication() {
@@ -41,18 +43,27 @@ TInstanceMark& TApplication::InstanceMark() {
 TInstanceMarkHost TApplication::SystemMarkHost() {
     // The newest application answers: a test builds its own over the program's.
     TInstanceMarkHost host;
-    host.Title = [] {
-        return Application ? QFile::encodeName(Application->Title()) : QByteArray();
-    };
     host.Warn = [](const QString& text) {
         if (Application) Application->ShowWarning(Application->BoxCaption(), text);
     };
-    host.Activate = [](const QByteArray& token) {
+    return host;
+}
+
+void TApplication::ServeInstanceRequests() {
+    using namespace InstanceSocket;
+    Serve(QueryRequest.chopped(1), [](const QByteArray& argument) {
+        if (!argument.isEmpty()) return QByteArray();
+        const QByteArray title = Application ? QFile::encodeName(Application->Title()) : "";
+        return ApplicationClass + '\0' + title + '\0';
+    });
+    // The argument is the later start's activation token; one that cannot be
+    // a token is not passed on, and the copy still comes forward.
+    Serve(ActivateRequest, [](const QByteArray& token) {
         DesktopSession::BringForward(token, [] {
             if (Application) Application->BringBack();
         });
-    };
-    return host;
+        return QByteArray();
+    });
 }
 
 TrayShell& TApplication::Tray() {

@@ -81,9 +81,12 @@ public:
     // another has been put in place (nullptr: the real one again).
     TInstanceMark& InstanceMark();
     void SetInstanceMark(TInstanceMark* mark) { mark_ = mark; }
-    // What the system's mark asks of the application: its title, its
-    // warning box and its bring-back.
+    // What the system's mark asks of the application: its warning box.
     static TInstanceMarkHost SystemMarkHost();
+    // What a running copy answers a later start on its socket, for the
+    // newest application: "query" its class and title, "activate" its
+    // bring-back. Every application serves them from its start.
+    static void ServeInstanceRequests();
     TrayShell& Tray();
     void SetTray(TrayShell* shell) { tray_ = shell; }
     // The desktop's web browser and About box (Desktop), unless replaced.
