@@ -35,7 +35,7 @@ refuse() {
 }
 
 if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
-    echo "layer-compile.sh: no dependency file (-MF) to check the includes by" >&2
+    printf 'layer-compile.sh: no dependency file (-MF) to check the includes by\n' >&2
     refuse
 fi
 
@@ -68,15 +68,15 @@ for real in $(sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | xargs realpath -q 
         [ "$folder" = "$a" ] && inside=yes
     done
     if [ $inside = no ]; then
-        echo "$source: error: it includes ${real#"$source_root"/}, of a layer its library" \
-            "may not use (README.md, Layout)" >&2
+        printf '%s: error: it includes %s, of a layer its library may not use (README.md, Layout)\n' \
+            "$source" "${real#"$source_root"/}" >&2
         status=1
     fi
     # A "." or ".." segment, in quotes or angle brackets.
     if grep -qE "$include" "$real"; then
         grep -nE "$include" "$real" | while IFS=: read -r line text; do
-            echo "$real:$line: error: an include through \".\" or \"..\" ($text); name" \
-                "the header from the project root (\"Platform/System/Log.h\")" >&2
+            printf '%s:%s: error: an include through "." or ".." (%s); name the header %s\n' \
+                "$real" "$line" "$text" 'from the project root ("Platform/System/Log.h")' >&2
         done
         status=1
     fi
