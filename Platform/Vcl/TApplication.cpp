@@ -1,10 +1,8 @@
 #include "Platform/Vcl/TApplication.h"
 
 #include "Platform/System/Desktop.h"
-#include "Platform/System/DesktopSession.h"
 #include "Platform/System/FocusHint.h"
 #include "Platform/System/InstanceMark.h"
-#include "Platform/System/InstanceSocket.h"
 #include "Platform/System/ProgramFile.h"
 #include "Platform/System/TrayShell.h"
 
@@ -23,7 +21,6 @@ TApplication::TApplication() : previous_(std::exchange(Application, this)) {
     // survive the way through QString.
     exeName_ = RunningProgramFile();
     if (exeName_.isEmpty()) exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath());
-    ServeInstanceRequests();
 }
 
 TApplication::~TApplication() {
@@ -47,23 +44,6 @@ TInstanceMarkHost TApplication::SystemMarkHost() {
         if (Application) Application->ShowWarning(Application->BoxCaption(), text);
     };
     return host;
-}
-
-void TApplication::ServeInstanceRequests() {
-    using namespace InstanceSocket;
-    Serve(QueryRequest.chopped(1), [](const QByteArray& argument) {
-        if (!argument.isEmpty()) return QByteArray();
-        const QByteArray title = Application ? QFile::encodeName(Application->Title()) : "";
-        return ApplicationClass + '\0' + title + '\0';
-    });
-    // The argument is the later start's activation token; one that cannot be
-    // a token is not passed on, and the copy still comes forward.
-    Serve(ActivateRequest, [](const QByteArray& token) {
-        DesktopSession::BringForward(token, [] {
-            if (Application) Application->BringBack();
-        });
-        return QByteArray();
-    });
 }
 
 TrayShell& TApplication::Tray() {

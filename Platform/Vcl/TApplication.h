@@ -83,10 +83,6 @@ public:
     void SetInstanceMark(TInstanceMark* mark) { mark_ = mark; }
     // What the system's mark asks of the application: its warning box.
     static TInstanceMarkHost SystemMarkHost();
-    // What a running copy answers a later start on its socket, for the
-    // newest application: "query" its class and title, "activate" its
-    // bring-back. Every application serves them from its start.
-    static void ServeInstanceRequests();
     TrayShell& Tray();
     void SetTray(TrayShell* shell) { tray_ = shell; }
     // The desktop's web browser and About box (Desktop), unless replaced.

@@ -50,8 +50,9 @@ const char* takeName(TInstanceMark::TTake take) {
 // The user another user's processes run as.
 constexpr uid_t Nobody = 65534;
 
-// first:  takes the mark and serves until killed, saying "activated" when
-//         asked forward; it also serves "greet", a word of its own.
+// first:  takes the mark with the guard and serves until killed, saying
+//         "activated" when asked forward; it also serves "greet", a word of
+//         its own.
 // second: a start with the guard as the program has it, then the unit's
 //         finalisation.
 // race:   says "ready", takes the mark on a line from stdin, then keeps it
@@ -65,6 +66,14 @@ int copyMain(int argc, char** argv) {
     TApplication application;
     const QByteArray role = argv[2], name = argv[3];
     if (role == "first") {
+        // The guard as the program has it; what it serves stays.
+        TSingleInstance guard(nullptr);
+        guard.UniqueName = name;
+        guard.Loaded();
+        if (!guard.HoldsMark()) {
+            say("not taken");
+            return 1;
+        }
         // In place of the application's bring-back, which needs a window.
         InstanceSocket::Serve("activate", [](const QByteArray& argument) {
             const bool token = DesktopSession::IsActivationToken(argument);
@@ -73,11 +82,8 @@ int copyMain(int argc, char** argv) {
         });
         InstanceSocket::Serve("greet",
                               [](const QByteArray& argument) { return "hello, " + argument; });
-        const auto mark = NewSystemInstanceMark(TApplication::SystemMarkHost());
-        application.SetInstanceMark(mark.get());
-        const auto take = Application->InstanceMark().Take(name);
-        say(takeName(take));
-        return take == TInstanceMark::TTake::tkTaken ? app.exec() : 1;
+        say("taken");
+        return app.exec();
     }
     if (role == "second") {
         TSingleInstance guard(nullptr);
