@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -348,6 +349,29 @@ private slots:
         QVERIFY2(saved.startsWith(file), saved.toPercentEncoding().constData());
         QVERIFY(saved.contains("Phone.0=03-1234-5678\r\n"));
         QVERIFY(folder->errors.isEmpty());
+    }
+
+    // A value holding a right-to-left override (U+202E) is refused in words
+    // that read the right way: laid out by the toolkit's bidirectional
+    // algorithm, the sentence runs left to right after the character too.
+    void refusalOfAnOverrideReadsTheRightWay() {
+        combo(9)->SetText(QStringLiteral("ab\u202Ecd"));
+        QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
+        QCOMPARE(folder->errors.size(), 1);
+        const QString text = folder->errors[0].mid(folder->errors[0].indexOf(u'|') + 1);
+        const QString sentence = QStringLiteral(") は保存できない文字です");
+        const qsizetype from = text.indexOf(sentence);
+        QVERIFY(from > 0);
+        QTextLayout layout(text, form->font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        QCOMPARE(layout.lineCount(), 1);
+        QVERIFY(line.cursorToX(0) < line.cursorToX(int(from)));
+        for (qsizetype i = from; i + 1 < from + sentence.size(); ++i)
+            QVERIFY2(line.cursorToX(int(i)) < line.cursorToX(int(i + 1)),
+                     qPrintable(QStringLiteral("at %1 of %2").arg(i).arg(text)));
     }
 
     void unstorableTextIsRefusedAndReported() {
