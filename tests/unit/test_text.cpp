@@ -200,14 +200,15 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("a name") << QStringLiteral("花子") << QStringLiteral("\u2068花子\u2069");
         QTest::newRow("nothing") << QString() << QStringLiteral("\u2068\u2069");
-        QTest::newRow("an override") << QStringLiteral("ab\u202Ecd")
-                                     << QStringLiteral("\u2068ab\u202Ecd\u2069");
-        QTest::newRow("an isolate of its own") << QStringLiteral("\u2067אב\u2069x")
-                                               << QStringLiteral("\u2068\u2067אב\u2069x\u2069");
-        QTest::newRow("an end of isolate alone") << QStringLiteral("a\u2069\u202Eb")
-                                                 << QStringLiteral("\u2068a\u202Eb\u2069");
-        QTest::newRow("isolates left open") << QStringLiteral("\u2066a\u2068b")
-                                            << QStringLiteral("\u2068\u2066a\u2068b\u2069\u2069\u2069");
+        QTest::newRow("an override")
+            << QStringLiteral("ab\u202Ecd") << QStringLiteral("\u2068ab\u202Ecd\u2069");
+        QTest::newRow("an isolate of its own")
+            << QStringLiteral("\u2067אב\u2069x") << QStringLiteral("\u2068\u2067אב\u2069x\u2069");
+        QTest::newRow("an end of isolate alone")
+            << QStringLiteral("a\u2069\u202Eb") << QStringLiteral("\u2068a\u202Eb\u2069");
+        QTest::newRow("isolates left open")
+            << QStringLiteral("\u2066a\u2068b")
+            << QStringLiteral("\u2068\u2066a\u2068b\u2069\u2069\u2069");
     }
     void isolated() {
         QFETCH(QString, text);
