@@ -24,8 +24,9 @@
 
 namespace {
 
+// The path stands apart from the sentence: between U+2068 and U+2069.
 QString writeErrorFor(const QString& path, const QString& reason) {
-    return path + QStringLiteral(" に書き込めません: ") + reason;
+    return u'\u2068' + path + QStringLiteral("\u2069 に書き込めません: ") + reason;
 }
 
 const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
@@ -630,7 +631,8 @@ private slots:
         QCOMPARE(message, writeErrorFor(shownPath, reason));
         QCOMPARE(problem, readProblem.isEmpty()
                               ? QString()
-                              : shownPath + QStringLiteral(" を読み込めません: ") + readProblem);
+                              : u'\u2068' + shownPath +
+                                    QStringLiteral("\u2069 を読み込めません: ") + readProblem);
         QCOMPARE(contents(), before);
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }
