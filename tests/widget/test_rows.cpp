@@ -324,6 +324,23 @@ private slots:
         QCOMPARE(folder->errors.size(), 2);
     }
 
+    // A file saved as Unicode holds characters Windows-932 has not, and
+    // still no control characters.
+    void controlCharactersAreRefusedInAUnicodeFileToo() {
+        closeWindow();
+        folder = std::make_unique<ProgramFolder>();
+        writeFile(folder->file("Pirum.ini"), "\xEF\xBB\xBF[Etc]\r\nEtc.Count=0\r\n");
+        QVERIFY(showWindow());
+        const QString yoshida = QString::fromUcs4(U"\U00020BB7田");
+        combo(13)->SetText(yoshida);
+        QTest::mouseClick(form->row(13).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(combo(13)), QStringList{yoshida});
+        combo(13)->SetText(QString::fromUtf16(u"ab\0cd", 5));
+        QTest::mouseClick(form->row(13).registerButton, Qt::LeftButton);
+        QCOMPARE(folder->errors, QStringList{"Pirum|制御文字 (U+0000) は登録できません."});
+        QCOMPARE(itemsOf(combo(13)), QStringList{yoshida});
+    }
+
     // A file edited by hand with a NUL and an escape in its values: they
     // show and copy whole, and a save of another row leaves their lines.
     void controlBytesFromTheFileAreKept() {
