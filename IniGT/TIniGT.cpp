@@ -1,5 +1,6 @@
 #include "IniGT/TIniGT.h"
 
+#include "Base/Isolated.h"
 #include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/Folders.h"
@@ -186,7 +187,7 @@ void TIniGT::prepareFolder() {
     if (const int why = Folders::MakePath(FCreateFolder))
         throw EIniWriteError(FullPath(),
                              QStringLiteral("フォルダー %1 を作れません (%2)")
-                                 .arg(QFile::decodeName(FCreateFolder),
+                                 .arg(Isolated(QFile::decodeName(FCreateFolder)),
                                       FileAccess::Reason(why, false, TIniFile::MaxFileSize)),
                              false);
 }

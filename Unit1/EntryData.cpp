@@ -1,10 +1,12 @@
 #include "Unit1/EntryData.h"
 
+#include "Base/Isolated.h"
 #include "IniGT/TIniGT.h"
 #include "Platform/Profile/TUpdateGroup.h"
 #include "Unit1/Storable.h"
 
 #include <QStringList>
+#include <unicode/normalizer2.h>
 
 namespace {
 const AnsiString UsersSection = "Users";
@@ -20,7 +22,28 @@ AnsiString nameValue(const AnsiString& name) {
                         name.back() == name.front();
     return quoted ? '"' + name + '"' : name;
 }
+
+// A name as people see it: width and letter case folded, by Unicode's
+// NFKC_Casefold (Ｔａｒｏ and TARO are Taro, ﾀﾛｳ is タロウ), so that two
+// people who look the same in the menu cannot both be there.
+QString seenAs(const QString& name) {
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(error);
+    if (U_FAILURE(error)) return name.toCaseFolded();
+    const icu::UnicodeString in(reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()));
+    const icu::UnicodeString out = fold->normalize(in, error);
+    if (U_FAILURE(error)) return name.toCaseFolded();
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
 } // namespace
+
+QString EntryData::ShownName(const AnsiString& name) {
+    QString shown = Cp932::decode(name);
+    if (shown.size() <= MaxNameLength) return shown;
+    qsizetype cut = MaxNameLength;
+    if (shown.at(cut - 1).isHighSurrogate()) --cut;
+    return shown.left(cut) + u'…';
+}
 
 bool EntryData::hasLists(TIniGT& store, int slot) {
     for (int row = 0; row < RowCount; ++row)
@@ -59,10 +82,11 @@ QString EntryData::NameProblem(const QString& name, int except, AnsiString* byte
     if (!stored) return problem;
     if (trimmed.size() > MaxNameLength)
         return QStringLiteral("名前は %1 文字までにしてください").arg(MaxNameLength);
+    const QString seen = seenAs(Cp932::decode(*stored));
     for (int u = 0; u < UserCount(); ++u)
-        if (u != except && sameTextIgnoringCase(UserName(u), *stored))
+        if (u != except && seenAs(Cp932::decode(UserName(u))) == seen)
             return QStringLiteral("「%1」はもういます。ほかの名前にしてください")
-                .arg(Cp932::decode(UserName(u)));
+                .arg(Isolated(ShownName(UserName(u))));
     if (bytes) *bytes = *stored;
     return {};
 }
@@ -137,7 +161,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
                    !store.ReadString(UsersSection, nameKey(count), {}).isEmpty())
                 ++count;
             problems << QStringLiteral("[Users] の Count=%1 を読めません (%2 人を読みました)")
-                            .arg(Cp932::decode(countText))
+                            .arg(Isolated(Cp932::decode(countText)))
                             .arg(count);
         }
     } else if (hasLists(store, 1)) {
@@ -185,7 +209,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
             slot.extent[size_t(row)] = extent;
         }
         const QString who = QStringLiteral("「%1」([User%2])")
-                                .arg(Cp932::decode(users_[size_t(u)]->name))
+                                .arg(Isolated(ShownName(users_[size_t(u)]->name)))
                                 .arg(u + 1);
         if (missing == RowCount)
             problems << who + QStringLiteral(" のデータがありません");
@@ -198,8 +222,8 @@ QString EntryData::ReadUsers(TIniGT& store) {
     if (current && *current >= 1 && *current <= count)
         current_ = *current - 1;
     else if (!countText.isEmpty())
-        problems
-            << QStringLiteral("[Users] の Current=%1 を読めません").arg(Cp932::decode(currentText));
+        problems << QStringLiteral("[Users] の Current=%1 を読めません")
+                        .arg(Isolated(Cp932::decode(currentText)));
     group.Commit();
     if (problems.isEmpty()) return {};
     return QStringLiteral(

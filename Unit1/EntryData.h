@@ -45,8 +45,13 @@ public:
     // The name of the first user until it is given one, and of a user whose
     // name the file lost.
     static AnsiString DefaultName(int user);
+    // A name as the menu and the boxes show it: one longer than a name may
+    // be (a file edited by hand) cut, with "…", so that what shows it fits
+    // the screen.
+    static QString ShownName(const AnsiString& name);
     // Why `name` cannot be the name of a user (all but `except`): empty when
-    // it can. The name as stored goes to `bytes`.
+    // it can. Names that look the same (width and letter case aside) are
+    // one. The name as stored goes to `bytes`.
     QString NameProblem(const QString& name, int except, AnsiString* bytes) const;
     // Each of these is a change; OnUsersChanged hears of it after the data
     // has changed (the rows then show another user's lists).

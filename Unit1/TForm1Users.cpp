@@ -1,6 +1,7 @@
 // The users: several people's rows, one of them shown at a time.
 #include "Unit1/TForm1.h"
 
+#include "Base/Isolated.h"
 #include "Platform/Vcl/SaveFailureBox.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
@@ -53,7 +54,7 @@ void TForm1::showUser() {
             [this, u = items] { UserClick(u); };
     for (int u = 0; u < users; ++u) {
         TMenuItem* item = Users1->Items()[size_t(u)].get();
-        const QString name = Cp932::decode(data_.UserName(u));
+        const QString name = EntryData::ShownName(data_.UserName(u));
         QString caption = QString(name).replace(u'&', QLatin1String("&&"));
         if (u < 9) caption += QStringLiteral("(&%1)").arg(u + 1);
         item->SetCaption(caption);
@@ -69,7 +70,7 @@ void TForm1::showUser() {
     }
     DropTownList(); // of another user's postal code
 
-    const QString name = Cp932::decode(data_.UserName(current));
+    const QString name = EntryData::ShownName(data_.UserName(current));
     placeRows(users > 1);
     UserLabel1->setText(UserTagText(name));
     UserLabel1->setToolTip(name);
@@ -83,7 +84,7 @@ void TForm1::UserClick(int user) {
 void TForm1::AddUser1Click() {
     AnsiString name;
     UserDialog dialog(this, QStringLiteral("使う人の追加"), QString(),
-                      Cp932::decode(data_.UserName(data_.CurrentUser())),
+                      EntryData::ShownName(data_.UserName(data_.CurrentUser())),
                       [&](const QString& text) { return data_.NameProblem(text, -1, &name); });
     if (dialog.exec() != QDialog::Accepted) return;
     data_.AddUser(name, dialog.CopyCurrent());
@@ -102,7 +103,7 @@ void TForm1::RenameUser1Click() {
 void TForm1::DeleteUser1Click() {
     if (data_.UserCount() <= 1) return; // the last one stays
     const int current = data_.CurrentUser();
-    const QString name = Cp932::decode(data_.UserName(current));
+    const QString name = Isolated(EntryData::ShownName(data_.UserName(current)));
     const int choice = SaveFailureBox::AskUser(
         this, QMessageBox::Warning, Application->BoxCaption(),
         QStringLiteral("「%1」を削除しますか？\n「%1」の 14 行の履歴がすべて消え、元に戻せません。")

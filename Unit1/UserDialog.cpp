@@ -1,5 +1,6 @@
 #include "Unit1/UserDialog.h"
 
+#include "Base/Isolated.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QDialogButtonBox>
@@ -30,8 +31,8 @@ UserDialog::UserDialog(QWidget* owner, const QString& title, const QString& name
         auto* empty = new QRadioButton(QStringLiteral("空で始める(&E)"), this);
         empty->setObjectName(QStringLiteral("StartEmpty"));
         empty->setChecked(true);
-        copy_ = new QRadioButton(QStringLiteral("「%1」の内容をコピーして始める(&C)").arg(copyFrom),
-                                 this);
+        copy_ = new QRadioButton(
+            QStringLiteral("「%1」の内容をコピーして始める(&C)").arg(Isolated(copyFrom)), this);
         copy_->setObjectName(QStringLiteral("StartCopy"));
         layout->addWidget(empty);
         layout->addWidget(copy_);

@@ -100,8 +100,7 @@ LineMeaning classify(QByteArrayView line) {
 }
 
 AnsiString valueOf(QByteArrayView rawValue) {
-    // A NUL ends the value, as it ends the text the profile API hands back.
-    if (const qsizetype nul = rawValue.indexOf('\0'); nul >= 0) rawValue.truncate(nul);
+    // A NUL is part of the value: a file edited by hand keeps what it holds.
     return unquoted(trimmed(rawValue));
 }
 

@@ -34,7 +34,7 @@ struct LineMeaning {
 };
 LineMeaning classify(QByteArrayView line);
 
-// A key line's value as read: up to a NUL, blanks trimmed, then unquoted.
+// A key line's value as read: NULs included, blanks trimmed, then unquoted.
 AnsiString valueOf(QByteArrayView rawValue);
 // The default given for a missing value: trailing blanks off, then unquoted.
 AnsiString defaultOf(QByteArrayView text);

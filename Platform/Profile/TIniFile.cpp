@@ -1,6 +1,7 @@
 #include "Platform/Profile/TIniFile.h"
 
 #include "Base/Exception.h"
+#include "Base/Isolated.h"
 #include "Platform/Profile/IniDocument.h"
 #include "Platform/Profile/IniEncoding.h"
 #include "Platform/Profile/IniRules.h"
@@ -132,7 +133,8 @@ struct TIniFile::Impl {
 };
 
 EIniWriteError::EIniWriteError(const AnsiString& path, const QString& reason, bool unreadFile)
-    : Exception(QStringLiteral("%1 に書き込めません: %2").arg(QFile::decodeName(path), reason)),
+    : Exception(
+          QStringLiteral("%1 に書き込めません: %2").arg(Isolated(QFile::decodeName(path)), reason)),
       path_(path), reason_(reason), unreadFile_(unreadFile) {}
 
 TIniFile::TIniFile(const AnsiString& fileName) : d(std::make_unique<Impl>()) {
@@ -199,7 +201,8 @@ QString TIniFile::ReadProblem() {
     if (d->depth == 0) d->sync();
     if (d->state != Impl::State::Unreadable) return {};
     return QStringLiteral("%1 を読み込めません: %2")
-        .arg(QFile::decodeName(d->path), FileAccess::Reason(d->problem, true, MaxFileSize));
+        .arg(Isolated(QFile::decodeName(d->path)),
+             FileAccess::Reason(d->problem, true, MaxFileSize));
 }
 
 void TIniFile::AllowOverwrite() {

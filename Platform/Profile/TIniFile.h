@@ -15,7 +15,7 @@
 // byte of a double-byte character is never folded); the first of duplicate
 // sections or keys wins; blanks (space, tab, 0x0B, 0x0C and the end-of-file
 // mark 0x1A) around section names, keys and values do not count. A value is
-// everything after the first "=" up to a NUL or the line's end, blanks on both
+// everything after the first "=" up to the line's end (NULs too), blanks on both
 // sides removed, then one matching pair of double or single quotes removed. A
 // missing file, section or key gives the default with its trailing blanks and
 // then one matching pair of quotes removed. Values are returned whole,

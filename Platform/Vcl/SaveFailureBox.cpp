@@ -1,5 +1,6 @@
 #include "Platform/Vcl/SaveFailureBox.h"
 
+#include "Base/Isolated.h"
 #include "Platform/Vcl/TApplication.h"
 
 #include <QMessageBox>
@@ -42,7 +43,7 @@ bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& pat
     return AskUser(owner, QMessageBox::Question, caption,
                    QStringLiteral("%1 は起動時に読み込めなかったファイルです。\n"
                                   "今のデータで置き換えますか？ 元の内容は失われます。")
-                       .arg(path),
+                       .arg(Isolated(path)),
                    {QStringLiteral("置き換える(&O)"), QStringLiteral("キャンセル")}, 1) == 0;
 }
 

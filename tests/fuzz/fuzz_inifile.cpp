@@ -114,7 +114,6 @@ bool refusable(const QByteArray& section, const QByteArray& key, const QByteArra
 
 // Does the text come back as written under this fence?
 bool keptWhole(TIniGTFence fence, const QByteArray& v) {
-    if (v.contains('\0')) return false; // a NUL ends the value
     const bool quoted = v.size() >= 2 && v.front() == v.back() && v.front() == '"';
     switch (fence) {
     case fnParenthesis:

@@ -24,8 +24,9 @@
 
 namespace {
 
+// The path stands apart from the sentence: between U+2068 and U+2069.
 QString writeErrorFor(const QString& path, const QString& reason) {
-    return path + QStringLiteral(" に書き込めません: ") + reason;
+    return u'\u2068' + path + QStringLiteral("\u2069 に書き込めません: ") + reason;
 }
 
 const QString fileTooLarge = QStringLiteral("ファイルが大きすぎます");
@@ -146,10 +147,13 @@ private slots:
             "A", "k", "d",
             "a\x0B"
             "b");
-        row("NUL ends a value", bytes("[A]\r\nk=ab\0cd\r\n"), "A", "k", "d", "ab");
-        row("NUL after blanks", bytes("[A]\r\nk= a \0 b\r\n"), "A", "k", "d", "a");
-        row("NUL after a quoted value", bytes("[A]\r\nk=\"v\"\0x\"\r\n"), "A", "k", "d", "v");
-        row("NUL first", bytes("[A]\r\nk=\0v\r\nj=w\r\n"), "A", "k", "d", "");
+        // A NUL is a byte of the value like any other (a file edited by hand).
+        row("NUL inside a value", bytes("[A]\r\nk=ab\0cd\r\n"), "A", "k", "d", bytes("ab\0cd"));
+        row("NUL between blanks", bytes("[A]\r\nk= a \0 b\r\n"), "A", "k", "d", bytes("a \0 b"));
+        row("NUL after a quoted value", bytes("[A]\r\nk=\"v\"\0x\"\r\n"), "A", "k", "d",
+            bytes("v\"\0x"));
+        row("NUL first", bytes("[A]\r\nk=\0v\r\nj=w\r\n"), "A", "k", "d", bytes("\0v"));
+        row("NUL last", bytes("[A]\r\nk=v\0\r\n"), "A", "k", "d", bytes("v\0"));
         row("quoted default", "[A]\r\n", "A", "k", "\"d e\"", "d e");
         row("single-quoted default", none, "A", "k", "'d'", "d");
         row("quoted default with trailing blanks", none, "A", "k", "\" d \" \t", " d ");
@@ -230,8 +234,8 @@ private slots:
             {"A", "k", "v  ", "A", "j", "2"}, "[A]\r\nk= v\r\nj=2\r\n");
         row("quotes are part of what is written", "[A]\r\nk=\"v\"\r\n", {"A", "k", "v"},
             "[A]\r\nk=v\r\n");
-        row("a value cut by a NUL is rewritten", bytes("[A]\r\nk=v\0x\r\n"), {"A", "k", "v"},
-            "[A]\r\nk=v\r\n");
+        row("a value with a NUL differs from one without", bytes("[A]\r\nk=v\0x\r\n"),
+            {"A", "k", "v"}, "[A]\r\nk=v\r\n");
         row("section with blanks in its brackets", "[ A ]\r\nk=1\r\n",
             {"a", "k", "2", "A", "n", "3"}, "[ A ]\r\nk=2\r\nn=3\r\n");
         row("byte-order mark kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", {"A", "k", "2"},
@@ -627,7 +631,8 @@ private slots:
         QCOMPARE(message, writeErrorFor(shownPath, reason));
         QCOMPARE(problem, readProblem.isEmpty()
                               ? QString()
-                              : shownPath + QStringLiteral(" を読み込めません: ") + readProblem);
+                              : u'\u2068' + shownPath +
+                                    QStringLiteral("\u2069 を読み込めません: ") + readProblem);
         QCOMPARE(contents(), before);
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
     }

@@ -174,7 +174,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("home not writable")
             << "home"
-            << "フォルダー %1/.config を作れません (書き込み権限がありません)";
+            << "フォルダー \u2068%1/.config\u2069 を作れません (書き込み権限がありません)";
         QTest::newRow("config folder not writable") << "config"
                                                     << "フォルダーに書き込む権限がありません";
     }
@@ -202,8 +202,8 @@ private slots:
             return QStringLiteral("<none>");
         });
         qputenv("HOME", oldHome);
-        QCOMPARE(error,
-                 home.path() + "/.config/Pirum.ini に書き込めません: " + reason.arg(home.path()));
+        QCOMPARE(error, u'\u2068' + home.path() + "/.config/Pirum.ini\u2069 に書き込めません: " +
+                            reason.arg(home.path()));
         QCOMPARE(
             QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             kind == "config" ? QStringList{".config"} : QStringList());
@@ -666,14 +666,15 @@ private slots:
             QFAIL("no write error");
         } catch (const Exception& e) {
             QCOMPARE(e.Message(),
-                     program_->file("Pirum.ini") +
-                         QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります"));
+                     u'\u2068' + program_->file("Pirum.ini") +
+                         QStringLiteral("\u2069 に書き込めません: 同じ名前のフォルダーがあります"));
         }
         // Also through the application's error box, with its added dot.
         Application->Guard([&] { ini->WriteString("A", "k", "v"); });
         QCOMPARE(program_->errors,
-                 QStringList(Application->Title() + u'|' + program_->file("Pirum.ini") +
-                             QStringLiteral(" に書き込めません: 同じ名前のフォルダーがあります.")));
+                 QStringList(
+                     Application->Title() + u'|' + u'\u2068' + program_->file("Pirum.ini") +
+                     QStringLiteral("\u2069 に書き込めません: 同じ名前のフォルダーがあります.")));
     }
 
     void emptyNameReadsDefaultsAndFailsWrites() {
@@ -856,9 +857,10 @@ private slots:
         auto ini = loadedStore();
         const QString expected = besideProgram ? planted : configPath("Pirum.ini");
         QCOMPARE(QFile::decodeName(ini->FullPath()), expected);
-        QCOMPARE(ini->ReadProblem(), readProblem.isEmpty()
-                                         ? QString()
-                                         : expected + " を読み込めません: " + readProblem);
+        QCOMPARE(ini->ReadProblem(),
+                 readProblem.isEmpty()
+                     ? QString()
+                     : u'\u2068' + expected + "\u2069 を読み込めません: " + readProblem);
         TStringList names;
         ini->ReadStrings("Name", "JPName", names);
         QCOMPARE(list(names), QByteArrayList()); // nothing planted is read
@@ -875,7 +877,7 @@ private slots:
             QVERIFY(readFile(expected).contains("JPName.0=mine\r\n"));
             QCOMPARE(modeOf(expected), mode_t(0600));
         } else {
-            QCOMPARE(error, expected + " に書き込めません: " + readProblem);
+            QCOMPARE(error, u'\u2068' + expected + "\u2069 に書き込めません: " + readProblem);
         }
         QCOMPARE(readFile(victim), secret);
         if (hasPlant) {

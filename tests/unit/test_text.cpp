@@ -1,4 +1,5 @@
 // Windows-932 text: the codec, the case-insensitive comparison, the title rule.
+#include "Base/Isolated.h"
 #include "Base/Text.h"
 #include "Platform/Vcl/TApplication.h"
 
@@ -190,6 +191,29 @@ private slots:
         Application->SetErrorBox({});
         QVERIFY(!ran);
         QCOMPARE(boxes, QStringList(Application->Title() + u'|' + shown));
+    }
+
+    // Outside text between U+2068 and U+2069, by the isolates of Unicode's
+    // bidirectional algorithm (UAX #9): its own marks stay inside.
+    void isolated_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a name") << QStringLiteral("花子") << QStringLiteral("\u2068花子\u2069");
+        QTest::newRow("nothing") << QString() << QStringLiteral("\u2068\u2069");
+        QTest::newRow("an override")
+            << QStringLiteral("ab\u202Ecd") << QStringLiteral("\u2068ab\u202Ecd\u2069");
+        QTest::newRow("an isolate of its own")
+            << QStringLiteral("\u2067אב\u2069x") << QStringLiteral("\u2068\u2067אב\u2069x\u2069");
+        QTest::newRow("an end of isolate alone")
+            << QStringLiteral("a\u2069\u202Eb") << QStringLiteral("\u2068a\u202Eb\u2069");
+        QTest::newRow("isolates left open")
+            << QStringLiteral("\u2066a\u2068b")
+            << QStringLiteral("\u2068\u2066a\u2068b\u2069\u2069\u2069");
+    }
+    void isolated() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(Isolated(text), shown);
     }
 };
 

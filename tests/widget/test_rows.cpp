@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -269,12 +270,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("outside the BMP")
             << QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7")
-            << QString::fromUcs4(U"「\U00020BB7」(U+20BB7) は保存できない文字です");
+            << QString::fromUcs4(U"「\u2068\U00020BB7\u2069」(U+20BB7) は保存できない文字です");
         QTest::newRow("accented letter")
-            << QStringLiteral("cafée") << QStringLiteral("「é」(U+00E9) は保存できない文字です");
-        QTest::newRow("emoji") << QString::fromUcs4(U"ok\U0001F600")
-                               << QString::fromUcs4(
-                                      U"「\U0001F600」(U+1F600) は保存できない文字です");
+            << QStringLiteral("cafée")
+            << QStringLiteral("「\u2068é\u2069」(U+00E9) は保存できない文字です");
+        QTest::newRow("emoji")
+            << QString::fromUcs4(U"ok\U0001F600")
+            << QString::fromUcs4(U"「\u2068\U0001F600\u2069」(U+1F600) は保存できない文字です");
     }
     void refusedCharacterIsNamedWithItsCodePoint() {
         QFETCH(QString, typed);
@@ -284,6 +286,109 @@ private slots:
         QCOMPARE(folder->errors, QStringList{QStringLiteral("Pirum|") + message + u'.'});
         QCOMPARE(combo(9)->Items()->Count(), 0);
         QCOMPARE(combo(9)->Text(), typed);
+    }
+
+    // Control characters are no part of what a form takes, and a NUL would
+    // end the value for a program that reads the file; a tab is kept.
+    void controlCharactersAreRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("NUL") << QString::fromUtf16(u"ab\0cd", 5) << "0000";
+        QTest::newRow("start of heading") << QString::fromUtf16(u"a\u0001") << "0001";
+        QTest::newRow("escape") << QString::fromUtf16(u"\u001b[31m") << "001B";
+        QTest::newRow("delete") << QString::fromUtf16(u"ab\u007f") << "007F";
+        QTest::newRow("next line (C1)") << QString::fromUtf16(u"a\u0085b") << "0085";
+        QTest::newRow("last of C1") << QString::fromUtf16(u"\u009fx") << "009F";
+    }
+    void controlCharactersAreRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        const QString said = "Pirum|制御文字 (U+" + code + ") は登録できません.";
+        // By the register button and by Enter.
+        combo(9)->SetText(typed);
+        QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
+        combo(10)->setFocus();
+        combo(10)->SetText(typed);
+        QTest::keyClick(combo(10), Qt::Key_Return);
+        QCOMPARE(folder->errors, (QStringList{said, said}));
+        for (int row : {9, 10}) {
+            QCOMPARE(combo(row)->Items()->Count(), 0);
+            QCOMPARE(combo(row)->Text(), typed);
+        }
+        form->FormClose();
+        QVERIFY(!readFile(folder->file("Pirum.ini")).contains("JobName.0"));
+        // A tab is no control character here: kept.
+        combo(9)->SetText(QStringLiteral("a\tb"));
+        QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(combo(9)), QStringList{"a\tb"});
+        QCOMPARE(folder->errors.size(), 2);
+    }
+
+    // A file saved as Unicode holds characters Windows-932 has not, and
+    // still no control characters.
+    void controlCharactersAreRefusedInAUnicodeFileToo() {
+        closeWindow();
+        folder = std::make_unique<ProgramFolder>();
+        writeFile(folder->file("Pirum.ini"), "\xEF\xBB\xBF[Etc]\r\nEtc.Count=0\r\n");
+        QVERIFY(showWindow());
+        const QString yoshida = QString::fromUcs4(U"\U00020BB7田");
+        combo(13)->SetText(yoshida);
+        QTest::mouseClick(form->row(13).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(combo(13)), QStringList{yoshida});
+        combo(13)->SetText(QString::fromUtf16(u"ab\0cd", 5));
+        QTest::mouseClick(form->row(13).registerButton, Qt::LeftButton);
+        QCOMPARE(folder->errors, QStringList{"Pirum|制御文字 (U+0000) は登録できません."});
+        QCOMPARE(itemsOf(combo(13)), QStringList{yoshida});
+    }
+
+    // A file edited by hand with a NUL and an escape in its values: they
+    // show and copy whole, and a save of another row leaves their lines.
+    void controlBytesFromTheFileAreKept() {
+        const char bytes[] = "[Name]\r\nJPName.Count=1\r\nJPName.0=ab\0cd\r\n"
+                             "KNName.Count=0\r\nHRName.Count=0\r\n"
+                             "[Job]\r\nJobName.Count=2\r\nJobName.0=\x1b[1mx\r\n"
+                             "JobName.1=tail\0\r\nJobAdd.Count=0\r\n";
+        const QByteArray file(bytes, sizeof bytes - 1);
+        closeWindow();
+        folder = std::make_unique<ProgramFolder>();
+        writeFile(folder->file("Pirum.ini"), file);
+        QVERIFY(showWindow());
+        QCOMPARE(combo(0)->Text(), QString::fromUtf16(u"ab\0cd", 5));
+        form->CopyText(0);
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf16(u"ab\0cd", 5));
+        QCOMPARE(itemsOf(combo(9)), (QStringList{QString::fromUtf16(u"\u001b[1mx"),
+                                                 QString::fromUtf16(u"tail\0", 5)}));
+        combo(6)->setFocus();
+        combo(6)->SetText(QStringLiteral("03-1234-5678"));
+        QTest::keyClick(combo(6), Qt::Key_Return);
+        form->FormClose();
+        const QByteArray saved = readFile(folder->file("Pirum.ini"));
+        QVERIFY2(saved.startsWith(file), saved.toPercentEncoding().constData());
+        QVERIFY(saved.contains("Phone.0=03-1234-5678\r\n"));
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // A value holding a right-to-left override (U+202E) is refused in words
+    // that read the right way: laid out by the toolkit's bidirectional
+    // algorithm, the sentence runs left to right after the character too.
+    void refusalOfAnOverrideReadsTheRightWay() {
+        combo(9)->SetText(QStringLiteral("ab\u202Ecd"));
+        QTest::mouseClick(form->row(9).registerButton, Qt::LeftButton);
+        QCOMPARE(folder->errors.size(), 1);
+        const QString text = folder->errors[0].mid(folder->errors[0].indexOf(u'|') + 1);
+        const QString sentence = QStringLiteral(") は保存できない文字です");
+        const qsizetype from = text.indexOf(sentence);
+        QVERIFY(from > 0);
+        QTextLayout layout(text, form->font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        QCOMPARE(layout.lineCount(), 1);
+        QVERIFY(line.cursorToX(0) < line.cursorToX(int(from)));
+        for (qsizetype i = from; i + 1 < from + sentence.size(); ++i)
+            QVERIFY2(line.cursorToX(int(i)) < line.cursorToX(int(i + 1)),
+                     qPrintable(QStringLiteral("at %1 of %2").arg(i).arg(text)));
     }
 
     void unstorableTextIsRefusedAndReported() {

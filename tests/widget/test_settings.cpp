@@ -260,8 +260,9 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(folder->errors.size(), 1);
         QCOMPARE(folder->errors[0],
-                 QStringLiteral("Pirum|%1 に書き込めません: 同じ名前のフォルダーがあります\n\n"
-                                "登録した内容はウィンドウに残っています。")
+                 QStringLiteral(
+                     "Pirum|\u2068%1\u2069 に書き込めません: 同じ名前のフォルダーがあります\n\n"
+                     "登録した内容はウィンドウに残っています。")
                      .arg(QDir(folder->path()).filePath("Pirum.ini")));
         QCOMPARE(folder->buttons[0], QStringLiteral("再試行(&R)/キャンセル/保存せずに終了(&Q)"));
         QCOMPARE(itemsOf(form->row(4).combo), QStringList{"見本県"});
@@ -368,17 +369,19 @@ private slots:
         Application->SetWarningBox({});
         QCOMPARE(
             warnings,
-            QStringList(QStringLiteral(
-                            "Pirum|%1 を読み込めません: 他のユーザーのファイルかリンクです\n"
-                            "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
-                            .arg(ini())));
+            QStringList(
+                QStringLiteral(
+                    "Pirum|\u2068%1\u2069 を読み込めません: 他のユーザーのファイルかリンクです\n"
+                    "履歴は空のまま始まります。このファイルは、確かめずに上書きしません。")
+                    .arg(ini())));
         QVERIFY(itemsOf(form->row(0).combo).isEmpty());
         registerValue(0, "見本");
         folder->answers = answers;
         QCOMPARE(closeForm(), closed);
         QCOMPARE(folder->errors.size(), boxes);
         QVERIFY(folder->errors[0].startsWith(
-            QStringLiteral("Pirum|%1 に書き込めません: 他のユーザーのファイルかリンクです")
+            QStringLiteral(
+                "Pirum|\u2068%1\u2069 に書き込めません: 他のユーザーのファイルかリンクです")
                 .arg(ini())));
         if (answers.first() == 2)
             QCOMPARE(folder->buttons[1], QStringLiteral("終了する(&Y)/戻る(&N)"));

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -147,22 +148,25 @@ private slots:
         QTest::newRow("blanks only") << false << "　 "
                                      << "名前を入れてください";
         QTest::newRow("taken") << false << "花子"
-                               << "「花子」はもういます。ほかの名前にしてください";
+                               << "「\u2068花子\u2069」はもういます。ほかの名前にしてください";
         QTest::newRow("taken, other letter case")
             << false << "HANAKO"
-            << "「Hanako」はもういます。ほかの名前にしてください";
-        QTest::newRow("taken, with blanks") << false << " 太郎 "
-                                            << "「太郎」はもういます。ほかの名前にしてください";
-        QTest::newRow("no Windows-932 form") << false << "𠮷田"
-                                             << "「𠮷」(U+20BB7) は保存できない文字です";
+            << "「\u2068Hanako\u2069」はもういます。ほかの名前にしてください";
+        QTest::newRow("taken, with blanks")
+            << false << " 太郎 "
+            << "「\u2068太郎\u2069」はもういます。ほかの名前にしてください";
+        QTest::newRow("no Windows-932 form")
+            << false << "𠮷田"
+            << "「\u2068𠮷\u2069」(U+20BB7) は保存できない文字です";
         QTest::newRow("two lines, pasted") << false << "花子\n母"
                                            << "名前に改行やタブは使えません";
         QTest::newRow("a tab, pasted") << false << "花子\t母"
                                        << "名前に改行やタブは使えません";
         QTest::newRow("too long") << false << QString(21, u'あ')
                                   << "名前は 20 文字までにしてください";
-        QTest::newRow("renamed to another's") << true << "太郎"
-                                              << "「太郎」はもういます。ほかの名前にしてください";
+        QTest::newRow("renamed to another's")
+            << true << "太郎"
+            << "「\u2068太郎\u2069」はもういます。ほかの名前にしてください";
         QTest::newRow("renamed to nothing") << true << ""
                                             << "名前を入れてください";
     }
@@ -347,9 +351,10 @@ private slots:
         form->UserClick(1);
         form->DeleteUser1->Click();
         QCOMPARE(folder->buttons.value(0), QStringLiteral("削除する(&D)/キャンセル"));
-        QCOMPARE(folder->errors.value(0),
-                 QStringLiteral("Pirum|「花子」を削除しますか？\n"
-                                "「花子」の 14 行の履歴がすべて消え、元に戻せません。"));
+        QCOMPARE(
+            folder->errors.value(0),
+            QStringLiteral("Pirum|「\u2068花子\u2069」を削除しますか？\n"
+                           "「\u2068花子\u2069」の 14 行の履歴がすべて消え、元に戻せません。"));
         QCOMPARE(form->Data().UserCount(), 3);
         folder->answers = {0};
         form->DeleteUser1->Click();
@@ -393,23 +398,25 @@ private slots:
                                << "";
         QTest::newRow("a user's section gone")
             << first + users << QStringList{"太郎", "花子"} << 1 << QStringList{"03-1111-2222", ""}
-            << "「花子」([User2]) のデータがありません";
+            << "「\u2068花子\u2069」([User2]) のデータがありません";
         QByteArray noCount = hanako;
         noCount.replace("Phone.Count=1\r\n", "");
         noCount.replace("JPName.Count=0\r\n", "JPName.Count=x\r\n");
         QTest::newRow("counts lost in a user's section")
             << first + users + noCount << QStringList{"太郎", "花子"} << 1
-            << QStringList{"03-1111-2222", ""} << "「花子」([User2]) の 2 行の履歴を読めません";
+            << QStringList{"03-1111-2222", ""}
+            << "「\u2068花子\u2069」([User2]) の 2 行の履歴を読めません";
         QTest::newRow("count of users unreadable")
             << first + QByteArray(users).replace("Count=2", "Count=two") + hanako
             << QStringList{"太郎", "花子"} << 1 << both
-            << "[Users] の Count=two を読めません (2 人を読みました)";
+            << "[Users] の Count=\u2068two\u2069 を読めません (2 人を読みました)";
         QTest::newRow("a name lost")
             << first + QByteArray(users).replace("Name2=花子\r\n", "") + hanako
             << QStringList{"太郎", "2人目"} << 1 << both << "2 人目の名前 (Name2) がありません";
         QTest::newRow("no such current user")
             << first + QByteArray(users).replace("Current=2", "Current=9") + hanako
-            << QStringList{"太郎", "花子"} << 0 << both << "[Users] の Current=9 を読めません";
+            << QStringList{"太郎", "花子"} << 0 << both
+            << "[Users] の Current=\u20689\u2069 を読めません";
         QTest::newRow("[Users] gone") << first + hanako << QStringList{"本人", "2人目"} << 0 << both
                                       << "[Users] がありません (2 人を読みました)";
     }
@@ -435,6 +442,112 @@ private slots:
         QVERIFY(showWindow());
         QCOMPARE(folder->warnings.size(), said.isEmpty() ? 0 : 1);
         QCOMPARE(this->names(), names);
+    }
+
+    // Two names that look the same are one: width and letter case folded by
+    // Unicode's NFKC with case folding. The table's answers are Python's
+    // unicodedata.normalize("NFKC", name).casefold() of the two.
+    void namesAreComparedAsTheyLook_data() {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("letter case") << "Taro"
+                                     << "TARO" << true;
+        QTest::newRow("full-width letters") << "Taro"
+                                            << "Ｔａｒｏ" << true;
+        QTest::newRow("full-width capitals") << "ＡＮＮＡ"
+                                             << "anna" << true;
+        QTest::newRow("half-width katakana") << "タロウ"
+                                             << "ﾀﾛｳ" << true;
+        QTest::newRow("half-width voiced mark") << "ガク"
+                                                << "ｶﾞｸ" << true;
+        QTest::newRow("half-width semi-voiced") << "パパ"
+                                                << "ﾊﾟﾊﾟ" << true;
+        QTest::newRow("ideographic space") << "山田 花子"
+                                           << "山田　花子" << true;
+        QTest::newRow("roman numeral") << "II世"
+                                       << "Ⅱ世" << true;
+        QTest::newRow("circled digit") << "1"
+                                       << "①" << true;
+        QTest::newRow("full-width stop") << "jr."
+                                         << "Ｊｒ．" << true;
+        QTest::newRow("Greek case") << "σοφια"
+                                    << "ΣΟΦΙΑ" << true;
+        QTest::newRow("Cyrillic case") << "иван"
+                                       << "ИВАН" << true;
+        QTest::newRow("hiragana is another name") << "タロウ"
+                                                  << "たろう" << false;
+        QTest::newRow("the voiced mark counts") << "カク"
+                                                << "ｶﾞｸ" << false;
+        QTest::newRow("voiced is not semi-voiced") << "ババ"
+                                                   << "ﾊﾟﾊﾟ" << false;
+        QTest::newRow("a variant kanji") << "高橋"
+                                         << "髙橋" << false;
+    }
+    void namesAreComparedAsTheyLook() {
+        QFETCH(QString, there);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        QVERIFY(openOn("[Users]\r\nCount=2\r\nCurrent=1\r\nName1=本人\r\nName2=" + there.toUtf8() +
+                       "\r\n" + userSection(2, {})));
+        QCOMPARE(names(), (QStringList{"本人", there}));
+        addUser(typed);
+        if (same) {
+            QCOMPARE(folder->warnings,
+                     QStringList{"Pirum|「\u2068" + there +
+                                 "\u2069」はもういます。ほかの名前にしてください"});
+            QCOMPARE(names(), (QStringList{"本人", there}));
+        } else {
+            QCOMPARE(folder->warnings, QStringList());
+            QCOMPARE(names(), (QStringList{"本人", there, typed}));
+        }
+    }
+
+    // A name longer than a name may be, from a file edited by hand, shows
+    // cut wherever it shows: the menu, the tag, the boxes.
+    void overlongNameShowsCut() {
+        const QString name = QString(5000, u'あ'); // 10 000 bytes in the file
+        const QString cut = QString(20, u'あ') + u'…';
+        QVERIFY(openOn("[Users]\r\nCount=2\r\nCurrent=2\r\nName1=本人\r\nName2=" + name.toUtf8() +
+                       "\r\n"));
+        QCOMPARE(names(), (QStringList{"本人", name})); // kept whole
+        QCOMPARE(folder->warnings.size(), 1);
+        QVERIFY2(folder->warnings[0].endsWith("「\u2068" + cut +
+                                              "\u2069」([User2]) のデータがありません"),
+                 qPrintable(folder->warnings[0]));
+        QMenu* users = form->Users1->ensureSubMenu();
+        QCOMPARE(users->actions().value(1)->text(), cut + "(&2)");
+        QCOMPARE(form->UserLabel1->toolTip(), cut);
+        QStringList downwards(20, QStringLiteral("あ"));
+        downwards << QStringLiteral("…");
+        QCOMPARE(form->UserLabel1->text(), downwards.join(u'\n'));
+        form->DeleteUser1->Click(); // asked, and answered no
+        QCOMPARE(folder->errors.value(0),
+                 "Pirum|「\u2068" + cut + "\u2069」を削除しますか？\n「\u2068" + cut +
+                     "\u2069」の 14 行の履歴がすべて消え、元に戻せません。");
+        QCOMPARE(form->Data().UserCount(), 2);
+        // Offered as the one to copy from: the dialog fits the screen.
+        auto* timer = new QTimer(this);
+        QRect dialogFrame;
+        QString copyCaption;
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* dialog = qobject_cast<UserDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer->stop();
+            timer->deleteLater();
+            dialogFrame = dialog->frameGeometry();
+            copyCaption = dialog->findChild<QRadioButton*>(QStringLiteral("StartCopy"))->text();
+            dialog->reject();
+        });
+        timer->start(10);
+        form->AddUser1->Click();
+        QCOMPARE(copyCaption, "「\u2068" + cut + "\u2069」の内容をコピーして始める(&C)");
+        QVERIFY2(form->screen()->availableGeometry().contains(dialogFrame),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(dialogFrame.x())
+                                .arg(dialogFrame.y())
+                                .arg(dialogFrame.width())
+                                .arg(dialogFrame.height())));
     }
 };
 
