@@ -1,6 +1,7 @@
 #include "Unit1/CopyFormats.h"
 
 #include "Base/Text.h"
+#include "Unit1/IbmKanji.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -109,9 +110,13 @@ QString standard(const QString& text) {
     QString out;
     for (QChar c : text)
         out += c.isSurrogate() ? QString(c) : standardCharacter(c);
-    for (QChar& c : out)
+    for (QChar& c : out) {
         for (const auto& [from, to] : StandardCharacters)
             if (c == QChar(from)) c = QChar(to);
+        // The other IBM extension kanji whose variant is in JIS X 0208.
+        for (const auto& [from, to] : IbmKanjiVariants)
+            if (c == QChar(from)) c = QChar(to);
+    }
     return out;
 }
 

@@ -105,6 +105,11 @@ const Case Cases[] = {
     // kept where the compatibility form is not in Windows-932
     {"\uFA15\uFA20", Format::Standard, Disabled},
     {"\uFA15\uFA11", Format::Standard, "\uFA15崎"},
+    // IBM extension kanji with the JIS X 0208 variant the Unicode Han
+    // database names (kZVariant: 郞 鄕 黑 緖; kSemanticVariant: 昻 敎 閒);
+    // none for 鵰, whose semantic variant 彫 is another character
+    {"郞 鄕 黑 緖 昻 敎 閒", Format::Standard, "郎 郷 黒 緒 昂 教 間"},
+    {"鵰", Format::Standard, Disabled},
     // the IBM extension quotes, which only Windows-932 has
     {"＂Ａ＇", Format::Standard, "\"Ａ'"},
     // parts
