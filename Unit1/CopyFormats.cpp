@@ -224,16 +224,27 @@ std::optional<QStringList> phoneGroups(const QString& text) {
     if (digits < 10 || digits > 13 ||
         !(t.startsWith(u'0') || t.startsWith(u'(') || t.startsWith(u'+')))
         return std::nullopt;
-    // Blocks the national numbering plan assigned after the libphonenumber
-    // data of Debian 12: the Ministry of Internal Affairs and Communications'
-    // assignments (電気通信番号の指定状況), 060 for mobile telephones, grouped
-    // as 090 is. A row can go once Debian's libphonenumber groups it itself.
+    // Where the national numbering plan changed after the libphonenumber data
+    // of Debian 12 (the Ministry of Internal Affairs and Communications'
+    // assignments, 電気通信番号の指定状況, as libphonenumber's later data
+    // carries them, checked against libphonenumber-js 1.13.19): 060 for
+    // mobile telephones, grouped as 090 is; area codes merged or split
+    // (0539 into 053, 0836-0 into 083, 0863-6 into 086, 086-72 into 0867).
+    // The table can go once Debian's libphonenumber groups these itself.
     struct Block {
-        std::u16string_view prefix;
+        std::u16string_view prefixes; // of the national number, its 0 included
         int length;
         int groups[3];
     };
-    static constexpr Block NewBlocks[] = {{u"060", 11, {3, 4, 4}}};
+    static constexpr Block ChangedBlocks[] = {
+        {u"060", 11, {3, 4, 4}},
+        {u"05390 05391 05392 05393 05394 05395 053964 053965 053966 053967 053968 053969 "
+         u"053970 053971 053972 053973 053975 053976 053978 053979 05398 08360 086364 086365 "
+         u"086367 086368 086369 086737 086738",
+         10,
+         {3, 3, 4}},
+        {u"086720 086721 086725 086727 086729", 10, {4, 2, 4}},
+    };
     QString national;
     for (QChar c : t)
         if (isDigit(c)) national += QChar(u'0' + c.digitValue());
@@ -241,9 +252,11 @@ std::optional<QStringList> phoneGroups(const QString& text) {
         if (!national.startsWith(u"81")) return std::nullopt;
         national = u'0' + national.mid(2);
     }
-    for (const Block& b : NewBlocks)
-        if (national.size() == b.length &&
-            national.startsWith(QStringView(b.prefix.data(), qsizetype(b.prefix.size())))) {
+    for (const Block& b : ChangedBlocks) {
+        if (national.size() != b.length) continue;
+        for (const QStringView prefix :
+             QStringView(b.prefixes.data(), qsizetype(b.prefixes.size())).split(u' ')) {
+            if (!national.startsWith(prefix)) continue;
             QStringList groups;
             qsizetype at = 0;
             for (const int g : b.groups) {
@@ -252,6 +265,7 @@ std::optional<QStringList> phoneGroups(const QString& text) {
             }
             return wideAs(text, groups);
         }
+    }
     using i18n::phonenumbers::PhoneNumber;
     using i18n::phonenumbers::PhoneNumberUtil;
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
