@@ -129,7 +129,12 @@ Parts Split(const QString& address, const QList<PostalCodes::Place>& known,
     };
     for (const PostalCodes::Place& place : known)
         if (p.prefecture.isEmpty() || p.prefecture == place.prefecture) take(place.municipality);
-    if (p.municipality.isEmpty() && names)
+    // Every municipality's name ends in one of these: other texts (a phone
+    // number, a name) need no look-up, and the table is not read for them.
+    const bool named = std::any_of(rest.begin(), rest.end(), [](QChar c) {
+        return c == u'市' || c == u'区' || c == u'町' || c == u'村';
+    });
+    if (p.municipality.isEmpty() && names && named)
         for (const QString& name : names->Municipalities(p.prefecture))
             take(name);
     if (p.municipality.isEmpty() && !p.prefecture.isEmpty()) {
