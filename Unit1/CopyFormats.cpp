@@ -59,12 +59,11 @@ const char* const NarrowKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u
 
 // 標準文字, first step: Unicode's compatibility mapping (NFKC) of the
 // characters that Windows-932 has beyond JIS X 0208 and that forms refuse:
-// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, and the
-// compatibility ideographs. Nothing else: full-width letters and half-width
+// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, ＂ → ",
+// and the compatibility ideographs. Nothing else: full-width letters and half-width
 // kana stay as they are.
-const char* const StandardId = "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF][\\uF900-"
-                               "\\uFAFF]\\u2116\\u2121\\uFF02\\uFF07] "
-                               "NFKC";
+const char* const StandardId = "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF]"
+                               "[\\uF900-\\uFAFF]\\u2116\\u2121\\uFF02\\uFF07] NFKC";
 
 QString transliterate(const char* id, const QString& text) {
     struct Cache {
@@ -365,10 +364,6 @@ std::optional<QDate> fromEra(int era, int year, int month, int day) {
         return std::nullopt;
     return date;
 }
-
-} // namespace
-
-namespace {
 
 // Kanji numerals as digits, for dates written in them: 平成十二年四月一日,
 // 二〇〇〇年. Both writings: with 十 百 千 (十二 = 12), and digit by digit
