@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QtEndian>
 
 #include <optional>
@@ -81,6 +82,21 @@ public:
         return places;
     }
 
+    // Every (prefecture, municipality) pair of the table's areas.
+    QMultiHash<QString, QString> Municipalities() const {
+        QMultiHash<QString, QString> names;
+        QSet<QString> seen;
+        for (quint32 a = 0; a < areaCount_; ++a) {
+            const QString prefecture = text(u32(areas_ + 8 * quint64(a)));
+            const QString municipality = text(u32(areas_ + 8 * quint64(a) + 4));
+            if (municipality.isEmpty() || seen.contains(prefecture + u'\t' + municipality))
+                continue;
+            seen.insert(prefecture + u'\t' + municipality);
+            names.insert(prefecture, municipality);
+        }
+        return names;
+    }
+
 private:
     const char* at(quint64 offset) const { return data_.constData() + offset; }
     quint32 u32(quint64 offset) const { return qFromLittleEndian<quint32>(at(offset)); }
@@ -135,6 +151,15 @@ QList<Place> Directory::Lookup(const QString& code) const {
     const QString digits = Normalize(code);
     if (digits.isEmpty() || !loaded()) return {};
     return loaded()->Find(digits.toUInt());
+}
+
+QStringList Directory::Municipalities(const QString& prefecture) const {
+    if (!municipalities_) {
+        if (!loaded()) return {};
+        municipalities_ =
+            std::make_unique<const QMultiHash<QString, QString>>(loaded()->Municipalities());
+    }
+    return prefecture.isEmpty() ? municipalities_->values() : municipalities_->values(prefecture);
 }
 
 bool Directory::Available() const {

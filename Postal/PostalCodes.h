@@ -3,7 +3,9 @@
 // installed with the program. Plain data, no widgets; the table is read at the
 // first look-up, never before.
 #include <QList>
+#include <QMultiHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -44,6 +46,10 @@ public:
     QList<Place> Lookup(const QString& code) const;
     bool Available() const;
 
+    // The names of the municipalities the table knows in a prefecture, or in
+    // every prefecture for an empty one; gathered at the first call.
+    QStringList Municipalities(const QString& prefecture) const;
+
     // The date of the table's data (YYYY-MM-DD), read from the file's header
     // alone; empty when the file is missing.
     QString DataDate() const;
@@ -55,6 +61,7 @@ private:
     QString dataFile_;
     mutable bool read_ = false;
     mutable std::unique_ptr<const Table> table_;
+    mutable std::unique_ptr<const QMultiHash<QString, QString>> municipalities_;
 };
 
 // Bounds far above the real table (1.4 MB, 3.4 MB unpacked): a file or a

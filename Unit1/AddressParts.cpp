@@ -51,47 +51,106 @@ QString municipalityByRules(const QString& rest) {
     return {};
 }
 
-// Where the building starts in the rest after the municipality, or -1. After
-// the first space that follows a digit; else after the 番地 (digits joined by
-// 丁目, 番地, 番, 号, の or a dash) when a name, not more address, follows it.
-qsizetype buildingStart(const QString& rest) {
+// The length of the start of `text` that spells `name`, blanks of either
+// width allowed between its characters (名古屋市 中村区); 0 when it does not.
+qsizetype spelledAt(const QString& text, const QString& name) {
+    qsizetype i = 0;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        if (k > 0)
+            while (i < text.size() && text[i].isSpace())
+                ++i;
+        if (i >= text.size() || text[i] != name[k]) return 0;
+        ++i;
+    }
+    return i;
+}
+
+#define KANJI_DIGITS "[〇一二三四五六七八九十百千]"
+#define DASHES "[-‐‑‒–—―−ー－]"
+
+// Where the building starts in the rest after the municipality, or -1; the
+// town part ends at `townEnd`. The 番地 is digits, or kanji numerals before
+// 丁目, 番 or 号, joined by 丁目, 番地, 番, 号, の or a dash; the building is
+// what follows it, after blanks or not, unless more address follows: another
+// number, a unit (条, 線, 地割, …) or a direction or 町 or 通 that leads to a
+// number (北1西2, 一番町23, 4条通8丁目).
+qsizetype buildingStart(const QString& rest, qsizetype& townEnd) {
     // Full-width digits and the ideographic space count as digits and space.
     constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
-    static const QRegularExpression spaced(QStringLiteral(R"(\d[^\s]*\s+(?=\S))"), unicode);
-    if (const QRegularExpressionMatch m = spaced.match(rest); m.hasMatch()) return m.capturedEnd();
     static const QRegularExpression number(
-        QStringLiteral(R"(\d+(?:(?:丁目|番地|番|号|の|[-‐‑‒–—―−ー－])\d+)*(?:丁目|番地|番|号)?)"),
+        QStringLiteral(R"((?:\d+|)" KANJI_DIGITS R"(+(?=丁目|番|号)))"
+                       R"((?:(?:丁目|番地|番|号|の|)" DASHES R"()(?:\d+|)" KANJI_DIGITS
+                       R"(+(?=丁目|番|号)))*(?:丁目|番地|番|号)?)"),
         unicode);
-    static const QRegularExpression addressWord(
-        QStringLiteral("^(?:条|線|丁|番|号|地割|区|町|通|東|西|南|北|の|[-‐‑‒–—―−ー－])"));
+    static const QRegularExpression moreAddress(
+        QStringLiteral(R"(^(?:\d|)" KANJI_DIGITS
+                       R"(+(?:丁目|番|号)|条|線|丁|番|号|地割|区|の|)" DASHES
+                       R"(|[東西南北町通]+(?:\d|)" KANJI_DIGITS R"()))"),
+        unicode);
     for (auto it = number.globalMatch(rest); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString after = rest.mid(m.capturedEnd());
-        if (!after.isEmpty() && !addressWord.match(after).hasMatch()) return m.capturedEnd();
+        qsizetype start = m.capturedEnd();
+        while (start < rest.size() && rest[start].isSpace())
+            ++start;
+        if (start >= rest.size()) return -1;
+        // After a blank, a number goes on with the address only where the
+        // last one asks for more (1丁目 2-3); else it is the room (4-2-8 3F).
+        const bool spaced = start > m.capturedEnd();
+        const bool open = m.captured().endsWith(u"丁目") || m.captured().endsWith(u'番');
+        if (spaced && !open && rest[start].isDigit()) {
+            townEnd = m.capturedEnd();
+            return start;
+        }
+        if (moreAddress.match(QStringView(rest).mid(start)).hasMatch()) continue;
+        townEnd = m.capturedEnd();
+        return start;
     }
     return -1;
 }
 
+#undef KANJI_DIGITS
+#undef DASHES
+
 } // namespace
 
-Parts Split(const QString& address, const QList<PostalCodes::Place>& known) {
+Parts Split(const QString& address, const QList<PostalCodes::Place>& known,
+            const PostalCodes::Directory* names) {
     Parts p;
-    QString rest = address.trimmed();
-    p.prefecture = startingWith(rest, Prefectures);
-    rest = rest.mid(p.prefecture.size());
+    const QString text = address.trimmed();
+    p.prefecture = startingWith(text, Prefectures);
+    const QString rest = text.mid(p.prefecture.size()).trimmed();
+    qsizetype used = 0;
+    const auto take = [&](const QString& name) {
+        if (name.size() <= p.municipality.size()) return;
+        if (const qsizetype n = spelledAt(rest, name)) {
+            p.municipality = name;
+            used = n;
+        }
+    };
     for (const PostalCodes::Place& place : known)
-        if ((p.prefecture.isEmpty() || p.prefecture == place.prefecture) &&
-            place.municipality.size() > p.municipality.size() &&
-            rest.startsWith(place.municipality))
-            p.municipality = place.municipality;
-    if (p.municipality.isEmpty() && !p.prefecture.isEmpty())
-        p.municipality = municipalityByRules(rest);
+        if (p.prefecture.isEmpty() || p.prefecture == place.prefecture) take(place.municipality);
+    // Every municipality's name ends in one of these: other texts (a phone
+    // number, a name) need no look-up, and the table is not read for them.
+    const bool named = std::any_of(rest.begin(), rest.end(), [](QChar c) {
+        return c == u'市' || c == u'区' || c == u'町' || c == u'村';
+    });
+    if (p.municipality.isEmpty() && names && named)
+        for (const QString& name : names->Municipalities(p.prefecture))
+            take(name);
+    if (p.municipality.isEmpty() && !p.prefecture.isEmpty()) {
+        const QString byRules = municipalityByRules(rest);
+        used = byRules.size();
+        for (QChar c : byRules)
+            if (!c.isSpace()) p.municipality += c;
+    }
     // Without a municipality the text is not known to be an address.
     if (p.municipality.isEmpty()) return p;
-    rest = rest.mid(p.municipality.size()).trimmed();
-    const qsizetype building = buildingStart(rest);
-    p.town = building < 0 ? rest : rest.left(building).trimmed();
-    p.building = building < 0 ? QString() : rest.mid(building).trimmed();
+    if (!p.prefecture.isEmpty()) p.afterPrefecture = rest;
+    const QString town = rest.mid(used).trimmed();
+    qsizetype townEnd = 0;
+    const qsizetype building = buildingStart(town, townEnd);
+    p.town = building < 0 ? town : town.left(townEnd).trimmed();
+    p.building = building < 0 ? QString() : town.mid(building).trimmed();
     return p;
 }
 

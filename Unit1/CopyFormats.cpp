@@ -1,5 +1,8 @@
 #include "Unit1/CopyFormats.h"
 
+#include "Base/Text.h"
+#include "Unit1/IbmKanji.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <phonenumbers/phonenumberutil.h>
@@ -35,37 +38,41 @@ std::unique_ptr<icu::Transliterator> makeTransliterator(const char* id) {
 
 // Each chain starts with a filter of the characters it changes, so the rest
 // of the text is skipped at once; a step's own filter keeps it to its part.
-const char* const HalfwidthId = "[[\\uFF01-\\uFF5E][\\u3000][\\uFFE0-\\uFFE6]] Fullwidth-Halfwidth";
+// ￣ ￤ ￦ stay: their narrow forms (¯ ¦ ₩) are not in Windows-932.
+const char* const HalfwidthId =
+    "[[\\uFF01-\\uFF5E][\\u3000][\\uFFE0-\\uFFE2\\uFFE5]] Fullwidth-Halfwidth";
 const char* const FullwidthId = "[\\u0020-\\u007E\\uFF61-\\uFF9F] Halfwidth-Fullwidth";
 const char* const KatakanaId =
     "[\\u3041-\\u309F\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
-    "[\\u3041-\\u309F] Hiragana-Katakana";
+    "[\\u3041-\\u3096\\u309D-\\u309F] Hiragana-Katakana";
 // Katakana without a hiragana in everyday use stay katakana; the long-vowel
 // mark stays a mark (らーめん, as people write it, not らあめん).
 const char* const HiraganaId =
     "[\\u30A1-\\u30FE\\uFF61-\\uFF9F]; [\\uFF61-\\uFF9F] Halfwidth-Fullwidth; "
     "[[\\u30A1-\\u30FE]-[ヴヵヶヷ-ヺー]] Katakana-Hiragana";
-// After `halfwidth`, so spaces, digits, Latin letters and symbols are already narrow.
-const char* const HalfwidthKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u3041-\\u30FC]; "
-                                    "[\\u3041-\\u309F] Hiragana-Katakana; "
-                                    "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
-                                    "Fullwidth-Halfwidth";
+// 半角カナ in two steps, with the kana that have no half-width form between
+// them. After `halfwidth`, so spaces, digits, Latin letters and symbols are
+// already narrow.
+const char* const KanaToKatakanaId = "[\\u3041-\\u3096\\u309D-\\u309F] Hiragana-Katakana";
+const char* const NarrowKanaId = "[\\u3001\\u3002\\u300C\\u300D\\u309B\\u309C\\u30A1-\\u30FC] "
+                                 "Fullwidth-Halfwidth";
 
 // 標準文字, first step: Unicode's compatibility mapping (NFKC) of the
 // characters that Windows-932 has beyond JIS X 0208 and that forms refuse:
-// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, and the
-// compatibility ideographs. Nothing else: full-width letters and half-width
+// ① → 1, Ⅲ → III, ㈱ → (株), ㍻ → 平成, ㌔ → キロ, № → No, ℡ → TEL, ＂ → ",
+// and the compatibility ideographs. Nothing else: full-width letters and half-width
 // kana stay as they are.
-const char* const StandardId =
-    "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF][\\uF900-\\uFAFF]\\u2116\\u2121] NFKC";
+const char* const StandardId = "[[\\u2460-\\u24FF][\\u2160-\\u217F][\\u3200-\\u33FF]"
+                               "[\\uF900-\\uFAFF]\\u2116\\u2121\\uFF02\\uFF07] NFKC";
 
 QString transliterate(const char* id, const QString& text) {
     struct Cache {
         const char* id;
         std::unique_ptr<icu::Transliterator> t;
     };
-    static Cache cache[] = {{HalfwidthId, {}}, {FullwidthId, {}},     {KatakanaId, {}},
-                            {HiraganaId, {}},  {HalfwidthKanaId, {}}, {StandardId, {}}};
+    static Cache cache[] = {{HalfwidthId, {}}, {FullwidthId, {}},      {KatakanaId, {}},
+                            {HiraganaId, {}},  {KanaToKatakanaId, {}}, {NarrowKanaId, {}},
+                            {StandardId, {}}};
     for (Cache& c : cache) {
         if (c.id != id) continue;
         if (!c.t) c.t = makeTransliterator(id);
@@ -90,12 +97,71 @@ constexpr std::pair<char16_t, char16_t> StandardCharacters[] = {
     {u'¢', u'￠'},  {u'£', u'￡'},  {u'¬', u'￢'},
 };
 
+// One character's compatibility mapping, unless that would take a character
+// Windows-932 holds (凞 U+FA15, 蘒 U+FA20) to one it lacks.
+QString standardCharacter(QChar c) {
+    const QString mapped = transliterate(StandardId, QString(c));
+    if (mapped == QString(c) || !Cp932::encode(QString(c)) || Cp932::encode(mapped)) return mapped;
+    return QString(c);
+}
+
 QString standard(const QString& text) {
-    QString out = transliterate(StandardId, text);
-    for (QChar& c : out)
+    QString out;
+    for (QChar c : text)
+        out += c.isSurrogate() ? QString(c) : standardCharacter(c);
+    for (QChar& c : out) {
         for (const auto& [from, to] : StandardCharacters)
             if (c == QChar(from)) c = QChar(to);
+        // The other IBM extension kanji whose variant is in JIS X 0208.
+        for (const auto& [from, to] : IbmKanjiVariants)
+            if (c == QChar(from)) c = QChar(to);
+    }
     return out;
+}
+
+// Kana that banks' and card companies' half-width rules write with the
+// nearest half-width kana, having none of their own; the spacing sound marks,
+// which the width step leaves.
+constexpr std::pair<char16_t, char16_t> NarrowedKana[] = {
+    {u'ヰ', u'イ'}, {u'ヱ', u'エ'}, {u'ヮ', u'ワ'}, {u'ヵ', u'カ'},
+    {u'ヶ', u'ケ'}, {u'゛', u'ﾞ'},  {u'゜', u'ﾟ'},
+};
+
+bool isHalfwidthKana(QChar c) {
+    return c >= u'\uFF66' && c <= u'\uFF9D';
+}
+
+// A spacing sound mark typed after a kana (か゛, ハ゜) is the voiced kana it
+// stands for; after a half-width kana it is that kana's half-width mark. A
+// half-width mark after anything else is the spacing mark, not half a letter.
+QString joinSoundMarks(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const bool voiced = c == u'゛' || c == u'ﾞ', semi = c == u'゜' || c == u'ﾟ';
+        if ((voiced || semi) && !out.isEmpty()) {
+            if (isHalfwidthKana(out.back())) {
+                out += voiced ? u'ﾞ' : u'ﾟ';
+                continue;
+            }
+            const QString joined = (QString(out.back()) + QChar(voiced ? 0x3099 : 0x309A))
+                                       .normalized(QString::NormalizationForm_C);
+            if (joined.size() == 1) {
+                out.back() = joined[0];
+                continue;
+            }
+        }
+        out += voiced ? QChar(u'゛') : semi ? QChar(u'゜') : c;
+    }
+    return out;
+}
+
+QString halfwidthKana(const QString& text) {
+    QString out = transliterate(KanaToKatakanaId, text);
+    for (QChar& c : out)
+        for (const auto& [from, to] : NarrowedKana)
+            if (c == QChar(from)) c = QChar(to);
+    return transliterate(NarrowKanaId, out);
 }
 
 // Characters that people and input methods type for the hyphen in numbers.
@@ -125,6 +191,16 @@ QString halfwidth(const QString& text) {
     return transliterate(HalfwidthId, out);
 }
 
+// The groups in the width of the digits as written.
+QStringList wideAs(const QString& text, QStringList groups) {
+    const auto wide = std::find_if(text.begin(), text.end(), isDigit);
+    if (wide != text.end() && *wide != QChar(u'0' + wide->digitValue()))
+        for (QString& g : groups)
+            for (QChar& c : g)
+                c = QChar(0xFF10 + c.digitValue());
+    return groups;
+}
+
 // A Japanese phone number in any usual writing (0985123456, 03(1234)5678,
 // +81 3-1234-5678, TEL:03-..., full width) grouped as the numbering plan
 // groups it; libphonenumber carries the plan. The groups keep the width of
@@ -147,6 +223,48 @@ std::optional<QStringList> phoneGroups(const QString& text) {
     if (digits < 10 || digits > 13 ||
         !(t.startsWith(u'0') || t.startsWith(u'(') || t.startsWith(u'+')))
         return std::nullopt;
+    // Where the national numbering plan changed after the libphonenumber data
+    // of Debian 12 (the Ministry of Internal Affairs and Communications'
+    // assignments, 電気通信番号の指定状況, as libphonenumber's later data
+    // carries them, checked against libphonenumber-js 1.13.19): 060 for
+    // mobile telephones, grouped as 090 is; area codes merged or split
+    // (0539 into 053, 0836-0 into 083, 0863-6 into 086, 086-72 into 0867).
+    // The table can go once Debian's libphonenumber groups these itself.
+    struct Block {
+        std::u16string_view prefixes; // of the national number, its 0 included
+        int length;
+        int groups[3];
+    };
+    static constexpr Block ChangedBlocks[] = {
+        {u"060", 11, {3, 4, 4}},
+        {u"05390 05391 05392 05393 05394 05395 053964 053965 053966 053967 053968 053969 "
+         u"053970 053971 053972 053973 053975 053976 053978 053979 05398 08360 086364 086365 "
+         u"086367 086368 086369 086737 086738",
+         10,
+         {3, 3, 4}},
+        {u"086720 086721 086725 086727 086729", 10, {4, 2, 4}},
+    };
+    QString national;
+    for (QChar c : t)
+        if (isDigit(c)) national += QChar(u'0' + c.digitValue());
+    if (t.startsWith(u'+')) {
+        if (!national.startsWith(u"81")) return std::nullopt;
+        national = u'0' + national.mid(2);
+    }
+    for (const Block& b : ChangedBlocks) {
+        if (national.size() != b.length) continue;
+        for (const QStringView prefix :
+             QStringView(b.prefixes.data(), qsizetype(b.prefixes.size())).split(u' ')) {
+            if (!national.startsWith(prefix)) continue;
+            QStringList groups;
+            qsizetype at = 0;
+            for (const int g : b.groups) {
+                groups << national.mid(at, g);
+                at += g;
+            }
+            return wideAs(text, groups);
+        }
+    }
     using i18n::phonenumbers::PhoneNumber;
     using i18n::phonenumbers::PhoneNumberUtil;
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
@@ -154,16 +272,11 @@ std::optional<QStringList> phoneGroups(const QString& text) {
     if (util.Parse(t.toStdString(), "JP", &number) != PhoneNumberUtil::NO_PARSING_ERROR ||
         number.country_code() != 81 || !util.IsPossibleNumber(number))
         return std::nullopt;
-    std::string national;
-    util.Format(number, PhoneNumberUtil::NATIONAL, &national);
-    QStringList groups = QString::fromStdString(national).split(u'-');
+    std::string formatted;
+    util.Format(number, PhoneNumberUtil::NATIONAL, &formatted);
+    const QStringList groups = QString::fromStdString(formatted).split(u'-');
     if (groups.size() < 2) return std::nullopt;
-    const auto wide = std::find_if(text.begin(), text.end(), isDigit);
-    if (wide != text.end() && *wide != QChar(u'0' + wide->digitValue()))
-        for (QString& g : groups)
-            for (QChar& c : g)
-                c = QChar(0xFF10 + c.digitValue());
-    return groups;
+    return wideAs(text, groups);
 }
 
 // ---- Dates ----
@@ -252,14 +365,73 @@ std::optional<QDate> fromEra(int era, int year, int month, int day) {
     return date;
 }
 
+// Kanji numerals as digits, for dates written in them: 平成十二年四月一日,
+// 二〇〇〇年. Both writings: with 十 百 千 (十二 = 12), and digit by digit
+// (二〇〇〇 = 2000).
+QString kanjiNumeralsAsDigits(const QString& text) {
+    static constexpr std::u16string_view Digits = u"〇一二三四五六七八九";
+    const auto digit = [](QChar c) { return Digits.find(char16_t(c.unicode())); };
+    const auto unit = [](QChar c) {
+        return c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 0;
+    };
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        while (end < text.size() &&
+               (digit(text[end]) != std::u16string_view::npos || unit(text[end])))
+            ++end;
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        const QStringView run = QStringView(text).mid(i, end - i);
+        if (std::any_of(run.begin(), run.end(), unit)) {
+            int value = 0, pending = -1;
+            for (QChar c : run) {
+                if (const int u = unit(c)) {
+                    value += (pending < 0 ? 1 : pending) * u;
+                    pending = -1;
+                } else {
+                    pending = int(digit(c));
+                }
+            }
+            out += QString::number(value + std::max(pending, 0));
+        } else {
+            for (QChar c : run)
+                out += QChar(u'0' + int(digit(c)));
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The era squares as the era's name: ㍻ → 平成, ㋿ → 令和.
+QString eraSquaresAsNames(const QString& text) {
+    static const QString squares = QStringLiteral("㍾㍽㍼㍻㋿");
+    QString out;
+    for (QChar c : text)
+        out +=
+            squares.contains(c) ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
+    return out;
+}
+
 } // namespace
 
 std::optional<QDate> FindDate(const QString& text) {
-    const QString t = halfwidth(text);
+    const QString t = kanjiNumeralsAsDigits(eraSquaresAsNames(halfwidth(text)));
+    // The first date in the text, whichever writing it has.
+    std::optional<QDate> found;
+    qsizetype foundAt = t.size();
+    const auto offer = [&](qsizetype at, std::optional<QDate> date) {
+        if (date && at < foundAt) {
+            found = date;
+            foundAt = at;
+        }
+    };
     Eras& e = eras();
     if (!e.names.isEmpty()) {
-        const QRegularExpressionMatch m = e.japanese.match(t);
-        if (m.hasMatch()) {
+        for (auto it = e.japanese.globalMatch(t); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
             const QString name = m.captured(1);
             int era = -1;
             for (int i = 0; i < e.names.size(); ++i)
@@ -267,21 +439,26 @@ std::optional<QDate> FindDate(const QString& text) {
                     name.compare(e.letters[i], Qt::CaseInsensitive) == 0)
                     era = i;
             const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
-            if (era >= 0)
-                if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt()))
-                    return date;
+            if (era < 0) continue;
+            if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt())) {
+                offer(m.capturedStart(), date);
+                break;
+            }
         }
     }
     static const QRegularExpression western(
         QStringLiteral(R"((?<!\d)(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))"));
     // Eight digits alone, as forms and files write a date: 19900401.
     static const QRegularExpression digits(QStringLiteral(R"((?<!\d)(\d{4})(\d\d)(\d\d)(?!\d))"));
-    QRegularExpressionMatch m = western.match(t);
-    if (!m.hasMatch()) m = digits.match(t);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid()) return std::nullopt;
-    return date;
+    for (const QRegularExpression* re : {&western, &digits})
+        for (auto it = re->globalMatch(t); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            if (!date.isValid()) continue;
+            offer(m.capturedStart(), date);
+            break;
+        }
+    return found;
 }
 
 namespace {
@@ -316,6 +493,11 @@ QStringList splitAtSeparators(const QString& text) {
 
 QStringList Parts(const QString& text) {
     if (auto groups = phoneGroups(text)) return *groups;
+    // Seven digits alone are a postal code: 160 / 0023, as forms ask for it.
+    if (const QString t = text.trimmed();
+        t.size() == 7 &&
+        std::all_of(t.begin(), t.end(), [](QChar c) { return c.digitValue() >= 0; }))
+        return {t.left(3), t.mid(3)};
     return splitAtSeparators(text);
 }
 
@@ -326,16 +508,16 @@ std::optional<QString> Convert(Format format, const QString& text, QDate today) 
         out = halfwidth(text);
         break;
     case Format::Fullwidth:
-        out = transliterate(FullwidthId, text);
+        out = transliterate(FullwidthId, joinSoundMarks(text));
         break;
     case Format::Katakana:
-        out = transliterate(KatakanaId, text);
+        out = transliterate(KatakanaId, joinSoundMarks(text));
         break;
     case Format::Hiragana:
-        out = transliterate(HiraganaId, text);
+        out = transliterate(HiraganaId, joinSoundMarks(text));
         break;
     case Format::HalfwidthKana:
-        out = transliterate(HalfwidthKanaId, halfwidth(text));
+        out = halfwidthKana(halfwidth(joinSoundMarks(text)));
         break;
     case Format::NoSeparators:
         out = splitAtSeparators(text).join(QString());

@@ -28,6 +28,7 @@ inline const FormatItem FormatItems[] = {
     {"Municipality1", "市区町村(&C)", {}, &AddressParts::Parts::municipality},
     {"Town1", "町域・番地(&O)", {}, &AddressParts::Parts::town},
     {"Building1", "建物(&L)", {}, &AddressParts::Parts::building},
+    {"AfterPrefecture1", "都道府県より後(&G)", {}, &AddressParts::Parts::afterPrefecture},
     {"N22", "-"},
     {"Age1", "満年齢(&A)", CopyFormats::Format::Age},
     {"Western1", "西暦(&S)", CopyFormats::Format::Western},

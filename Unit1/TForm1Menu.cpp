@@ -133,12 +133,22 @@ void TForm1::createFormats1(TMenuItem* root) {
 
 std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {
     const QString text = rows_[size_t(i)].combo->Text();
-    if (!f.addressPart) return CopyFormats::Convert(f.format, text, QDate::currentDate());
     // The postal code's names split the address row's text where they fit.
     constexpr int ZipRow = 3, AddressRow = 4;
-    const auto known = i == AddressRow ? postalCodes_.Lookup(rows_[ZipRow].combo->Text())
-                                       : QList<PostalCodes::Place>();
-    const QString part = AddressParts::Split(text, known).*f.addressPart;
+    const auto parts = [&] {
+        const auto known = i == AddressRow ? postalCodes_.Lookup(rows_[ZipRow].combo->Text())
+                                           : QList<PostalCodes::Place>();
+        return AddressParts::Split(text, known, &postalCodes_);
+    };
+    if (!f.addressPart) {
+        // An address without its dashes is another address: 3-2-11 is not 32-11.
+        if ((f.format == CopyFormats::Format::NoSeparators ||
+             f.format == CopyFormats::Format::HalfwidthNoSeparators) &&
+            !parts().municipality.isEmpty())
+            return std::nullopt;
+        return CopyFormats::Convert(f.format, text, QDate::currentDate());
+    }
+    const QString part = parts().*f.addressPart;
     if (part.isEmpty() || part == text.trimmed()) return std::nullopt;
     return part;
 }

@@ -44,6 +44,11 @@ private slots:
             {"長野県大町市大町3887", "長野県|大町市|大町3887|"},
             {"北海道余市郡余市町朝日町4", "北海道|余市郡余市町|朝日町4|"},
             {"佐賀県杵島郡大町町大字福母1", "佐賀県|杵島郡大町町|大字福母1|"},
+            // blanks between the parts
+            {"宮城県 宮城郡利府町 飯土井1-13-32", "宮城県|宮城郡利府町|飯土井1-13-32|"},
+            {"愛知県 名古屋市 中村区 上石川町3ー21ー15",
+             "愛知県|名古屋市中村区|上石川町3ー21ー15|"},
+            {"東京都　町田市　小山ヶ丘9ー5ー10", "東京都|町田市|小山ヶ丘9ー5ー10|"},
             // not an address: no parts
             {"港区芝公園4-2-8", "|||"},
             {"山田太郎", "|||"},
@@ -55,6 +60,70 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, parts);
         QCOMPARE(joined(AddressParts::Split(address)), parts);
+    }
+
+    // Places of Japan Post's table written as people write them: blanks of
+    // either width between the parts, block numbers in digits or kanji
+    // numerals, buildings with blanks in their names or starting with a
+    // direction; town areas that start with 市, 町, 村 or 区. The municipality
+    // comes from the table's names.
+    void splitByTheTable_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("parts");
+        const struct {
+            const char* address;
+            const char* parts;
+        } cases[] = {
+            {"宮城県 宮城郡利府町 飯土井1-13-32", "宮城県|宮城郡利府町|飯土井1-13-32|"},
+            {"愛知県 名古屋市中村区 上石川町3ー21ー15", "愛知県|名古屋市中村区|上石川町3ー21ー15|"},
+            {"愛知県名古屋市　中村区上石川町3-21-15", "愛知県|名古屋市中村区|上石川町3-21-15|"},
+            {"東京都　町田市　小山ヶ丘9ー5ー10", "東京都|町田市|小山ヶ丘9ー5ー10|"},
+            {"長野県大町市大町517番地グランドメゾン桜 205",
+             "長野県|大町市|大町517番地|グランドメゾン桜 205"},
+            {"青森県黒石市市ノ町5-1 コーポ市ノ町 101", "青森県|黒石市|市ノ町5-1|コーポ市ノ町 101"},
+            {"神奈川県鎌倉市小町三丁目　ライオンズマンション中央505",
+             "神奈川県|鎌倉市|小町三丁目|ライオンズマンション中央505"},
+            {"東京都渋谷区上原四丁目十二番十九号 山田ビル3F",
+             "東京都|渋谷区|上原四丁目十二番十九号|山田ビル3F"},
+            {"東京都新宿区西新宿2-12-35西新宿タワー12F",
+             "東京都|新宿区|西新宿2-12-35|西新宿タワー12F"},
+            {"東京都新宿区西新宿2-12-35　北棟", "東京都|新宿区|西新宿2-12-35|北棟"},
+            {"東京都港区六本木6-10-1六本木ヒルズ森タワー",
+             "東京都|港区|六本木6-10-1|六本木ヒルズ森タワー"},
+            {"東京都千代田区一番町23-3 千代田ビル", "東京都|千代田区|一番町23-3|千代田ビル"},
+            {"東京都港区芝公園4-2-8 3F", "東京都|港区|芝公園4-2-8|3F"},
+            {"東京都渋谷区上原1丁目 2-3 山田ビル", "東京都|渋谷区|上原1丁目 2-3|山田ビル"},
+            {"北海道札幌市中央区北1条西2丁目1-1札幌ビル5F",
+             "北海道|札幌市中央区|北1条西2丁目1-1|札幌ビル5F"},
+            {"千葉県市原市市場2830番地", "千葉県|市原市|市場2830番地|"},
+            {"岩手県北上市村崎野17地割10番地", "岩手県|北上市|村崎野17地割10番地|"},
+            {"岩手県宮古市区界2-2", "岩手県|宮古市|区界2-2|"},
+            {"青森県八戸市町組町1-1", "青森県|八戸市|町組町1-1|"},
+            {"長野県大町市大町3887", "長野県|大町市|大町3887|"},
+            // without the prefecture: a municipality of any prefecture
+            {"港区芝公園4-2-8", "|港区|芝公園4-2-8|"},
+            {"市原市市場2830番地", "|市原市|市場2830番地|"},
+            {"山田 太郎", "|||"},
+        };
+        for (const auto& c : cases)
+            QTest::newRow(c.address) << QString::fromUtf8(c.address) << QString::fromUtf8(c.parts);
+    }
+    void splitByTheTable() {
+        QFETCH(QString, address);
+        QFETCH(QString, parts);
+        static const PostalCodes::Directory names(
+            QStringLiteral(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
+        QVERIFY(names.Available());
+        QCOMPARE(joined(AddressParts::Split(address, {}, &names)), parts);
+    }
+
+    void afterThePrefecture() {
+        QCOMPARE(AddressParts::Split(u"東京都　町田市　小山ヶ丘9ー5ー10"_qs).afterPrefecture,
+                 u"町田市　小山ヶ丘9ー5ー10"_qs);
+        QCOMPARE(AddressParts::Split(u"東京都港区芝公園4-2-8 東京タワー"_qs).afterPrefecture,
+                 u"港区芝公園4-2-8 東京タワー"_qs);
+        const QList<PostalCodes::Place> minato{{u"東京都"_qs, u"港区"_qs, u"芝公園"_qs}};
+        QCOMPARE(AddressParts::Split(u"港区芝公園4-2-8"_qs, minato).afterPrefecture, QString());
     }
 
     void knownNamesComeFirst() {

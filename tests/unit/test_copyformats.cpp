@@ -34,6 +34,9 @@ const Case Cases[] = {
     {"０３－１２３４", Format::Halfwidth, "03-1234"},
     {"ヤマダ ﾀﾛｳ", Format::Halfwidth, Disabled},
     {"abc-1", Format::Halfwidth, Disabled},
+    // only into what Windows-932 holds: ¯ ¦ ₩ it has not
+    {"￣￤￦", Format::Halfwidth, Disabled},
+    {"￥100 ￠￡￢", Format::Halfwidth, "¥100 ¢£¬"},
     // 全角, with voiced half-width kana
     {"abc 123-4", Format::Fullwidth, "ａｂｃ　１２３－４"},
     {"ｶﾞｯｺｳ ﾊﾟﾝ", Format::Fullwidth, "ガッコウ　パン"},
@@ -53,6 +56,18 @@ const Case Cases[] = {
     {"ﾗｰﾒﾝ", Format::Hiragana, "らーめん"},
     {"らーめん", Format::Hiragana, Disabled},
     {"山田", Format::Hiragana, Disabled},
+    // sound marks typed as spacing marks join the kana before them; a lone
+    // half-width mark is the spacing mark
+    {"か゛っこう", Format::Katakana, "ガッコウ"},
+    {"か゛っこう", Format::HalfwidthKana, "ｶﾞｯｺｳ"},
+    {"ハ゜ン", Format::Hiragana, "ぱん"},
+    {"ｶ゛ｯｺｳ", Format::Fullwidth, "ガッコウ"},
+    {"濁点ﾞ", Format::Fullwidth, "濁点゛"},
+    {"゛と゜", Format::HalfwidthKana, "ﾞﾄﾟ"},
+    // 半角カナ: kana without a half-width form as the banks' transfer format
+    // writes them
+    {"ヰヱヮヵヶ", Format::HalfwidthKana, "ｲｴﾜｶｹ"},
+    {"ゐゑゎ", Format::HalfwidthKana, "ｲｴﾜ"},
     // 半角カナ: voiced marks apart
     {"やまだ ガッコウ", Format::HalfwidthKana, "ﾔﾏﾀﾞ ｶﾞｯｺｳ"},
     {"パーティー、「ポン」", Format::HalfwidthKana, "ﾊﾟｰﾃｨｰ､｢ﾎﾟﾝ｣"},
@@ -87,6 +102,16 @@ const Case Cases[] = {
     {"髙橋 山﨑 德川 \uFA10本 栁田 濵口", Format::Standard, "高橋 山崎 徳川 塚本 柳田 濱口"},
     {"10時〜12時", Format::Standard, "10時～12時"},
     {"ＡＢＣ ｱｲｳ 髪", Format::Standard, Disabled},
+    // kept where the compatibility form is not in Windows-932
+    {"\uFA15\uFA20", Format::Standard, Disabled},
+    {"\uFA15\uFA11", Format::Standard, "\uFA15崎"},
+    // IBM extension kanji with the JIS X 0208 variant the Unicode Han
+    // database names (kZVariant: 郞 鄕 黑 緖; kSemanticVariant: 昻 敎 閒);
+    // none for 鵰, whose semantic variant 彫 is another character
+    {"郞 鄕 黑 緖 昻 敎 閒", Format::Standard, "郎 郷 黒 緒 昂 教 間"},
+    {"鵰", Format::Standard, Disabled},
+    // the IBM extension quotes, which only Windows-932 has
+    {"＂Ａ＇", Format::Standard, "\"Ａ'"},
     // parts
     {"100-0001", Format::Part1, "100"},
     {"100-0001", Format::Part2, "0001"},
@@ -95,6 +120,12 @@ const Case Cases[] = {
     {"山田 太郎", Format::Part2, "太郎"},
     {"  山田　　太郎 ", Format::Part1, "山田"},
     {"山田太郎", Format::Part1, Disabled},
+    // a postal code of seven digits: 3 + 4
+    {"1600023", Format::Part1, "160"},
+    {"1600023", Format::Part2, "0023"},
+    {"１６０００２３", Format::Part2, "００２３"},
+    {"1600023", Format::Part3, Disabled},
+    {"16000231", Format::Part1, Disabled},
     {"ラーメン", Format::Part1, Disabled},
     // phone numbers without separators, by the numbering plan
     {"0312345678", Format::Part2, "1234"},
@@ -137,6 +168,18 @@ const Case Cases[] = {
     {"H.12.4.1", Format::Western, "2000年4月1日"},
     {"h. 2. 4. 1", Format::Western, "1990年4月1日"},
     {"19900231", Format::Western, Disabled},
+    // era squares and kanji numerals
+    {"㍻12年4月1日", Format::Western, "2000年4月1日"},
+    {"㍼64年1月7日", Format::Western, "1989年1月7日"},
+    {"㋿2年1月1日", Format::Western, "2020年1月1日"},
+    {"平成十二年四月一日", Format::Western, "2000年4月1日"},
+    {"昭和六十四年一月七日", Format::DateSlash, "1989/01/07"},
+    {"二〇〇〇年四月一日", Format::DateDigits, "20000401"},
+    {"平成二年十二月三十一日", Format::DateDigits, "19901231"},
+    // the first date in the text
+    {"2001年1月1日と平成12年4月1日", Format::DateDigits, "20010101"},
+    {"平成12年4月1日と2001年1月1日", Format::DateDigits, "20000401"},
+    {"19900401, 2000-04-01", Format::Year, "1990"},
     // the date in the forms of three-field and eight-digit date inputs
     {"平成2年4月1日", Format::DateDigits, "19900401"},
     {"平成元年1月8日", Format::DateDigits, "19890108"},
@@ -186,6 +229,22 @@ const struct {
     {"05012345678", "050|1234|5678"}, // IP telephony
     {"0120123456", "0120|123|456"},   // toll-free
     {"0570123456", "0570|123|456"},   // navigation dial
+    {"06077280313", "060|7728|0313"}, // mobile, the block assigned in 2025
+    {"+81 60 7728 0313", "060|7728|0313"},
+    {"０６０７７２８０３１３", "０６０|７７２８|０３１３"},
+    // area codes the plan merged or split (as libphonenumber's later data
+    // groups them), and their neighbours that stayed
+    {"0539001234", "053|900|1234"},
+    {"0539881234", "053|988|1234"},
+    {"0539641234", "053|964|1234"},
+    {"0539601234", "0539|60|1234"},
+    {"0539741234", "0539|74|1234"},
+    {"0836051234", "083|605|1234"},
+    {"0863641234", "086|364|1234"},
+    {"0863661234", "0863|66|1234"},
+    {"0867201234", "0867|20|1234"},
+    {"0867221234", "086|722|1234"},
+    {"0867371234", "086|737|1234"},
     // other writings
     {"03(1234)5678", "03|1234|5678"},
     {"(03)1234-5678", "03|1234|5678"},

@@ -166,6 +166,25 @@ private slots:
         QCOMPARE(PostalCodes::Normalize(text), digits);
     }
 
+    // Tokyo's 62 municipalities (23 wards, 26 cities, 5 towns, 8 villages),
+    // with their county where Japan Post writes one.
+    void municipalitiesOfAPrefecture() {
+        const QStringList tokyo = codes.Municipalities(QStringLiteral("東京都"));
+        QCOMPARE(tokyo.size(), 62);
+        for (const char* name : {"港区", "八王子市", "西多摩郡奥多摩町", "小笠原村"})
+            QVERIFY2(tokyo.contains(QString::fromUtf8(name)), name);
+        QVERIFY(!tokyo.contains(QStringLiteral("市原市")));
+        const QStringList chiba = codes.Municipalities(QStringLiteral("千葉県"));
+        QVERIFY(chiba.contains(QStringLiteral("市原市")));
+        QVERIFY(chiba.contains(QStringLiteral("千葉市中央区")));
+        // Without a prefecture: every prefecture's, a name once for each.
+        QCOMPARE(codes.Municipalities({}).count(QStringLiteral("府中市")), 2);
+        QVERIFY(codes.Municipalities(QStringLiteral("山田")).isEmpty());
+        QVERIFY(PostalCodes::Directory(QStringLiteral("/nonexistent/postal-codes.dat"))
+                    .Municipalities({})
+                    .isEmpty());
+    }
+
     void dataDateIsInTheHeader() {
         const QString date = codes.DataDate();
         QVERIFY2(QDate::fromString(date, Qt::ISODate).isValid(), qPrintable(date));

@@ -53,7 +53,7 @@ private slots:
 
     void itemsApplyToTheRightClickedRow() {
         // 半角 全角 カタカナ ひらがな 半角カナ 区切りなし 半角で区切りなし 標準文字,
-        // 1 2 3 都道府県 市区町村 町域・番地 建物,
+        // 1 2 3 都道府県 市区町村 町域・番地 建物 都道府県より後,
         // 満年齢 西暦 和暦 数字8桁 年/月/日 年 月 日, 住所を入力
         const struct {
             int row;
@@ -62,42 +62,47 @@ private slots:
         } cases[] = {
             {3, "100-0001",
              "01000110"
-             "1100000"
+             "11000000"
+             "00000000"
+             "1"},
+            {3, "1600023",
+             "01000000"
+             "11000000"
              "00000000"
              "1"},
             {6, "09012345678",
              "01000000"
-             "1110000"
+             "11100000"
              "00000000"
              "0"},
             {1, "ヤマダ　タロウ",
              "10011110"
-             "1100000"
+             "11000000"
              "00000000"
              "0"},
             {2, "やまだ",
              "00101000"
-             "0000000"
+             "00000000"
              "00000000"
              "0"},
             {8, "２０００／４／１",
              "10001010"
-             "0000000"
+             "00000000"
              "11111111"
              "0"},
             {4, "東京都港区芝公園４－２－８　東京タワー",
-             "10011110"
-             "1111111"
+             "10011000"
+             "11111111"
              "00000000"
              "0"},
             {13, "㈱山田",
              "00000001"
-             "0000000"
+             "00000000"
              "00000000"
              "0"},
             {13, "",
              "00000000"
-             "0000000"
+             "00000000"
              "00000000"
              "0"},
         };
@@ -143,7 +148,7 @@ private slots:
         rightClick(form->Panel2, QPoint(20, form->Panel2->height() - 1));
         QCOMPARE(form->PopupRow(), -1);
         QVERIFY(!form->Formats1->Enabled());
-        QCOMPARE(itemStates(), QStringLiteral("000000000000000000000000"));
+        QCOMPARE(itemStates(), QStringLiteral("0000000000000000000000000"));
         closeMenu();
         rightClickLabel(13);
         closeMenu();
@@ -159,19 +164,25 @@ private slots:
         const struct {
             const char* zip;
             const char* address;
-            const char* parts; // 都道府県|市区町村|町域・番地|建物, as Japan Post names them
+            // 都道府県|市区町村|町域・番地|建物|都道府県より後, as Japan Post names them
+            const char* parts;
         } cases[] = {
             {"", "東京都港区芝公園４－２－８　東京タワー",
-             "東京都|港区|芝公園４－２－８|東京タワー"},
+             "東京都|港区|芝公園４－２－８|東京タワー|港区芝公園４－２－８　東京タワー"},
             {"", "北海道札幌市中央区北1条西2丁目1-1札幌ビル5F",
-             "北海道|札幌市中央区|北1条西2丁目1-1|札幌ビル5F"},
-            {"", "長野県北安曇郡白馬村北城1234", "長野県|北安曇郡白馬村|北城1234|"},
-            // without the prefecture: the postal code's names tell the municipality
-            {"105-0011", "港区芝公園4-2-8", "|港区|芝公園4-2-8|"},
-            {"", "港区芝公園4-2-8", "|||"},
+             "北海道|札幌市中央区|北1条西2丁目1-1|札幌ビル5F|札幌市中央区北1条西2丁目1-"
+             "1札幌ビル5F"},
+            {"", "長野県北安曇郡白馬村北城1234",
+             "長野県|北安曇郡白馬村|北城1234||北安曇郡白馬村北城1234"},
+            {"", "千葉県市原市市場2830番地", "千葉県|市原市|市場2830番地||市原市市場2830番地"},
+            // without the prefecture: the postal code's names, else the table's
+            {"105-0011", "港区芝公園4-2-8", "|港区|芝公園4-2-8||"},
+            {"", "港区芝公園4-2-8", "|港区|芝公園4-2-8||"},
+            {"", "山田 太郎", "||||"},
         };
         form->SetPostalCodes(PostalCodes::Directory(PIRUM_SOURCE_DIR "/Postal/postal-codes.dat"));
-        const char* items[] = {"Prefecture1", "Municipality1", "Town1", "Building1"};
+        const char* items[] = {"Prefecture1", "Municipality1", "Town1", "Building1",
+                               "AfterPrefecture1"};
         for (const auto& c : cases) {
             form->row(3).combo->SetText(QString::fromUtf8(c.zip));
             form->row(4).combo->SetText(QString::fromUtf8(c.address));

@@ -164,6 +164,7 @@ private slots:
             {1, "Municipality1", "市区町村(&C)", "", -1},
             {1, "Town1", "町域・番地(&O)", "", -1},
             {1, "Building1", "建物(&L)", "", -1},
+            {1, "AfterPrefecture1", "都道府県より後(&G)", "", -1},
             {1, "N22", "-", "", 1},
             {1, "Age1", "満年齢(&A)", "", -1},
             {1, "Western1", "西暦(&S)", "", -1},
@@ -328,7 +329,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 72);
+        QCOMPARE(first.size(), 73);
         openMenu()->close();
 
         form->Listvw1->Click();
