@@ -232,6 +232,31 @@ private slots:
         QCOMPARE(x->activeWindow(), browserWindow);
     }
 
+    // The pointer jumps onto a label and presses at once, as a script, a
+    // touch tap or a busy machine does: the press still leaves the focus in
+    // the browser and the row is pasted there. Many times, each from the
+    // browser, the pointer off the program's window.
+    void aPressWithThePointersArrivalLeavesTheFocus() {
+        startPirum(handWritten(BothOn));
+        for (int round = 0; round < 4; ++round) {
+            freshForm();
+            if (QTest::currentTestFailed()) return;
+            if (!activeSpy) watchActiveWindow();
+            for (int i = 0; i < 6; ++i) {
+                x->run("xdotool", {"mousemove", "--window", browserWindow, "500", "400"});
+                clickLabel(FieldRows[i]); // one command: the move, then the press
+                QVERIFY2(XSession::waitFor([&] {
+                             return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-");
+                         }),
+                         qPrintable(QStringLiteral("round %1, field %2: ").arg(round).arg(i) +
+                                    form().join('|') + "\n" + pirumSaid()));
+                QVERIFY2(!pirumWasActive(),
+                         qPrintable(QStringLiteral("round %1, field %2").arg(round).arg(i)));
+            }
+        }
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
     // With both off: a label click, the right click and the menu's copy item
     // copy, and the browser stays active with its field focused.
     void copiesLeaveTheBrowserFocused() {
