@@ -129,6 +129,8 @@ public:
     // After a copy from the row: the brief sign at the row that it happened,
     // and, when PasteOnClick1 is on, the paste into the focused window.
     void ShowCopied(int i);
+    // A copy's text onto the clipboard, as KeepOffClipboard1 says.
+    void PutOnClipboard(const QString& text);
     // The note at the row when no paste could be sent.
     static QString NoPasteTargetNote();
     // The 使う人 submenu: switch to a user (Ctrl+1 ... Ctrl+9 for the first
@@ -175,9 +177,12 @@ public:
     TMenuItem* X1 = nullptr;
     TMenuItem* PasteOnClick1 = nullptr;
     TMenuItem* TabAfterPaste1 = nullptr;
+    // Copies are marked as secrets for clipboard managers, and a paste gives
+    // the clipboard back what it held before.
+    TMenuItem* KeepOffClipboard1 = nullptr;
 
-    // The two paste items' marks from the settings file's [Options], and
-    // back when they were changed.
+    // The paste and clipboard items' marks from the settings file's
+    // [Options], and back when they were changed.
     void ReadPasteOptions();
     void WritePasteOptions();
 
@@ -223,6 +228,7 @@ private:
     int popupRow_ = -1;
     bool pasteOnClickRead_ = false;
     bool tabAfterPasteRead_ = false;
+    bool keepOffClipboardRead_ = true;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
     bool ending_ = false;

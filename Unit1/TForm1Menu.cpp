@@ -3,7 +3,6 @@
 #include "Unit1/TForm1.h"
 
 #include "IniGT/TIniGT.h"
-#include "Platform/System/Clipboard.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
@@ -91,6 +90,11 @@ void TForm1::createPasteItems(TMenuItem* root) {
     TabAfterPaste1->SetAutoCheck(true);
     TabAfterPaste1->SetEnabled(false);
     TabAfterPaste1->OnClick = [this] { data_.Changed(-1); };
+    KeepOffClipboard1 =
+        root->Add(QStringLiteral("KeepOffClipboard1"), utf8("クリップボードに残さない(&K)"));
+    KeepOffClipboard1->SetAutoCheck(true);
+    KeepOffClipboard1->SetChecked(true);
+    KeepOffClipboard1->OnClick = [this] { data_.Changed(-1); };
 }
 
 void TForm1::ReadPasteOptions() {
@@ -99,6 +103,9 @@ void TForm1::ReadPasteOptions() {
     PasteOnClick1->SetChecked(pasteOnClickRead_);
     TabAfterPaste1->SetChecked(tabAfterPasteRead_);
     TabAfterPaste1->SetEnabled(pasteOnClickRead_);
+    // On unless turned off: personal data is not left on the clipboard.
+    keepOffClipboardRead_ = IniGT1->ReadInteger("Options", "KeepOffClipboard", 1) != 0;
+    KeepOffClipboard1->SetChecked(keepOffClipboardRead_);
 }
 
 void TForm1::WritePasteOptions() {
@@ -108,6 +115,8 @@ void TForm1::WritePasteOptions() {
         IniGT1->WriteInteger("Options", "PasteOnClick", PasteOnClick1->Checked() ? 1 : 0);
     if (TabAfterPaste1->Checked() != tabAfterPasteRead_)
         IniGT1->WriteInteger("Options", "TabAfterPaste", TabAfterPaste1->Checked() ? 1 : 0);
+    if (KeepOffClipboard1->Checked() != keepOffClipboardRead_)
+        IniGT1->WriteInteger("Options", "KeepOffClipboard", KeepOffClipboard1->Checked() ? 1 : 0);
 }
 
 void TForm1::createFormats1(TMenuItem* root) {
@@ -122,7 +131,7 @@ void TForm1::createFormats1(TMenuItem* root) {
             [this, &f](int i) { return FormatItemText(i, f).has_value(); },
             [this, &f](int i) {
                 if (const auto text = FormatItemText(i, f)) {
-                    SetClipboardText(*text);
+                    PutOnClipboard(*text);
                     ShowCopied(i);
                 }
             },
@@ -217,7 +226,7 @@ void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
     const auto text =
         CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate());
     if (!text) return;
-    SetClipboardText(*text);
+    PutOnClipboard(*text);
     ShowCopied(i);
 }
 

@@ -31,8 +31,15 @@ void checkRoom(const TStrings& items) {
 // ---- Row operations ----
 
 void TForm1::CopyText(int i) {
-    SetClipboardText(rows_[size_t(i)].combo->Text());
+    PutOnClipboard(rows_[size_t(i)].combo->Text());
     ShowCopied(i);
+}
+
+void TForm1::PutOnClipboard(const QString& text) {
+    if (KeepOffClipboard1->Checked())
+        SetClipboardSecret(text);
+    else
+        SetClipboardText(text);
 }
 
 void TForm1::ShowCopied(int i) {
@@ -55,6 +62,7 @@ void TForm1::pasteCopied(int i) {
     const PasteTarget target = FocusedWindow();
     if (ours && target == PasteTarget::Elsewhere && SendPaste(TabAfterPaste1->Checked())) {
         qCInfo(lcPaste) << "pasted row" << i + 1;
+        if (KeepOffClipboard1->Checked()) RestoreClipboardAfterPaste();
         showNote(i, utf8("コピーしました"), 1000);
         return;
     }

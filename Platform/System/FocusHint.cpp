@@ -1,15 +1,16 @@
 #include "Platform/System/FocusHint.h"
 
-#include <QCursor>
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <X11/extensions/XI2.h>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -44,15 +45,62 @@ std::vector<uint32_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t n
 constexpr uint32_t InputHint = 1;
 constexpr size_t HintFields = 9;
 
-// Follows the pointer over the window: the hint is off while it is over
-// the zone. A press elsewhere in a window that is not active asks for the
-// focus: the window manager may have taken the press while the hint was
-// still off.
-class ZoneWatch : public QObject {
+// How long after a press (in the server's milliseconds) an offer still
+// comes from it: far less than anyone takes to reach for the title bar or a
+// key after pressing a label.
+constexpr uint32_t PressEcho = 200;
+
+constexpr uint16_t AnyButton = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
+                               XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |
+                               XCB_KEY_BUT_MASK_BUTTON_5;
+
+// XI2's device event as xcb hands it over (xcb_input_button_press_event_t),
+// up to the position: only the fields read here.
+struct XiDeviceEvent {
+    uint8_t response_type;
+    uint8_t extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t event_type;
+    uint16_t deviceid;
+    uint32_t time;
+    uint32_t detail;
+    xcb_window_t root;
+    xcb_window_t event;
+    xcb_window_t child;
+    uint32_t full_sequence;
+    int32_t root_x; // 16.16 fixed point
+    int32_t root_y;
+    int32_t event_x;
+    int32_t event_y;
+};
+
+// The window takes no focus by itself; each WM_TAKE_FOCUS is answered by
+// the press it came from. Window managers offer the focus with the press's
+// time, before or after they let the press through to the window, so an
+// offer is matched with its press either way: a press already seen; a press
+// still held (the window manager holds the pointer until it lets the press
+// through); or a press already let through, which comes before a mark this
+// window sends itself. An offer without a press (a key, the title bar, a
+// request to activate) is taken.
+class ZoneWatch : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit ZoneWatch(QWidget* zone) : QObject(zone), zone_(zone) {
         zone->window()->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+        watches().push_back(this);
     }
+    ~ZoneWatch() override {
+        std::erase(watches(), this);
+        if (qApp) qApp->removeNativeEventFilter(this);
+    }
+
+    static ZoneWatch* of(QWindow* window) {
+        for (ZoneWatch* w : watches())
+            if (w->window_ == window) return w;
+        return nullptr;
+    }
+    void takeNextOffer() { takeNext_ = true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -64,57 +112,159 @@ protected:
             }
             return false;
         }
-        switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::Enter:
-            follow(overZone(event));
-            break;
-        case QEvent::Leave:
-        case QEvent::Hide:
-            follow(false);
-            break;
-        case QEvent::FocusOut:
-            // Back from an activation that set the hint on: where the
-            // pointer is decides again.
-            follow(overZone(QCursor::pos()), true);
-            break;
-        case QEvent::MouseButtonPress:
-            if (!overZone(event) && !window_->isActive()) {
-                follow(false, true);
-                window_->requestActivate();
-            }
-            break;
-        default:
-            break;
-        }
+        // Activated: a request to activate has been met, one way or another.
+        if (event->type() == QEvent::FocusIn) takeNext_ = false;
         return false;
     }
 
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_ || !window_->handle()) return false;
+        xcb_connection_t* c = connection();
+        if (!c) return false;
+        const auto w = xcb_window_t(window_->winId());
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            // The toolkit writes the hint anew each time it shows the window.
+            if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == w)
+                SetTakesFocus(window_, false);
+            return false;
+        case XCB_BUTTON_PRESS: {
+            const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+            if (press->event == w) pressed(press->time, press->event_x, press->event_y);
+            return false;
+        }
+        case XCB_GE_GENERIC: {
+            // The toolkit takes the pointer and touches through XI2.
+            const auto* press = static_cast<const XiDeviceEvent*>(message);
+            init(c);
+            if (press->extension == xinput_ &&
+                (press->event_type == XI_ButtonPress || press->event_type == XI_TouchBegin) &&
+                press->event == w)
+                pressed(press->time, press->event_x >> 16, press->event_y >> 16);
+            return false;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (m->window != w || m->format != 32) return false;
+            init(c);
+            if (m->type == mark_) {
+                if (offer_ && *offer_ == m->data.data32[0]) {
+                    focus(*offer_); // no press came before the mark
+                    offer_.reset();
+                }
+                return true;
+            }
+            if (m->type == protocols_ && m->data.data32[0] == takeFocus_)
+                offered(c, w, m->data.data32[1]);
+            return false; // the toolkit still passes the focus on to a modal dialog
+        }
+        default:
+            return false;
+        }
+    }
+
 private:
-    bool overZone(QEvent* event) const {
-        const QPointF at = event->type() == QEvent::Enter
-                               ? static_cast<QEnterEvent*>(event)->globalPosition()
-                               : static_cast<QMouseEvent*>(event)->globalPosition();
-        return overZone(at.toPoint());
+    struct Press {
+        uint32_t time;
+        bool onZone;
+    };
+
+    static std::vector<ZoneWatch*>& watches() {
+        static std::vector<ZoneWatch*> all;
+        return all;
     }
-    bool overZone(const QPoint& global) const {
-        return zone_->isVisible() && zone_->rect().contains(zone_->mapFromGlobal(global));
+
+    void init(xcb_connection_t* c) {
+        if (protocols_) return;
+        protocols_ = atom(c, "WM_PROTOCOLS");
+        takeFocus_ = atom(c, "WM_TAKE_FOCUS");
+        mark_ = atom(c, "_PIRUM_FOCUS_OFFER");
+        const char name[] = "XInputExtension";
+        const Reply<xcb_query_extension_reply_t> xi(
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr),
+            &std::free);
+        if (xi && xi->present) xinput_ = xi->major_opcode;
     }
-    void follow(bool over, bool force = false) {
-        if (over == over_ && !force) return;
-        over_ = over;
-        SetTakesFocus(window_, !over);
+
+    void pressed(uint32_t time, int x, int y) {
+        const bool onZone = overZone(x, y);
+        lastPress_ = Press{time, onZone};
+        if (offer_) {
+            if (!onZone) focus(time);
+            offer_.reset();
+        } else if (!onZone && !window_->isActive()) {
+            // Also where the window manager offers nothing for a click.
+            focus(time);
+        }
+    }
+
+    void offered(xcb_connection_t* c, xcb_window_t w, uint32_t time) {
+        offer_.reset();
+        if (takeNext_) {
+            takeNext_ = false;
+            focus(time);
+            return;
+        }
+        // The press's own time, or a moment later (a request to activate
+        // that the press set off, stamped with its release).
+        if (lastPress_ && time != XCB_CURRENT_TIME && time - lastPress_->time <= PressEcho) {
+            if (!lastPress_->onZone) focus(time);
+            return;
+        }
+        const Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr), &std::free);
+        if (pointer && pointer->same_screen && (pointer->mask & AnyButton)) {
+            if (!overZone(pointer->win_x, pointer->win_y)) focus(time);
+            return;
+        }
+        // A press let through already is on its way, ahead of the mark.
+        offer_ = time;
+        xcb_client_message_event_t mark{};
+        mark.response_type = XCB_CLIENT_MESSAGE;
+        mark.format = 32;
+        mark.window = w;
+        mark.type = mark_;
+        mark.data.data32[0] = time;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+        xcb_flush(c);
+    }
+
+    // In the window's own pixels.
+    bool overZone(int x, int y) const {
+        if (!zone_->isVisible()) return false;
+        const qreal ratio = window_->devicePixelRatio();
+        const QPoint at = zone_->mapFrom(zone_->window(), QPointF(x / ratio, y / ratio).toPoint());
+        return zone_->rect().contains(at);
+    }
+
+    void focus(uint32_t time) {
+        xcb_connection_t* c = connection();
+        // A modal dialog gets the focus from the toolkit instead.
+        if (!c || !window_ || QGuiApplication::modalWindow()) return;
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window_->winId()), time);
+        xcb_flush(c);
     }
 
     QWidget* zone_;
     QPointer<QWindow> window_;
-    bool over_ = false;
+    std::optional<Press> lastPress_;
+    std::optional<uint32_t> offer_; // waiting for its press or the mark
+    bool takeNext_ = false;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t takeFocus_ = XCB_ATOM_NONE;
+    xcb_atom_t mark_ = XCB_ATOM_NONE;
+    uint8_t xinput_ = 0;
 };
 
 } // namespace
 
 void KeepFocusOffZone(QWidget* zone) {
     new ZoneWatch(zone);
+}
+
+void TakeNextFocusOffer(QWindow* window) {
+    if (ZoneWatch* watch = ZoneWatch::of(window)) watch->takeNextOffer();
 }
 
 void SetTakesFocus(QWindow* window, bool takes) {

@@ -123,7 +123,7 @@ void TApplication::BringBack() {
 void TApplication::BringToFront() {
     if (!mainForm_ || !mainForm_->isVisible() || mainForm_->isMinimized()) return;
     // Asked for: it takes the focus even with the pointer over the labels.
-    SetTakesFocus(mainForm_->windowHandle(), true);
+    TakeNextFocusOffer(mainForm_->windowHandle());
     mainForm_->raise();
     mainForm_->activateWindow();
 }

@@ -168,6 +168,25 @@ class FormFillE2E : public QObject {
         return seen.contains(id + "\n");
     }
 
+    // The clipboard in one of its formats ("" for the text), and whether
+    // anyone holds it at all.
+    QString clipboardAs(const QString& target, bool* held = nullptr) const {
+        QStringList args{"-o", "-selection", "clipboard"};
+        if (!target.isEmpty()) args << "-t" << target;
+        int code = -1;
+        const QString out = x->run("xclip", args, 3000, &code);
+        if (held) *held = code == 0;
+        return out;
+    }
+    // Sets the clipboard in one format, as another program does.
+    void holdClipboard(const QString& target, const QString& text) {
+        QProcess* owner = x->start("xclip", {"-i", "-selection", "clipboard", "-t", target});
+        owner->write(text.toUtf8());
+        owner->waitForBytesWritten(3000);
+        owner->closeWriteChannel();
+        QVERIFY(XSession::waitFor([&] { return clipboardAs(target) == text; }, 5000));
+    }
+
     // Whether a key of `keysym` is down on the server, as the program sees it.
     bool keyDown(KeySym keysym) const {
         Display* d = XOpenDisplay(x->display().toLatin1().constData());
@@ -230,6 +249,183 @@ private slots:
         }
         QVERIFY(!pirumWasActive());
         QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // The pointer jumps onto a label and presses at once, as a script, a
+    // touch tap or a busy machine does: the press still leaves the focus in
+    // the browser and the row is pasted there. Many times, each from the
+    // browser, the pointer off the program's window.
+    void aPressWithThePointersArrivalLeavesTheFocus() {
+        startPirum(handWritten(BothOn));
+        for (int round = 0; round < 4; ++round) {
+            freshForm();
+            if (QTest::currentTestFailed()) return;
+            if (!activeSpy) watchActiveWindow();
+            for (int i = 0; i < 6; ++i) {
+                x->run("xdotool", {"mousemove", "--window", browserWindow, "500", "400"});
+                clickLabel(FieldRows[i]); // one command: the move, then the press
+                QVERIFY2(XSession::waitFor([&] {
+                             return form() == filled(i + 1, i < 5 ? FieldIds[i + 1] : "-");
+                         }),
+                         qPrintable(QStringLiteral("round %1, field %2: ").arg(round).arg(i) +
+                                    form().join('|') + "\n" + pirumSaid()));
+                QVERIFY2(!pirumWasActive(),
+                         qPrintable(QStringLiteral("round %1, field %2").arg(round).arg(i)));
+            }
+        }
+        QCOMPARE(x->activeWindow(), browserWindow);
+    }
+
+    // After each paste the clipboard holds again what another program had
+    // put there, in its format, or nothing when it was empty; the run of
+    // pastes gives back the first one's.
+    void pastesGiveTheClipboardBack_data() {
+        QTest::addColumn<QString>("target"); // empty: no one holds the clipboard
+        QTest::addColumn<QString>("before");
+        QTest::newRow("text") << "UTF8_STRING"
+                              << "抽選 No.42 の控え";
+        QTest::newRow("html") << "text/html"
+                              << "<b>当選</b> のお知らせ";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void pastesGiveTheClipboardBack() {
+        QFETCH(QString, target);
+        QFETCH(QString, before);
+        startPirum(handWritten(BothOn));
+        freshForm();
+        if (!target.isEmpty()) holdClipboard(target, before);
+        bool held = true;
+        clipboardAs(QString(), &held);
+        QCOMPARE(held, !target.isEmpty());
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 2; ++i) {
+            clickLabel(FieldRows[i]);
+            QVERIFY2(XSession::waitFor([&] { return form() == filled(i + 1, FieldIds[i + 1]); }),
+                     qPrintable(form().join('|') + "\n" + pirumSaid()));
+            // Within a second of the paste.
+            QVERIFY2(XSession::waitFor(
+                         [&] {
+                             const QString now = clipboardAs(target, &held);
+                             return target.isEmpty() ? !held : held && now == before;
+                         },
+                         1000),
+                     qPrintable(QStringLiteral("after field %1: ").arg(i) +
+                                clipboardAs(target.isEmpty() ? "TARGETS" : target)));
+        }
+        if (!target.isEmpty()) QVERIFY(clipboardAs("TARGETS").split('\n').contains(target));
+    }
+
+    // Copies that could not be pasted (the focus in the program's own row)
+    // stay on the clipboard; the next paste gives back what was there before
+    // the first of them, not one of them.
+    void aPasteGivesBackWhatWasThereBeforeTheCopies() {
+        startPirum(handWritten(BothOn));
+        freshForm();
+        holdClipboard("UTF8_STRING", "before");
+        x->clickBox(window, 13);
+        QVERIFY(XSession::waitFor([&] { return x->activeWindow() == window; }));
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        for (int row : {0, 1}) {
+            clickLabel(row);
+            QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[row]), 5000);
+        }
+        freshForm();
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(FieldRows[2]); // into the first field
+        QVERIFY2(XSession::waitFor(
+                     [&] { return form() == QStringList{Values[2], "", "", "", "", "", "kana"}; }),
+                 qPrintable(form().join('|') + "\n" + pirumSaid()));
+        QVERIFY2(XSession::waitFor([&] { return x->clipboard() == "before"; }, 1000),
+                 qPrintable(x->clipboard()));
+    }
+
+    // What the program puts on the clipboard is marked as a secret, which
+    // clipboard managers leave out of their history, and does not ask a
+    // clipboard manager to save it; it stays there until something is
+    // pasted. Turned off, the copy is as any program's.
+    void copiesAreSecretsForClipboardManagers_data() {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("by default") << QByteArray() << true;
+        QTest::newRow("turned off") << QByteArray("[Options]\r\nKeepOffClipboard=0\r\n") << false;
+    }
+    void copiesAreSecretsForClipboardManagers() {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, secret);
+        startPirum(handWritten(options));
+        freshForm();
+        holdClipboard("UTF8_STRING", "before");
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(6);
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[4]), 5000);
+        const QStringList targets = clipboardAs("TARGETS").split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(targets.contains("UTF8_STRING"), qPrintable(targets.join(' ')));
+        QCOMPARE(targets.contains("x-kde-passwordManagerHint"), secret);
+        QCOMPARE(targets.contains("SAVE_TARGETS"), !secret);
+        if (secret) QCOMPARE(clipboardAs("x-kde-passwordManagerHint"), QStringLiteral("secret"));
+        QCOMPARE(x->clipboard(), QString::fromUtf8(Values[4])); // nothing pasted: it stays
+    }
+
+    // When the program ends with its copy on the clipboard, it does not hand
+    // the copy to a clipboard manager; turned off, it asks the manager to
+    // save it, as every program of the toolkit does.
+    void noSecretForAClipboardManagerAtTheEnd_data() {
+        copiesAreSecretsForClipboardManagers_data();
+    }
+    void noSecretForAClipboardManagerAtTheEnd() {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, secret);
+        const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(
+            XOpenDisplay(x->display().toLatin1().constData()), &XCloseDisplay);
+        Display* d = display.get();
+        QVERIFY(d);
+        // A clipboard manager: it owns CLIPBOARD_MANAGER and answers at once.
+        const Window manager = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom managerSelection = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+        const Atom saveTargets = XInternAtom(d, "SAVE_TARGETS", False);
+        XSetSelectionOwner(d, managerSelection, manager, CurrentTime);
+        QCOMPARE(XGetSelectionOwner(d, managerSelection), manager);
+        bool askedToSave = false;
+        auto serve = [&] {
+            XSync(d, False);
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionRequest || e.xselectionrequest.selection != managerSelection)
+                    continue;
+                askedToSave = askedToSave || e.xselectionrequest.target == saveTargets;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = e.xselectionrequest.requestor;
+                reply.xselection.selection = e.xselectionrequest.selection;
+                reply.xselection.target = e.xselectionrequest.target;
+                reply.xselection.property = None;
+                reply.xselection.time = e.xselectionrequest.time;
+                XSendEvent(d, e.xselectionrequest.requestor, False, 0, &reply);
+            }
+            XFlush(d);
+        };
+
+        startPirum(handWritten(options));
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(6);
+        QTRY_COMPARE_WITH_TIMEOUT(x->clipboard(), QString::fromUtf8(Values[4]), 5000);
+        pirum->terminate(); // ends as a logout does
+        QVERIFY(XSession::waitFor(
+            [&] {
+                serve();
+                return pirum->state() == QProcess::NotRunning;
+            },
+            15000));
+        serve(); // everything it sent before its end has come
+        QCOMPARE(pirum->exitCode(), 0);
+        QCOMPARE(askedToSave, !secret);
     }
 
     // With both off: a label click, the right click and the menu's copy item

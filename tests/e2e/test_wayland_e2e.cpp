@@ -307,11 +307,14 @@ private slots:
             });
         }));
         QVERIFY(XSession::waitFor([&] { return active() == hex(other); }));
-        // As a user's pointer comes to the labels before it clicks.
+        // As a user's pointer comes to the labels before it clicks; the
+        // window takes no focus by itself.
         QVERIFY(session->clickAt(origin(window) + QPoint(28, 12), [&] {
             return XSession::waitFor([&] {
-                return session->run("xprop", {"-id", window, "WM_HINTS"})
-                    .contains("input focus: False");
+                return session->run("xdotool", {"getmouselocation"})
+                           .contains("window:" + window + u'\n') &&
+                       session->run("xprop", {"-id", window, "WM_HINTS"})
+                           .contains("input focus: False");
             });
         }));
         QVERIFY2(XSession::waitFor([&] { return saidSoFar().contains("pasted row 1"); }),

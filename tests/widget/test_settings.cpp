@@ -70,22 +70,26 @@ private slots:
         QCOMPARE(form->row(11).combo->Text(), QString());
     }
 
-    // The two paste items keep their marks in [Options]; a file whose user
-    // never touched them is not changed by them.
+    // The paste and clipboard items keep their marks in [Options]; a file
+    // whose user never touched them is not changed by them.
     void pasteItemsSurviveARestart() {
         const QByteArray handWritten = "; mine\r\n[Name]\r\nJPName.Count= 1\r\nJPName.0=x\r\n";
         writeFile(ini(), handWritten);
         TMenuItem* paste = nullptr;
         TMenuItem* tab = nullptr;
+        TMenuItem* keepOff = nullptr;
         auto reopen = [&] {
             open();
             paste = form->PopupMenu1->Find("PasteOnClick1");
             tab = form->PopupMenu1->Find("TabAfterPaste1");
+            keepOff = form->PopupMenu1->Find("KeepOffClipboard1");
         };
         reopen();
         QVERIFY(!paste->Checked());
         QVERIFY(!tab->Checked());
-        QVERIFY(!tab->Enabled()); // only with the paste on
+        QVERIFY(!tab->Enabled());    // only with the paste on
+        QVERIFY(keepOff->Checked()); // on unless turned off
+        QVERIFY(keepOff->Enabled());
         QVERIFY(closeForm());
         const QByteArray saved = readFile(ini());
         QVERIFY(saved.startsWith(handWritten));
@@ -110,6 +114,16 @@ private slots:
         QVERIFY(tab->Checked()); // kept for when the paste is on again
         QVERIFY(closeForm());
         QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=0\r\nTabAfterPaste=1\r\n");
+
+        reopen();
+        QVERIFY(keepOff->Checked());
+        keepOff->action()->trigger();
+        QVERIFY(!keepOff->Checked());
+        QVERIFY(closeForm());
+        QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=0\r\nTabAfterPaste=1\r\n"
+                                          "KeepOffClipboard=0\r\n");
+        reopen();
+        QVERIFY(!keepOff->Checked());
     }
 
     // With the paste on and nowhere to paste (offscreen there is no X11):
