@@ -302,6 +302,12 @@ private slots:
             input("秘密の質問の答え", "answer"),
             input("FAX", "fax1"),
             input("ニックネーム", "nick"),
+            // by the label alone, also where it names one of our rows
+            input("カード名義人氏名", "q1"),
+            input("ＦＡＸ番号（電話番号と同じでも可）", "q2"),
+            input("お問い合わせ内容（ご住所の変更など）", "q3"),
+            input("メールマガジンの配信", "q4"),
+            input("秘密の質問：母親の旧姓", "q5"),
         };
         QVERIFY(same(outcome(form, taro()), QString()));
     }
