@@ -4,6 +4,7 @@
 #include "Unit1/CopyFormats.h"
 
 #include <QHash>
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -900,6 +901,62 @@ QList<Fill> Plan(const QList<Field>& fields, const Person& person, QDate today) 
                            .arg(fieldName(fields[it.value()], caption(wants[it.value()])));
         }
     return out;
+}
+
+QString Note(const QList<Fill>& fills) {
+    qsizetype set = 0;
+    QStringList left;
+    for (const Fill& f : fills) {
+        if (f.outcome == Fill::Outcome::Set) ++set;
+        if (f.outcome == Fill::Outcome::Left && !left.contains(f.why)) left << f.why;
+    }
+    QString note = set ? QStringLiteral("%1項目を入力しました").arg(set)
+                       : QStringLiteral("入力できる項目がありません");
+    for (const QString& why : left)
+        note += QStringLiteral("。") + why;
+    return note;
+}
+
+QList<Field> FieldsFromJson(const QJsonArray& fields) {
+    QList<Field> out;
+    // A page cannot make us hold more than a form's worth.
+    constexpr qsizetype MostFields = 500, MostOptions = 400, LongestText = 200;
+    auto text = [](const QJsonValue& v) { return v.toString().left(LongestText); };
+    for (const QJsonValue& v : fields) {
+        if (out.size() == MostFields) break;
+        const QJsonObject o = v.toObject();
+        Field f;
+        f.tag = text(o[u"tag"]);
+        f.type = text(o[u"type"]);
+        f.name = text(o[u"name"]);
+        f.id = text(o[u"id"]);
+        f.className = text(o[u"className"]);
+        f.label = text(o[u"label"]);
+        f.placeholder = text(o[u"placeholder"]);
+        f.autocomplete = text(o[u"autocomplete"]);
+        f.pattern = text(o[u"pattern"]);
+        f.inputMode = text(o[u"inputMode"]);
+        f.maxLength = o[u"maxLength"].toInt(-1);
+        f.usable = o[u"usable"].toBool(true);
+        f.edited = o[u"edited"].toBool(false);
+        for (const QJsonValue& ov : o[u"options"].toArray()) {
+            if (f.options.size() == MostOptions) break;
+            const QJsonObject oo = ov.toObject();
+            f.options << Option{text(oo[u"text"]), text(oo[u"value"])};
+        }
+        out << f;
+    }
+    return out;
+}
+
+QJsonObject ReplyToJson(const QList<Fill>& fills) {
+    QJsonArray list;
+    for (const Fill& f : fills) {
+        QJsonObject o{{u"set"_qs, f.outcome == Fill::Outcome::Set}};
+        if (f.outcome == Fill::Outcome::Set) o.insert(u"value"_qs, f.value);
+        list.append(o);
+    }
+    return {{u"fills"_qs, list}, {u"note"_qs, Note(fills)}};
 }
 
 } // namespace FormFields

@@ -6,6 +6,8 @@
 #include "Unit1/RowTable.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <array>
@@ -86,5 +88,13 @@ struct Fill {
 // For each field, what to set. A value that does not fit the field
 // (maxlength, no matching option) is left, never cut or guessed.
 QList<Fill> Plan(const QList<Field>& fields, const Person& person, QDate today);
+
+// What the page is told afterwards: 「12項目を入力しました。職業は選べる値がありません」.
+QString Note(const QList<Fill>& fills);
+
+// The fields as the browser extension reports them, and the answer it takes:
+// one {set, value} a field, in the same order, and the note.
+QList<Field> FieldsFromJson(const QJsonArray& fields);
+QJsonObject ReplyToJson(const QList<Fill>& fills);
 
 } // namespace FormFields

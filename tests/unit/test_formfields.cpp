@@ -3,6 +3,7 @@
 // own label or example asks for.
 #include "Unit1/FormFields.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace FormFields;
@@ -310,6 +311,25 @@ private slots:
             input("秘密の質問：母親の旧姓", "q5"),
         };
         QVERIFY(same(outcome(form, taro()), QString()));
+    }
+
+    // The extension's message in, its answer out, with the page's note.
+    void message() {
+        const QByteArray sent = R"([
+            {"tag": "input", "type": "text", "name": "n", "label": "お名前", "maxLength": -1,
+             "options": [], "usable": true, "edited": false},
+            {"tag": "select", "type": "", "name": "job", "label": "職業",
+             "options": [{"text": "学生", "value": "s"}, {"text": "その他", "value": "o"}]},
+            {"tag": "input", "type": "password", "name": "pw", "label": "パスワード"},
+            {"tag": "input", "type": "text", "name": "zip", "label": "郵便番号", "maxLength": 7}
+        ])";
+        const QList<Field> fields = FieldsFromJson(QJsonDocument::fromJson(sent).array());
+        const QJsonObject reply = ReplyToJson(Plan(fields, taro(), Today));
+        QCOMPARE(QJsonDocument(reply["fills"].toArray()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"([{"set":true,"value":"山田 太郎"},{"set":false},{"set":false},)"
+                            R"({"set":true,"value":"1050011"}])"));
+        QCOMPARE(reply["note"].toString(),
+                 QStringLiteral("2項目を入力しました。職業は選べる値がありません"));
     }
 
     // What the kinds are by their neighbours: two boxes that each say what
