@@ -131,7 +131,7 @@
       padding: "8px 12px", background: "#fffbe6", color: "#222", border: "1px solid #c9a400",
       borderRadius: "4px", font: "13px sans-serif", boxShadow: "0 2px 6px rgba(0,0,0,.2)",
     });
-    document.documentElement.appendChild(box);
+    (document.body ?? document.documentElement).appendChild(box);
     setTimeout(() => box.remove(), 8000);
   }
 

@@ -1,0 +1,28 @@
+#include "Unit1/BrowserFill.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+BrowserFill::BrowserFill(PersonShown person, FilledHandler filled)
+    : person_(std::move(person)), filled_(std::move(filled)) {}
+
+QByteArray BrowserFill::Answer(const QByteArray& request, QDate today) const {
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(request, &error).object();
+    QJsonObject reply;
+    if (error.error != QJsonParseError::NoError || !o[u"fields"].isArray()) {
+        reply.insert(u"error"_qs, u"フォームを読み取れませんでした"_qs);
+    } else {
+        const QList<FormFields::Field> fields = FormFields::FieldsFromJson(o[u"fields"].toArray());
+        reply = FormFields::ReplyToJson(FormFields::Plan(fields, person_(), today));
+        if (filled_)
+            filled_({o[u"url"].toString(), o[u"title"].toString(), o[u"text"].toString(),
+                     reply[u"note"].toString()});
+    }
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+void BrowserFill::Serve() const {
+    // Registered on the instance socket once its words can be served.
+}
