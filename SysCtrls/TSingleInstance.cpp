@@ -1,7 +1,10 @@
 #include "SysCtrls/TSingleInstance.h"
 
+#include "Platform/System/DesktopSession.h"
+#include "Platform/System/InstanceSocket.h"
 #include "Platform/Vcl/TApplication.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace {
@@ -46,6 +49,7 @@ void TSingleInstance::Loaded() {
     const TInstanceMark::TTake take = Application->InstanceMark().Take(UniqueName);
     if (take != TInstanceMark::TTake::tkHeld) {
         FMutex = take == TInstanceMark::TTake::tkTaken;
+        if (FMutex) SysCtrls::ServeLaterStarts();
         return;
     }
     if (OnDuplicate) OnDuplicate(this);
@@ -68,6 +72,22 @@ AnsiString TitleSought(const AnsiString& exeName) {
     const AnsiString name = exeName.mid(exeName.lastIndexOf('/') + 1);
     const qsizetype dot = name.lastIndexOf('.');
     return dot < 0 ? name : name.left(dot);
+}
+
+void ServeLaterStarts() {
+    using namespace InstanceSocket;
+    Serve(QueryRequest.chopped(1), [](const QByteArray& argument) {
+        if (!argument.isEmpty()) return QByteArray();
+        const QByteArray title = Application ? QFile::encodeName(Application->Title()) : "";
+        return ApplicationClass + '\0' + title + '\0';
+    });
+    // A token that cannot be one is not passed on; the copy still comes forward.
+    Serve(ActivateRequest, [](const QByteArray& token) {
+        DesktopSession::BringForward(token, [] {
+            if (Application) Application->BringBack();
+        });
+        return QByteArray();
+    });
 }
 
 void ActivateFirstInstance() {

@@ -56,6 +56,12 @@ struct TFindRecord {
 // (from the name's last ".").
 AnsiString TitleSought(const AnsiString& exeName);
 
+// What the copy that holds the mark answers a later start on its socket
+// (InstanceSocket), for the newest application: "query" with its class
+// name and title, "activate" by bringing it back, passing on the later
+// start's activation token. Served from when the guard takes the mark.
+void ServeLaterStarts();
+
 // Looks for the first copy's application window by the title sought and
 // keeps it in the mark's FirstInstanceWindow; unchanged when none is found.
 void ActivateFirstInstance();

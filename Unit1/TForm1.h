@@ -1,5 +1,6 @@
 #pragma once
 #include "Base/Text.h"
+#include "Platform/System/InstanceName.h"
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
 #include "Postal/PostalCodes.h"
@@ -40,7 +41,7 @@ public:
     // The 12-pixel window font every control uses.
     static QFont WindowFont();
     // The name of the mark of a running copy (the single-instance guard's).
-    static constexpr const char* SingleInstanceName = "Ident4951";
+    static constexpr const char* SingleInstanceName = InstanceName::Pirum;
 
     // One personal-data row: four controls and the label's hint.
     struct Row {

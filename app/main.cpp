@@ -2,7 +2,7 @@
 #include "Platform/Vcl/QtTranslation.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Unit1/Program.h"
-#include "Unit1/TForm1.h"
+#include "Unit1/WindowFont.h"
 
 #include <QApplication>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false); // the main window's close ends the program
     InstallQtTranslation();
     // Before the window is built, so that nothing is laid out twice.
-    QApplication::setFont(TForm1::WindowFont());
+    QApplication::setFont(WindowFont());
 
     TApplication application;
     return RunProgram(application);

@@ -78,6 +78,19 @@ QByteArray marksFolder() {
                                              InstanceMarkDetail::HomeParent());
 }
 
+QByteArray socketIn(const QByteArray& folder, const QByteArray& stem) {
+    return folder + '/' + stem + ".sock";
+}
+
+// A query's answer: the class name and the title.
+bool readQueryAnswer(const QByteArray& answer, AnsiString& className, AnsiString& text) {
+    const QList<QByteArray> fields = answer.split('\0');
+    if (fields.size() != 3 || !fields[2].isEmpty()) return false;
+    className = fields[0];
+    text = fields[1];
+    return true;
+}
+
 class PosixInstanceMark final : public TInstanceMark {
 public:
     explicit PosixInstanceMark(TInstanceMarkHost host) : host_(std::move(host)) {}
@@ -96,7 +109,7 @@ public:
             return TTake::tkFailed;
         }
         const QByteArray lockPath = folder + '/' + stem + ".lock";
-        const QByteArray socketPath = folder + '/' + stem + ".sock";
+        const QByteArray socket = socketIn(folder, stem);
 
         const int fd = ::open(lockPath.constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
@@ -112,37 +125,27 @@ public:
             if (error != EWOULDBLOCK) return unmarked(lockPath, std::strerror(error));
             qCInfo(lcInstance).noquote()
                 << "mark" << QFile::decodeName(lockPath) << "held by a running copy";
-            remember(socketPath);
+            remember(socket);
             return TTake::tkHeld;
         }
         // The descriptor stays open on purpose: the mark lasts until the
         // process ends, and the system lets it go even after a crash.
         qCInfo(lcInstance).noquote() << "mark" << QFile::decodeName(lockPath) << "taken";
-        const bool listening =
-            InstanceSocket::Listen(socketPath, host_.Title, [this](QByteArray token) {
-                // A token that cannot be one is dropped, the request still honoured.
-                if (!DesktopSession::IsActivationToken(token)) token.clear();
-                if (host_.Activate) host_.Activate(token);
-            });
         // The copy then runs unfindable, but still marked.
-        if (!listening)
-            qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socketPath)
+        if (!InstanceSocket::Listen(socket))
+            qCInfo(lcInstance).noquote() << "socket" << QFile::decodeName(socket)
                                          << "not listening - a second start cannot find this copy";
         return TTake::tkTaken;
     }
 
     bool FindRunning(const AnsiString& name) override {
-        const QByteArray stem = fileStem(name);
-        if (stem.isEmpty()) return false;
-        const QByteArray folder = marksFolder();
-        if (folder.isEmpty()) return false;
-        const QByteArray socketPath = folder + '/' + stem + ".sock";
+        const QByteArray socket = InstanceSocketPath(name);
+        if (socket.isEmpty()) return false;
         // Only a copy that holds the mark listens there; the peer checks of
         // the connection hold as for every request.
-        if (!Connection(socketPath, Clock::now() + Timeout).connected()) return false;
-        qCInfo(lcInstance).noquote()
-            << "a running copy answers at" << QFile::decodeName(socketPath);
-        remember(socketPath);
+        if (!Connection(socket, Clock::now() + Timeout).connected()) return false;
+        qCInfo(lcInstance).noquote() << "a running copy answers at" << QFile::decodeName(socket);
+        remember(socket);
         return true;
     }
 
@@ -152,18 +155,14 @@ public:
             window.socketPath = path;
             Connection c(path, Clock::now() + Timeout);
             if (!c.connected()) continue; // a stale socket or a stuck copy
+            QByteArray answer;
             if (c.peerPid() == ::getpid()) {
-                // Our own window; asking ourselves would only wait.
-                window.className = ApplicationClass;
-                window.text = host_.Title ? host_.Title() : QByteArray();
-            } else {
-                QByteArray answer;
-                if (!c.send(QueryRequest) || !c.receiveAll(answer, MaxAnswer)) continue;
-                const QList<QByteArray> fields = answer.split('\0');
-                if (fields.size() != 3 || !fields[2].isEmpty()) continue;
-                window.className = fields[0];
-                window.text = fields[1];
+                // Our own window; asking ourselves over the socket would only wait.
+                answer = Answer(QueryRequest.chopped(1)).value_or(QByteArray());
+            } else if (!c.send(QueryRequest) || !c.receiveAll(answer, MaxAnswer)) {
+                continue;
             }
+            if (!readQueryAnswer(answer, window.className, window.text)) continue;
             const CopyWindow handle = c.peerPid();
             windows_[handle] = window;
             if (!proc(handle)) return;
@@ -224,6 +223,13 @@ private:
 std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host) {
     // A mark taken stays taken after this object goes: its file is never closed.
     return std::make_unique<PosixInstanceMark>(std::move(host));
+}
+
+PathBytes InstanceSocketPath(const AnsiString& name) {
+    const QByteArray stem = fileStem(name);
+    if (stem.isEmpty()) return {};
+    const QByteArray folder = marksFolder();
+    return folder.isEmpty() ? QByteArray() : socketIn(folder, stem);
 }
 
 namespace InstanceMarkDetail {

@@ -53,19 +53,21 @@ public:
     CopyWindow FirstInstanceWindow = 0;
 };
 
-// What the mark asks of the application above it.
+// What the mark asks of the application above it. What a running copy
+// answers on its socket, the layers that serve it register themselves
+// (InstanceSocket::Serve).
 struct TInstanceMarkHost {
-    // This copy's title as a later start reads it (the file system's bytes).
-    std::function<QByteArray()> Title;
     // A warning for the user; the mark tells once that it could not be had.
     std::function<void(const QString& text)> Warn;
-    // What this copy does when a later start asks it forward, with that
-    // start's activation token (empty when it had none).
-    std::function<void(const QByteArray& token)> Activate;
 };
 
 // The system's mark: an flock'd file and a socket in a private folder.
 std::unique_ptr<TInstanceMark> NewSystemInstanceMark(TInstanceMarkHost host);
+
+// Where the copy that holds the mark `name` (Windows-932) listens, for any
+// program of this user's to connect (InstanceSocket::Connection); empty when
+// the name cannot be a mark's or there is no private folder for marks.
+PathBytes InstanceSocketPath(const AnsiString& name);
 
 namespace InstanceMarkDetail {
 

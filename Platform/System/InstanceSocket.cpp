@@ -4,9 +4,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,13 +40,17 @@ ucred peerOf(int fd) {
     return peer;
 }
 
+std::map<QByteArray, Handler>& served() {
+    static std::map<QByteArray, Handler> words;
+    return words;
+}
+
 // The first copy's side of one connection: one request line, answered or
 // dropped within the time limit. Deletes itself when done.
 class Request : public QObject {
 public:
-    Request(int fd, const std::function<QByteArray()>& title,
-            const std::function<void(const QByteArray&)>& activate)
-        : QObject(QCoreApplication::instance()), fd_(fd), title_(title), activate_(activate),
+    explicit Request(int fd)
+        : QObject(QCoreApplication::instance()), fd_(fd),
           notifier_(fd, QSocketNotifier::Read, this) {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { readable(); });
         QTimer::singleShot(Timeout, this, [this] { finish(); });
@@ -75,23 +79,23 @@ private:
             if (ended || in_.size() > MaxRequest) finish();
             return;
         }
-        answer(in_.left(std::min(end + 1, MaxRequest + 1)));
+        if (end > MaxRequest) {
+            finish();
+            return;
+        }
+        answer(in_.left(end));
     }
 
-    void answer(const QByteArray& request) {
-        if (request == QueryRequest) {
-            out_ = ApplicationClass + '\0' + (title_ ? title_() : QByteArray()) + '\0';
-            notifier_.setEnabled(false);
-            writable();
-        } else if (request == ActivateRequest + '\n' ||
-                   (request.startsWith(ActivateRequest + ' ') && request.endsWith('\n'))) {
-            const QByteArray token = request.chopped(1).mid(ActivateRequest.size() + 1);
-            const auto activate = activate_;
+    void answer(const QByteArray& line) {
+        notifier_.setEnabled(false);
+        const std::optional<QByteArray> reply = Answer(line);
+        // The handler may have run the event loop past this request's time.
+        if (!reply || reply->isEmpty() || fd_ < 0) {
             finish();
-            if (activate) activate(token);
-        } else {
-            finish();
+            return;
         }
+        out_ = *reply;
+        writable();
     }
 
     // Sends the answer, then closes; a full socket buffer waits its turn.
@@ -125,8 +129,6 @@ private:
     }
 
     int fd_;
-    std::function<QByteArray()> title_;
-    std::function<void(const QByteArray&)> activate_;
     QSocketNotifier notifier_;
     QSocketNotifier* writeNotifier_ = nullptr;
     QByteArray in_;
@@ -211,8 +213,26 @@ void Connection::close() {
     fd_ = -1;
 }
 
-bool Listen(const QByteArray& path, std::function<QByteArray()> title,
-            std::function<void(const QByteArray& token)> activate) {
+bool Serve(const QByteArray& word, Handler handler) {
+    if (word.isEmpty() || word.contains(' ') || word.contains('\n') || word.contains('\0'))
+        return false;
+    if (handler)
+        served()[word] = std::move(handler);
+    else
+        served().erase(word);
+    return true;
+}
+
+std::optional<QByteArray> Answer(const QByteArray& line) {
+    const qsizetype blank = line.indexOf(' ');
+    const auto it = served().find(blank < 0 ? line : line.left(blank));
+    if (it == served().end()) return std::nullopt;
+    // A copy: the handler may serve its own word anew.
+    const Handler handler = it->second;
+    return handler(blank < 0 ? QByteArray() : line.mid(blank + 1));
+}
+
+bool Listen(const QByteArray& path) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
     ::unlink(path.constData());
@@ -233,21 +253,19 @@ bool Listen(const QByteArray& path, std::function<QByteArray()> title,
     }
     // Kept open until the process ends.
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [fd, title = std::move(title), activate = std::move(activate)] {
-                         for (;;) {
-                             const int peer =
-                                 ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                             if (peer < 0) {
-                                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                                 return;
-                             }
-                             if (peerOf(peer).uid == ::geteuid())
-                                 new Request(peer, title, activate);
-                             else
-                                 ::close(peer);
-                         }
-                     });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
+        for (;;) {
+            const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            if (peerOf(peer).uid == ::geteuid())
+                new Request(peer);
+            else
+                ::close(peer);
+        }
+    });
     return true;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The socket on which the copy that holds the mark answers later starts:
-// "query\n" gets "TApplication\0<title>\0"; "activate\n" or
-// "activate <token>\n" brings the copy forward, the token being the later
-// start's activation token. Both sides bound what they read and how long they
-// wait, so a stuck peer holds up nobody for more than a second. Only this
-// user's processes are answered or asked.
+// The socket on which the copy that holds the mark answers a later start
+// and our other programs. A
+// request is one line, a word and, after one blank, its argument; the layer
+// that serves a word registers it (Serve), and a word nobody serves is
+// dropped unanswered. Served now: "query\n" gets "TApplication\0<title>\0";
+// "activate\n" or "activate <token>\n" brings the copy forward, the token
+// being the later start's activation token. Both sides bound what they read
+// and how long they wait, so a stuck peer holds up nobody for more than a
+// second. Only this user's processes are answered or asked.
 #include <QByteArray>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 namespace InstanceSocket {
@@ -47,11 +51,24 @@ private:
     Clock::time_point deadline_;
 };
 
-// Answers on `path` from the event loop, for as long as the process runs:
-// a query with `title()`, an activation by calling `activate` with the token
-// as sent (empty when there was none). Any socket file at `path` is replaced.
-// False when it cannot listen.
-bool Listen(const QByteArray& path, std::function<QByteArray()> title,
-            std::function<void(const QByteArray& token)> activate);
+// What a word does: gets the request's argument (empty when the word came
+// alone) and gives the answer, sent before the connection closes (empty:
+// none). Runs in the event loop of the copy that listens.
+using Handler = std::function<QByteArray(const QByteArray& argument)>;
+
+// Serves `word` on every socket of this process from now on; a word served
+// again takes the new handler, a null handler takes the word away. False
+// for a word that cannot be one (empty, or with a blank, a line break or a
+// zero byte).
+bool Serve(const QByteArray& word, Handler handler);
+
+// The answer to one request line (without its line break) as the socket
+// gives it; nothing when no one serves its word.
+std::optional<QByteArray> Answer(const QByteArray& line);
+
+// Answers on `path` from the event loop, for as long as the process runs,
+// whatever words are served when a request comes. Any socket file at `path`
+// is replaced. False when it cannot listen.
+bool Listen(const QByteArray& path);
 
 } // namespace InstanceSocket

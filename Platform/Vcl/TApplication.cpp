@@ -1,7 +1,6 @@
 #include "Platform/Vcl/TApplication.h"
 
 #include "Platform/System/Desktop.h"
-#include "Platform/System/DesktopSession.h"
 #include "Platform/System/FocusHint.h"
 #include "Platform/System/InstanceMark.h"
 #include "Platform/System/ProgramFile.h"
@@ -41,16 +40,8 @@ TInstanceMark& TApplication::InstanceMark() {
 TInstanceMarkHost TApplication::SystemMarkHost() {
     // The newest application answers: a test builds its own over the program's.
     TInstanceMarkHost host;
-    host.Title = [] {
-        return Application ? QFile::encodeName(Application->Title()) : QByteArray();
-    };
     host.Warn = [](const QString& text) {
         if (Application) Application->ShowWarning(Application->BoxCaption(), text);
-    };
-    host.Activate = [](const QByteArray& token) {
-        DesktopSession::BringForward(token, [] {
-            if (Application) Application->BringBack();
-        });
     };
     return host;
 }

@@ -81,8 +81,7 @@ public:
     // another has been put in place (nullptr: the real one again).
     TInstanceMark& InstanceMark();
     void SetInstanceMark(TInstanceMark* mark) { mark_ = mark; }
-    // What the system's mark asks of the application: its title, its
-    // warning box and its bring-back.
+    // What the system's mark asks of the application: its warning box.
     static TInstanceMarkHost SystemMarkHost();
     TrayShell& Tray();
     void SetTray(TrayShell* shell) { tray_ = shell; }

@@ -1,7 +1,10 @@
 // The real instance mark between processes: the lock, the private folder and
-// the socket that leads a second start to the first copy. The test runs its
-// own binary again as the copies ("--copy <role> <name>").
+// the socket that leads a second start, or another program, to the first
+// copy. The test runs its own binary again as the copies ("--copy <role>
+// <name>").
+#include "Platform/System/DesktopSession.h"
 #include "Platform/System/InstanceMark.h"
+#include "Platform/System/InstanceName.h"
 #include "Platform/System/InstanceSocket.h"
 #include "Platform/Vcl/TApplication.h"
 #include "SysCtrls/SysCtrls.h"
@@ -14,10 +17,15 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <grp.h>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -39,26 +47,43 @@ const char* takeName(TInstanceMark::TTake take) {
     return "failed";
 }
 
-// first:  takes the mark and serves until killed, saying "activated" when
-//         asked forward.
+// The user another user's processes run as.
+constexpr uid_t Nobody = 65534;
+
+// first:  takes the mark with the guard and serves until killed, saying
+//         "activated" when asked forward; it also serves "greet", a word of
+//         its own.
 // second: a start with the guard as the program has it, then the unit's
 //         finalisation.
 // race:   says "ready", takes the mark on a line from stdin, then keeps it
 //         until stdin closes.
+// With PIRUM_TEST_AS_NOBODY set, the copy runs as another user.
 int copyMain(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("PIRUM_TEST_AS_NOBODY") &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+        return 3;
     QCoreApplication app(argc, argv);
     TApplication application;
     const QByteArray role = argv[2], name = argv[3];
     if (role == "first") {
-        TInstanceMarkHost host = TApplication::SystemMarkHost();
-        host.Activate = [](const QByteArray& token) {
-            say(token.isEmpty() ? QByteArray("activated") : "activated " + token);
-        };
-        const auto mark = NewSystemInstanceMark(std::move(host));
-        application.SetInstanceMark(mark.get());
-        const auto take = Application->InstanceMark().Take(name);
-        say(takeName(take));
-        return take == TInstanceMark::TTake::tkTaken ? app.exec() : 1;
+        // The guard as the program has it; what it serves stays.
+        TSingleInstance guard(nullptr);
+        guard.UniqueName = name;
+        guard.Loaded();
+        if (!guard.HoldsMark()) {
+            say("not taken");
+            return 1;
+        }
+        // In place of the application's bring-back, which needs a window.
+        InstanceSocket::Serve("activate", [](const QByteArray& argument) {
+            const bool token = DesktopSession::IsActivationToken(argument);
+            say(token ? "activated " + argument : QByteArray("activated"));
+            return QByteArray();
+        });
+        InstanceSocket::Serve("greet",
+                              [](const QByteArray& argument) { return "hello, " + argument; });
+        say("taken");
+        return app.exec();
     }
     if (role == "second") {
         TSingleInstance guard(nullptr);
@@ -94,6 +119,43 @@ mode_t modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
 }
 
+// What the socket at `path` answers `request`, asked by a process of `uid`
+// without the client's own checks: everything up to the close.
+QByteArray askAs(uid_t uid, const QByteArray& path, const QByteArray& request) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (uid != ::geteuid() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(3);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0) ::_exit(5);
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            if (::write(out[1], buffer, size_t(n)) != n) ::_exit(6);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray answer;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed " + QByteArray::number(status);
+    return answer;
+}
+
 } // namespace
 
 class InstanceMarkTest : public QObject {
@@ -117,6 +179,8 @@ class InstanceMarkTest : public QObject {
         p->waitForStarted();
         return p;
     }
+
+    QByteArray socketFile() const { return QFile::encodeName(runtime->filePath("Ident4951.sock")); }
 
     static void finish(QProcess& p) {
         if (!p.waitForFinished(30000)) p.kill();
@@ -206,6 +270,102 @@ private slots:
         if (!received.isEmpty()) QCOMPARE(nextLine(*first), QByteArray("activated"));
         first->kill();
         finish(*first);
+    }
+
+    void servedWords_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer"); // empty: dropped unanswered
+        QTest::newRow("word of its own") << QByteArray("greet you\n") << QByteArray("hello, you");
+        QTest::newRow("alone") << QByteArray("greet\n") << QByteArray("hello, ");
+        QTest::newRow("blanks kept") << QByteArray("greet  a b\n") << QByteArray("hello,  a b");
+        // The title: the program file's name, all but its first letter in lower case.
+        QTest::newRow("query") << QByteArray("query\n")
+                               << QByteArray("TApplication\0unit_test_instancemark\0", 36);
+        QTest::newRow("query with more") << QByteArray("query x\n") << QByteArray();
+        QTest::newRow("unknown") << QByteArray("greeting you\n") << QByteArray();
+        QTest::newRow("other case") << QByteArray("Greet you\n") << QByteArray();
+        QTest::newRow("empty line") << QByteArray("\n") << QByteArray();
+        QTest::newRow("over-long line") << "greet " + QByteArray(400, 'x') + '\n' << QByteArray();
+    }
+    void servedWords() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        auto ask = [&](const QByteArray& bytes) {
+            InstanceSocket::Connection socket(socketFile(), InstanceSocket::Clock::now() +
+                                                                std::chrono::seconds(5));
+            QByteArray received;
+            if (socket.connected() && socket.send(bytes))
+                (void)socket.receiveAll(received, InstanceSocket::MaxAnswer);
+            return received;
+        };
+        QCOMPARE(ask(request), answer);
+        // A word refused leaves the copy serving.
+        QCOMPARE(ask("greet again\n"), QByteArray("hello, again"));
+        first->kill();
+        finish(*first);
+    }
+
+    void servingAWordInProcess() {
+        using InstanceSocket::Answer;
+        using InstanceSocket::Serve;
+        const auto echo = [](const QByteArray& argument) { return "<" + argument + ">"; };
+        QVERIFY(Serve("echo", echo));
+        QCOMPARE(Answer("echo 1 2"), std::optional<QByteArray>("<1 2>"));
+        QVERIFY(Serve("echo", [](const QByteArray&) { return QByteArray("again"); }));
+        QCOMPARE(Answer("echo"), std::optional<QByteArray>("again"));
+        QVERIFY(Serve("echo", nullptr));
+        QCOMPARE(Answer("echo 1"), std::nullopt);
+        for (const QByteArray& word :
+             {QByteArray(), QByteArray("a b"), QByteArray("a\nb"), QByteArray("a\0b", 3)}) {
+            QVERIFY(!Serve(word, echo));
+            QCOMPARE(Answer(word), std::nullopt);
+        }
+    }
+
+    void socketPathLeadsToTheRunningCopy() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        // The program's own name, as another program of ours asks for it.
+        const QByteArray path = InstanceSocketPath(InstanceName::Pirum);
+        QCOMPARE(path, socketFile());
+        InstanceSocket::Connection socket(path,
+                                          InstanceSocket::Clock::now() + std::chrono::seconds(5));
+        QVERIFY(socket.connected());
+        QCOMPARE(socket.peerPid(), pid_t(first->processId()));
+        QVERIFY(socket.send("greet host\n"));
+        QByteArray answer;
+        QVERIFY(socket.receiveAll(answer, InstanceSocket::MaxAnswer));
+        QCOMPARE(answer, QByteArray("hello, host"));
+        // Names that cannot be a mark's lead nowhere.
+        for (const char* name : {"", "..", "a/b"})
+            QCOMPARE(InstanceSocketPath(name), QByteArray());
+        first->kill();
+        finish(*first);
+    }
+
+    void anotherUsersProcessIsNeitherAnsweredNorAsked() {
+        if (::geteuid() != 0) QSKIP("running a copy as another user needs root");
+        QVERIFY(::chown(QFile::encodeName(runtime->path()), Nobody, Nobody) == 0);
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
+        env.insert(QStringLiteral("PIRUM_TEST_AS_NOBODY"), QStringLiteral("1"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--copy"), QStringLiteral("first"), QStringLiteral("Ident4951")});
+        QCOMPARE(nextLine(*p), QByteArray("taken"));
+        // Its own user is answered; this one (root) is not, nor does it trust that copy.
+        QCOMPARE(askAs(Nobody, socketFile(), "greet nobody\n"), QByteArray("hello, nobody"));
+        QCOMPARE(askAs(::geteuid(), socketFile(), "greet root\n"), QByteArray());
+        QVERIFY(!InstanceSocket::Connection(socketFile(),
+                                            InstanceSocket::Clock::now() + std::chrono::seconds(5))
+                     .connected());
+        p->kill();
+        finish(*p);
     }
 
     void otherNamesDoNotMeet() {
