@@ -1,5 +1,7 @@
 #include "Unit1/BrowserFill.h"
 
+#include "Platform/System/InstanceSocket.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,12 @@ QByteArray BrowserFill::Answer(const QByteArray& request, QDate today) const {
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-void BrowserFill::Serve() const {
-    // Registered on the instance socket once its words can be served.
+BrowserFill::~BrowserFill() {
+    if (serving_) InstanceSocket::Serve("fill", nullptr);
+}
+
+void BrowserFill::Serve() {
+    serving_ = InstanceSocket::Serve(
+        "fill", [this](const QByteArray& request) { return Answer(request, QDate::currentDate()); },
+        MaxRequest);
 }

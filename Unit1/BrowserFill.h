@@ -21,12 +21,15 @@ public:
     using FilledHandler = std::function<void(const Filled&)>;
 
     BrowserFill(PersonShown person, FilledHandler filled);
+    ~BrowserFill();
+    BrowserFill(const BrowserFill&) = delete;
+    BrowserFill& operator=(const BrowserFill&) = delete;
 
     // The answer to one "fill" request (JSON in, JSON out, one line).
     QByteArray Answer(const QByteArray& request, QDate today) const;
 
     // Answers the word "fill" on the instance socket from now on.
-    void Serve() const;
+    void Serve();
 
     // How long a fill request may be on the socket: a form's fields and a
     // page's text.
@@ -35,4 +38,5 @@ public:
 private:
     PersonShown person_;
     FilledHandler filled_;
+    bool serving_ = false;
 };

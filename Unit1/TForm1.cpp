@@ -64,6 +64,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     Application->Guard([this] { FormCreate(); });
     keepReachable();
     watchScreens();
+    serveBrowserFill();
 }
 
 QFont TForm1::WindowFont() {

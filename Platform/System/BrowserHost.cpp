@@ -85,7 +85,8 @@ bool WriteMessage(int fd, const QByteArray& json) {
 std::optional<PathBytes> UserManifestFolder(Browser browser, const PathBytes& home) {
     if (browser == Browser::Chromium) {
         const PathBytes config = home + "/.config/chromium";
-        if (QStandardPaths::findExecutable(u"chromium"_qs).isEmpty() && !exists(config)) return std::nullopt;
+        if (QStandardPaths::findExecutable(u"chromium"_qs).isEmpty() && !exists(config))
+            return std::nullopt;
         return config + "/NativeMessagingHosts";
     }
     const PathBytes mozilla = home + "/.mozilla";
@@ -111,7 +112,7 @@ QList<PathBytes> InstallUserManifests(const PathBytes& home, const PathBytes& ho
             if (o[u"name"].toString() != QLatin1String(HostName) ||
                 !path.endsWith(u'/' + QLatin1String(HostProgram)))
                 continue;
-        } else if (MakePath(*folder) != 0) {
+        } else if (Folders::MakePath(*folder) != 0) {
             continue;
         }
         if (ReplaceFile(file, manifest) == 0) written << file;

@@ -14,7 +14,8 @@ inline constexpr const char* HostName = "io.github.pirum.fill";
 inline constexpr const char* HostProgram = "pirum-browser-host";
 // Pinned: Chromium's by the key in the extension's manifest, Firefox's by
 // its gecko id.
-inline constexpr const char* ChromiumOrigin = "chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/";
+inline constexpr const char* ChromiumOrigin =
+    "chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/";
 inline constexpr const char* FirefoxId = "browser-fill@pirum.github.io";
 
 enum class Browser { Chromium, Firefox };
