@@ -1,13 +1,13 @@
 #pragma once
 // The socket on which the copy that holds the mark answers a later start
-// and our other programs. A
-// request is one line, a word and, after one blank, its argument; the layer
-// that serves a word registers it (Serve), and a word nobody serves is
-// dropped unanswered. Served now: "query\n" gets "TApplication\0<title>\0";
-// "activate\n" or "activate <token>\n" brings the copy forward, the token
-// being the later start's activation token. Both sides bound what they read
-// and how long they wait, so a stuck peer holds up nobody for more than a
-// second. Only this user's processes are answered or asked.
+// and our other programs. A request is one line: a word and, after one
+// blank, its argument. The layer that serves a word registers it (Serve); a
+// word nobody serves is dropped unanswered. The guard serves "query\n",
+// answered with "TApplication\0<title>\0", and "activate\n" or "activate
+// <token>\n", which brings the copy forward, the token being the later
+// start's activation token (SysCtrls/TSingleInstance.h). Both sides bound
+// what they read and how long they wait, so a stuck peer holds up nobody for
+// more than a second. Only this user's processes are answered or asked.
 #include <QByteArray>
 #include <chrono>
 #include <functional>
