@@ -2,9 +2,11 @@
 
 #include "Platform/System/InstanceSocket.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 BrowserFill::BrowserFill(PersonShown person, FilledHandler filled)
     : person_(std::move(person)), filled_(std::move(filled)) {}
@@ -18,9 +20,13 @@ QByteArray BrowserFill::Answer(const QByteArray& request, QDate today) const {
     } else {
         const QList<FormFields::Field> fields = FormFields::FieldsFromJson(o[u"fields"].toArray());
         reply = FormFields::ReplyToJson(FormFields::Plan(fields, person_(), today));
+        // The page has its answer first; the window shows what happened after.
         if (filled_)
-            filled_({o[u"url"].toString(), o[u"title"].toString(), o[u"text"].toString(),
-                     reply[u"note"].toString()});
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [filled = filled_, f = Filled{o[u"url"].toString(), o[u"title"].toString(),
+                                                             o[u"text"].toString(), reply[u"note"].toString()}] {
+                                   filled(f);
+                               });
     }
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }

@@ -53,7 +53,11 @@
   // A value the page did not start with was typed by the user (or his
   // browser's autofill): it stays.
   function edited(el) {
-    if (el.tagName === "SELECT") return [...el.options].some((o) => o.selected !== o.defaultSelected);
+    if (el.tagName === "SELECT") {
+      // Without a selected attribute the first option is the page's own.
+      const initial = [...el.options].findIndex((o) => o.defaultSelected);
+      return el.selectedIndex !== (initial < 0 ? (el.multiple ? -1 : 0) : initial);
+    }
     if (el.type === "radio" || el.type === "checkbox") return el.checked !== el.defaultChecked;
     return el.value !== el.defaultValue;
   }

@@ -18,6 +18,9 @@ namespace {
 constexpr qsizetype MostFromBrowser = 4 * 1024 * 1024;
 // Host to browser: the browsers take at most 1 MB.
 constexpr qsizetype MostToBrowser = 1024 * 1024;
+// Pirum's first fill loads the conversions' data; a loaded machine may take
+// a few seconds for it.
+constexpr auto FillTimeout = std::chrono::seconds(10);
 
 QByteArray error(const QString& message) {
     return QJsonDocument(QJsonObject{{u"error"_qs, message}}).toJson(QJsonDocument::Compact);
@@ -28,7 +31,7 @@ QByteArray relay(const QByteArray& message) {
     const QByteArray word = request[u"request"].toString().toLatin1();
     if (word != "fill") return error(u"Pirum が知らない依頼です"_qs);
     using namespace InstanceSocket;
-    Connection pirum(InstanceSocketPath(InstanceName::Pirum), Clock::now() + Timeout);
+    Connection pirum(InstanceSocketPath(InstanceName::Pirum), Clock::now() + FillTimeout);
     if (!pirum.connected()) return error(u"Pirum が起動していません。起動してからもう一度入力してください"_qs);
     // One line: the word, a blank and the request as compact JSON.
     if (!pirum.send(word + ' ' + QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n'))
