@@ -22,11 +22,12 @@ QByteArray BrowserFill::Answer(const QByteArray& request, QDate today) const {
         reply = FormFields::ReplyToJson(FormFields::Plan(fields, person_(), today));
         // The page has its answer first; the window shows what happened after.
         if (filled_)
-            QTimer::singleShot(0, QCoreApplication::instance(),
-                               [filled = filled_, f = Filled{o[u"url"].toString(), o[u"title"].toString(),
-                                                             o[u"text"].toString(), reply[u"note"].toString()}] {
-                                   filled(f);
-                               });
+            QTimer::singleShot(
+                0, QCoreApplication::instance(),
+                [filled = filled_, f = Filled{o[u"url"].toString(), o[u"title"].toString(),
+                                              o[u"text"].toString(), reply[u"note"].toString()}] {
+                    filled(f);
+                });
     }
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
