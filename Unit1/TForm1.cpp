@@ -61,6 +61,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     createComponents();
     for (TComponent* c : Components())
         c->Loaded();
+    // Before the load: a box it may show must not keep the browser waiting.
+    serveBrowserFill();
     Application->Guard([this] { FormCreate(); });
     keepReachable();
     watchScreens();

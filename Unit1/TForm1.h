@@ -4,6 +4,7 @@
 #include "Platform/Vcl/TComponent.h"
 #include "Platform/Vcl/TControl.h"
 #include "Postal/PostalCodes.h"
+#include "Unit1/BrowserFill.h"
 #include "Unit1/CopyFormats.h"
 #include "Unit1/EntryData.h"
 #include "Unit1/RowTable.h"
@@ -216,6 +217,9 @@ private:
     // of the window on the screens there are now; and again when they change.
     void keepReachable();
     void watchScreens();
+    // The browser extension's fill: answered from what the rows show.
+    void serveBrowserFill();
+    std::unique_ptr<BrowserFill> browserFill_;
 
     std::array<Row, RowCount> rows_;
     struct RowItem {

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -40,9 +41,25 @@ ucred peerOf(int fd) {
     return peer;
 }
 
-std::map<QByteArray, Handler>& served() {
-    static std::map<QByteArray, Handler> words;
+struct Served {
+    Handler handler;
+    qsizetype longest = MaxRequest;
+};
+
+std::map<QByteArray, Served>& served() {
+    static std::map<QByteArray, Served> words;
     return words;
+}
+
+// How long a request line may be: its word's own limit once the word is
+// known, the common one until then.
+qsizetype longestLine(const QByteArray& in) {
+    qsizetype end = 0;
+    while (end < in.size() && in[end] != ' ' && in[end] != '\n')
+        ++end;
+    if (end == in.size()) return MaxRequest;
+    const auto it = served().find(in.left(end));
+    return it == served().end() ? MaxRequest : std::max(MaxRequest, it->second.longest);
 }
 
 // The first copy's side of one connection: one request line, answered or
@@ -62,10 +79,13 @@ public:
 private:
     void readable() {
         bool ended = false;
-        char buffer[512];
-        while (!in_.contains('\n') && in_.size() <= MaxRequest) {
+        char buffer[4096];
+        // Only what came since the last look is searched for the line's end.
+        while (end_ < 0 && in_.size() <= longestLine(in_)) {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n > 0) {
+                const void* newline = std::memchr(buffer, '\n', size_t(n));
+                if (newline) end_ = in_.size() + (static_cast<const char*>(newline) - buffer);
                 in_.append(buffer, n);
             } else if (n < 0 && errno == EINTR) {
                 continue;
@@ -74,12 +94,13 @@ private:
                 break;
             }
         }
-        const qsizetype end = in_.indexOf('\n');
+        const qsizetype end = end_;
+        const qsizetype longest = longestLine(in_);
         if (end < 0) {
-            if (ended || in_.size() > MaxRequest) finish();
+            if (ended || in_.size() > longest) finish();
             return;
         }
-        if (end > MaxRequest) {
+        if (end > longest) {
             finish();
             return;
         }
@@ -132,6 +153,7 @@ private:
     QSocketNotifier notifier_;
     QSocketNotifier* writeNotifier_ = nullptr;
     QByteArray in_;
+    qsizetype end_ = -1; // where the request line ends in `in_`
     QByteArray out_;
 };
 
@@ -213,11 +235,11 @@ void Connection::close() {
     fd_ = -1;
 }
 
-bool Serve(const QByteArray& word, Handler handler) {
+bool Serve(const QByteArray& word, Handler handler, qsizetype longest) {
     if (word.isEmpty() || word.contains(' ') || word.contains('\n') || word.contains('\0'))
         return false;
     if (handler)
-        served()[word] = std::move(handler);
+        served()[word] = {std::move(handler), longest};
     else
         served().erase(word);
     return true;
@@ -228,7 +250,7 @@ std::optional<QByteArray> Answer(const QByteArray& line) {
     const auto it = served().find(blank < 0 ? line : line.left(blank));
     if (it == served().end()) return std::nullopt;
     // A copy: the handler may serve its own word anew.
-    const Handler handler = it->second;
+    const Handler handler = it->second.handler;
     return handler(blank < 0 ? QByteArray() : line.mid(blank + 1));
 }
 

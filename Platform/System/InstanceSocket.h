@@ -60,7 +60,9 @@ using Handler = std::function<QByteArray(const QByteArray& argument)>;
 // again takes the new handler, a null handler takes the word away. False
 // for a word that cannot be one (empty, or with a blank, a line break or a
 // zero byte).
-bool Serve(const QByteArray& word, Handler handler);
+// A request line of this word may be `longest` bytes long (a form's fields
+// for a fill); MaxRequest for the rest.
+bool Serve(const QByteArray& word, Handler handler, qsizetype longest = MaxRequest);
 
 // The answer to one request line (without its line break) as the socket
 // gives it; nothing when no one serves its word.

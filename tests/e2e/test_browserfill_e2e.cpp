@@ -1,0 +1,323 @@
+// The whole form in one action, in a real browser: Debian's chromium with
+// our extension loaded, our native-messaging host in its profile, the real
+// program running with two people's rows, and entry forms written after
+// real ones, served from this machine. Each form is filled with the
+// extension's shortcut; the page mirrors every control's value and the note
+// the fill leaves into its title.
+#include "support/ProgramSession.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QtTest>
+
+namespace {
+
+// Written by hand, as the program would never write it: a blank after "="
+// and the second person's section before [Users].
+QByteArray twoPeople(int current) {
+    return "[Name]\r\nJPName.Count= 1\r\nJPName.0=" + sjis("山田 太郎") +
+           "\r\nKNName.Count=1\r\nKNName.0=" + sjis("ヤマダ タロウ") +
+           "\r\nHRName.Count=1\r\nHRName.0=" + sjis("やまだ たろう") +
+           "\r\n[Address]\r\nPost.Count=1\r\nPost.0=105-0011\r\nAddress.Count=1\r\nAddress.0=" +
+           sjis("東京都港区芝公園4-2-8 東京タワー") +
+           "\r\n[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1234-5678\r\n" +
+           "[Sex]\r\nSex.Count=1\r\nSex.0=" + sjis("男性") +
+           "\r\n[Years]\r\nYears.Count=1\r\nYears.0=1985/1/2\r\n" +
+           "[Job]\r\nJobName.Count=1\r\nJobName.0=" + sjis("会社員") +
+           "\r\n[E-mail]\r\nE-mail.Count=1\r\nE-mail.0=taro@example.jp\r\n" +
+           "[User2]\r\nJPName.Count=1\r\nJPName.0=" + sjis("山田 花子") +
+           "\r\nKNName.Count=0\r\nHRName.Count=1\r\nHRName.0=" + sjis("やまだ はなこ") +
+           "\r\nPost.Count=1\r\nPost.0=105-0011\r\nAddress.Count=1\r\nAddress.0=" +
+           sjis("東京都港区芝公園4-2-8 東京タワー") +
+           "\r\nPhone.Count=1\r\nPhone.0=090-9876-5432\r\n" + "Sex.Count=1\r\nSex.0=" + sjis("女") +
+           "\r\nYears.Count=1\r\nYears.0=" + sjis("平成2年7月15日") +
+           "\r\nJobName.Count=1\r\nJobName.0=" + sjis("主婦") +
+           "\r\nE-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n" +
+           "Local.Count=0\r\nJobAdd.Count=0\r\nURL.Count=0\r\nEtc.Count=0\r\n" +
+           "[Users]\r\nCount=2\r\nCurrent=" + QByteArray::number(current) +
+           "\r\nName1=" + sjis("太郎") + "\r\nName2=" + sjis("花子") + "\r\n";
+}
+
+void giveTree(const QString& root) {
+    giveToSessionUser(root);
+    for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        giveToSessionUser(it.next());
+}
+
+QString fromUtf8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+class BrowserFillE2E : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramSession> x;
+    std::unique_ptr<QTemporaryDir> web; // the forms, the extension, the browser's profile
+    std::unique_ptr<QProcess> server;
+    QString origin; // http://127.0.0.1:<port>
+    QProcess* browser = nullptr;
+    QString browserWindow;
+
+    QString hostManifest(const QString& origin_) const {
+        return QStringLiteral(R"({"name": "io.github.pirum.fill", "description": "test",
+ "path": "%1", "type": "stdio", "allowed_origins": ["%2"]})")
+            .arg(x->program().file(QStringLiteral("pirum-browser-host")), origin_);
+    }
+
+    void startServer() {
+        server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::MergedChannels);
+        server->start(QStringLiteral("python3"),
+                      {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                       web->filePath("forms")});
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         server->waitForReadyRead(100);
+                         const QString said = QString::fromUtf8(server->peek(4096));
+                         static const QRegularExpression port(QStringLiteral("port (\\d+)"));
+                         const auto m = port.match(said);
+                         if (m.hasMatch())
+                             origin = QStringLiteral("http://127.0.0.1:") + m.captured(1);
+                         return !origin.isEmpty();
+                     },
+                     20000),
+                 "the page server did not start");
+    }
+
+    void startBrowser() {
+        browser = x->startAsUser(
+            "chromium", {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                         "--disable-gpu", "--password-store=basic",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--user-data-dir=" + web->filePath("profile"),
+                         "--load-extension=" + web->filePath("extension"), "--window-position=0,0",
+                         "--window-size=900,700", origin + "/split.html"});
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         const QStringList found =
+                             x->run("xdotool", {"search", "--onlyvisible", "--name", "^form\\|"})
+                                 .split('\n', Qt::SkipEmptyParts);
+                         if (!found.isEmpty()) browserWindow = found.last();
+                         return !browserWindow.isEmpty();
+                     },
+                     60000),
+                 "the browser did not show the form");
+    }
+
+    // The title's fields: each control's value, then the note ("-" for none).
+    QStringList page() const {
+        QString t = x->run("xdotool", {"getwindowname", browserWindow}).trimmed();
+        t.remove(QRegularExpression(QStringLiteral(" - Chromium$")));
+        const QStringList f = t.split('|');
+        return f.value(0) == u"form" ? f.mid(1) : QStringList();
+    }
+
+    // Opens `file` from the server, fresh, in the browser.
+    void open(const QString& file) {
+        x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
+        x->key(browserWindow, "ctrl+l");
+        x->type(browserWindow, origin + '/' + file + "?" + QString::number(++loads_));
+        x->key(browserWindow, "Return");
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         const QStringList p = page();
+                         return !p.isEmpty() && p.last() == u"-" &&
+                                x->run("xdotool", {"getactivewindow"}).trimmed() == browserWindow;
+                     },
+                     20000),
+                 qPrintable(page().join('|')));
+        // The page has loaded and rendered its title; the address bar lets go.
+        x->key(browserWindow, "Escape");
+    }
+
+    // The shortcut, then the page once the note is there.
+    QStringList fill() {
+        x->key(browserWindow, "alt+shift+f");
+        QStringList p;
+        XSession::waitFor(
+            [&] {
+                p = page();
+                return !p.isEmpty() && p.last() != u"-";
+            },
+            20000);
+        return p;
+    }
+
+    void startPirum(int person) {
+        writeFile(x->settingsPath(), twoPeople(person));
+        giveToSessionUser(x->settingsPath());
+        QVERIFY2(x->startPirum(), x->problem());
+    }
+    void endPirum() {
+        if (!x->pirum) return;
+        x->pirum->kill();
+        x->pirum->waitForFinished(5000);
+        x->pirum = nullptr;
+    }
+
+    int loads_ = 0;
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable("chromium").isEmpty())
+            QSKIP("chromium is not installed");
+        ProgramSession::Options o;
+        o.windowManager = true;
+        o.sessionUser = true;
+        x = std::make_unique<ProgramSession>(o);
+        QVERIFY2(x->ok(), x->problem());
+        web = std::make_unique<QTemporaryDir>();
+        QVERIFY(web->isValid());
+        // The host beside the program, as installed.
+        const QString host =
+            QFileInfo(QStringLiteral(PIRUM_BINARY)).dir().filePath("pirum-browser-host");
+        QVERIFY(QFile::copy(host, x->program().file("pirum-browser-host")));
+        giveToSessionUser(x->program().file("pirum-browser-host"));
+        QDir().mkpath(web->filePath("forms"));
+        QDir().mkpath(web->filePath("extension"));
+        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/tests/e2e/forms").entryList(QDir::Files))
+            QVERIFY(
+                QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/forms/" + f, web->filePath("forms/" + f)));
+        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/browser").entryList(QDir::Files))
+            QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/browser/" + f, web->filePath("extension/" + f)));
+        QDir().mkpath(web->filePath("profile/NativeMessagingHosts"));
+        writeFile(web->filePath("profile/NativeMessagingHosts/io.github.pirum.fill.json"),
+                  hostManifest("chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/").toUtf8());
+        giveTree(web->path());
+        startServer();
+        startPirum(1);
+        startBrowser();
+    }
+    void cleanupTestCase() {
+        if (browser) browser->kill();
+        endPirum();
+        if (server) server->kill();
+    }
+
+    void forms_data() {
+        QTest::addColumn<int>("person");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("values"); // each control's, then the note
+        const auto row = [](const char* person, int who, const char* file,
+                            std::initializer_list<const char*> v) {
+            QStringList values;
+            for (const char* s : v)
+                values << fromUtf8(s);
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(file, fromUtf8(person))))
+                << who << file << values;
+        };
+        row("太郎", 1, "split.html",
+            {"山田",
+             "太郎",
+             "ヤマダ",
+             "タロウ",
+             "105",
+             "0011",
+             "13",
+             "港区",
+             "芝公園4-2-8 東京タワー",
+             "03",
+             "1234",
+             "5678",
+             "taro@example.jp",
+             "taro@example.jp",
+             "1",
+             "",
+             "1985",
+             "1",
+             "2",
+             "2",
+             "",
+             "",
+             "19項目を入力しました"});
+        row("太郎", 1, "single.html",
+            {"山田 太郎", "ヤマダ　タロウ", "やまだ たろう", "1050011",
+             "東京都港区芝公園4-2-8 東京タワー", "0312345678", "", "42", "", "",
+             "7項目を入力しました"});
+        row("太郎", 1, "names.html",
+            {"山田 太郎", "ヤマダ タロウ", "105", "0011", "東京都", "港区", "芝公園4-2-8",
+             "東京タワー", "03", "1234", "5678", "taro@example.jp", "taro@example.jp", "abc",
+             "13項目を入力しました"});
+        row("太郎", 1, "microformat.html",
+            {"山田 太郎", "ヤマダ タロウ", "105-0011", "東京都", "港区", "芝公園4-2-8",
+             "東京タワー", "7項目を入力しました"});
+        row("太郎", 1, "wareki.html",
+            {"m", "", "S60", "1", "2", "d", "13", "", "0312345678",
+             "7項目を入力しました。ご職業は選べる値がありません"});
+        row("花子", 2, "split.html",
+            {"山田",
+             "花子",
+             "ヤマダ",
+             "ハナコ",
+             "105",
+             "0011",
+             "13",
+             "港区",
+             "芝公園4-2-8 東京タワー",
+             "090",
+             "9876",
+             "5432",
+             "hanako@example.jp",
+             "hanako@example.jp",
+             "",
+             "2",
+             "1990",
+             "7",
+             "15",
+             "4",
+             "",
+             "",
+             "19項目を入力しました"});
+        row("花子", 2, "wareki.html",
+            {"", "f", "H2", "7", "15", "c", "13", "", "09098765432",
+             "7項目を入力しました。ご職業は選べる値がありません"});
+    }
+    void forms() {
+        QFETCH(int, person);
+        QFETCH(QString, file);
+        QFETCH(QStringList, values);
+        if (person != current_) {
+            endPirum();
+            startPirum(person);
+            current_ = person;
+        }
+        open(file);
+        const QStringList p = fill();
+        QCOMPARE(p.join('|'), values.join('|'));
+    }
+
+    // Without Pirum the page says so and keeps every field as it was.
+    void notRunning() {
+        endPirum();
+        open("split.html");
+        const QStringList p = fill();
+        QVERIFY2(p.last().contains(fromUtf8("Pirum が起動していません")), qPrintable(p.join('|')));
+        QCOMPARE(p.mid(0, 14).join(QString()), QString());
+        startPirum(1);
+        current_ = 1;
+    }
+
+    // A host manifest that names another extension: the browser refuses the
+    // host, and nothing is filled.
+    void refusedHost() {
+        const QString manifest =
+            web->filePath("profile/NativeMessagingHosts/io.github.pirum.fill.json");
+        const QByteArray ours = readFile(manifest);
+        writeFile(manifest,
+                  hostManifest("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/").toUtf8());
+        open("split.html");
+        const QStringList p = fill();
+        writeFile(manifest, ours);
+        QVERIFY2(p.last().contains(fromUtf8("Pirum に接続できません")), qPrintable(p.join('|')));
+        QCOMPARE(p.mid(0, 14).join(QString()), QString());
+    }
+
+private:
+    int current_ = 1;
+};
+
+QTEST_GUILESS_MAIN(BrowserFillE2E)
+#include "test_browserfill_e2e.moc"
