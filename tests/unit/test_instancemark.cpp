@@ -135,7 +135,8 @@ QByteArray askAs(uid_t uid, const QByteArray& path, const QByteArray& request) {
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0) ::_exit(5);
+        // A copy that refuses us may close before the request is out: nothing answered.
+        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0) ::_exit(0);
         char buffer[256];
         ssize_t n;
         while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
