@@ -14,9 +14,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class DiskChange;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -231,6 +233,9 @@ private:
     QTimer saveTimer_;
     int lastChangedRow_ = -1;
     bool saveFailureShown_ = false;
+    // What another program changes in the settings file is shown, or kept
+    // by the next save.
+    std::unique_ptr<DiskChange> diskChange_;
     // Where keepReachable put the window instead of its stored position: not
     // the user's move, so the stored place is kept for the screens' return.
     std::optional<QPoint> correctedTo_;
