@@ -237,9 +237,10 @@ void TForm1::FormCreate() {
     // Said once: the next save writes the users' sections whole.
     if (!usersProblem.isEmpty()) Application->ShowWarning(Application->BoxCaption(), usersProblem);
     // Another program's change shows at once while nothing is unsaved; else
-    // the next save keeps it.
+    // the next save keeps it. Not under an open box (a user's name being
+    // asked for): it is looked at again a moment later.
     diskChange_->Watch([this] {
-        if (!ending_ && Saved()) diskChange_->Reload();
+        if (!ending_ && Saved() && !QApplication::activeModalWidget()) diskChange_->Reload();
     });
 }
 

@@ -27,6 +27,12 @@ const char* const pirumFile = "[Name]\r\n"
                               "[Etc]\r\n"
                               "Etc.Count=0\r\n";
 
+const QByteArray utf16Mark("\xFF\xFE");
+
+QByteArray encoded(const QByteArray& cp932, bool utf16) {
+    return utf16 ? utf16Mark + iconv(cp932, "CP932", "UTF-16LE") : cp932;
+}
+
 // The file replaced by another program: by a new file renamed over it, as
 // most editors save, or written in place.
 void rewrite(const QString& path, const QByteArray& bytes, bool byRename) {
@@ -68,10 +74,16 @@ class DiskChangeE2E : public QObject {
     Q_OBJECT
     std::unique_ptr<ProgramSession> x;
 
-    bool start(const char* settings) {
+    bool start(const char* settings, bool utf16 = false) {
         x = std::make_unique<ProgramSession>(ProgramSession::Options{
-            .windowManager = true, .tray = true, .settings = sjis(settings)});
+            .windowManager = true, .tray = true, .settings = encoded(sjis(settings), utf16)});
         return x->ok() && x->startPirum();
+    }
+    // The file's text as Windows-932 bytes, whichever of the two it is in.
+    QByteArray text() const {
+        const QByteArray file = x->settings();
+        if (!file.startsWith(utf16Mark)) return file;
+        return iconv(file.sliced(utf16Mark.size()), "UTF-16LE", "CP932");
     }
     // Registers `value` in `row`, and holds the program before its save
     // comes; false when the save came first (a slow machine).
@@ -79,7 +91,7 @@ class DiskChangeE2E : public QObject {
         x->enterRow(x->window, row, value);
         const bool taken = x->copyRow(x->window, row) == value;
         ::kill(pid_t(x->pirum->processId()), SIGSTOP);
-        return taken && !x->settings().contains(saved);
+        return taken && !text().contains(saved);
     }
     void resume() { ::kill(pid_t(x->pirum->processId()), SIGCONT); }
 
@@ -126,17 +138,25 @@ private slots:
     }
 
     // A change of Pirum's not saved yet, the other program's value in
-    // another row: the save writes both, and no line is past its count.
+    // another row: the save writes both, and no line is past its count; a
+    // Unicode file stays Unicode.
+    void saveKeepsTheOtherProgramsValue_data() {
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("Windows-932") << false;
+        QTest::newRow("UTF-16") << true;
+    }
     void saveKeepsTheOtherProgramsValue() {
-        QVERIFY2(start(pirumFile), x ? x->problem() : "");
+        QFETCH(bool, utf16);
+        QVERIFY2(start(pirumFile, utf16), x ? x->problem() : "");
         if (!changeAndHold(PhoneRow, "03-1234-5678", "Phone.0="))
             QSKIP("saved before the program could be held (a slow machine)");
         QByteArray edited = sjis(pirumFile);
         edited.replace("E-mail.Count=0\r\n", "E-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n");
-        rewrite(x->settingsPath(), edited, true);
+        rewrite(x->settingsPath(), encoded(edited, utf16), true);
         resume();
-        QVERIFY(XSession::waitFor([&] { return x->settings().contains("Phone.0="); }, 15000));
-        const QByteArray saved = x->settings();
+        QVERIFY(XSession::waitFor([&] { return text().contains("Phone.0="); }, 15000));
+        QCOMPARE(x->settings().startsWith(utf16Mark), utf16);
+        const QByteArray saved = text();
         QVERIFY2(saved.contains("[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1234-5678\r\n"), saved);
         QVERIFY2(saved.contains("[E-mail]\r\nE-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n"),
                  saved);
@@ -192,15 +212,15 @@ private slots:
         x->key(box, keys);
         QVERIFY(XSession::waitFor([&] { return !x->windows("Pirum").contains(box); }));
         // No second question holds the save back.
-        QVERIFY(XSession::waitFor([&] { return x->settings().contains(email); }, 15000));
+        QVERIFY(XSession::waitFor([&] { return text().contains(email); }, 15000));
         QCOMPARE(x->windows("Pirum"), before);
         QCOMPARE(x->copyRow(x->window, EMailRow), shown);
         QCOMPARE(x->copyRow(x->window, 0), QString::fromUtf8("山田花子"));
         // Asked once: the next change saves without a question.
         x->enterRow(x->window, PhoneRow, "03-1234-5678");
-        QVERIFY(XSession::waitFor([&] { return x->settings().contains("Phone.0="); }, 15000));
+        QVERIFY(XSession::waitFor([&] { return text().contains("Phone.0="); }, 15000));
         QCOMPARE(x->windows("Pirum"), before);
-        const QByteArray saved = x->settings();
+        const QByteArray saved = text();
         QVERIFY2(saved.contains(email), saved);
         QVERIFY2(saved.contains(etc), saved);
         QVERIFY2(saved.startsWith(sjis("[Name]\r\nJPName.Count=1\r\nJPName.0=山田花子\r\n")),
