@@ -83,8 +83,10 @@ public:
 
     // Window operations.
     void FormCreate();
-    // The save a close makes, asking nothing: it throws when the save fails,
-    // and the file is then as it was. The close and the session's end use it.
+    // The save a close makes, asking nothing (but which to keep, where
+    // another program changed a list of the file that Pirum changed too,
+    // unless the session ends): it throws when the save fails, and the file
+    // is then as it was. The close and the session's end use it.
     void FormClose();
     // The program is asked to end from outside (a signal, the desktop
     // session's end): the save a close makes, without any box, then the end.
