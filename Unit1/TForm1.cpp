@@ -240,8 +240,21 @@ void TForm1::FormCreate() {
     // the next save keeps it. Not under an open box (a user's name being
     // asked for): it is looked at again a moment later.
     diskChange_->Watch([this] {
-        if (!ending_ && Saved() && !QApplication::activeModalWidget()) diskChange_->Reload();
+        if (!ending_ && Saved() && !QApplication::activeModalWidget()) reloadFromDisk();
     });
+}
+
+void TForm1::reloadFromDisk() {
+    // What is typed in a box and not registered is no part of the data: it
+    // stays in its box.
+    std::array<std::optional<QString>, RowCount> typed;
+    for (int i = 0; i < RowCount; ++i) {
+        const QString text = rows_[size_t(i)].combo->Text();
+        if (text != Cp932::decode(data_.History(i).Get(0))) typed[size_t(i)] = text;
+    }
+    if (!diskChange_->Reload()) return;
+    for (int i = 0; i < RowCount; ++i)
+        if (typed[size_t(i)]) rows_[size_t(i)].combo->SetText(*typed[size_t(i)]);
 }
 
 void TForm1::FormClose() {

@@ -209,6 +209,8 @@ private:
     // The save a short moment after the last change; a failure is said once
     // at the row, and the next change tries again.
     void saveInBackground();
+    // The file as another program left it, while nothing is unsaved.
+    void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);
     // Places the window at its stored position, or as near it as keeps all
     // of the window on the screens there are now; and again when they change.
