@@ -215,6 +215,10 @@ void TIniGT::WriteInteger(const AnsiString& Section, const AnsiString& Ident, in
     FIniFile->WriteInteger(Section, Ident, Value);
 }
 
+void TIniGT::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    FIniFile->DeleteKey(Section, Ident);
+}
+
 void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings) {
     std::vector<AnsiString> items;
     TUpdateGroup group(*this); // one look at the disk for the whole list

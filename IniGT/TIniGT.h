@@ -46,6 +46,7 @@ public:
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
+    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
     void ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings);
     void WriteStrings(const AnsiString& Section, const AnsiString& Name, const TStrings& Strings);
     void ReadPosition(const AnsiString& Section, const AnsiString& Name, TControl& Control);

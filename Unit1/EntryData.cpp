@@ -6,6 +6,7 @@
 #include "Unit1/Storable.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <unicode/normalizer2.h>
 
 namespace {
@@ -273,4 +274,49 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
     // Sections of deleted users are empty now: the next save leaves them.
     state.sections.resize(size_t(state.usersStored ? UserCount() : 1));
     return state;
+}
+
+EntryData::Contents EntryData::Snapshot() const {
+    Contents contents;
+    contents.current = current_;
+    for (const auto& user : users_) {
+        contents.names.push_back(user->name);
+        auto& lists = contents.lists.emplace_back();
+        for (int row = 0; row < RowCount; ++row)
+            lists[size_t(row)] = user->histories[size_t(row)].ToVector();
+    }
+    return contents;
+}
+
+void EntryData::Replace(const Contents& contents, const EntryData& file) {
+    const size_t count = std::clamp(contents.names.size(), size_t(1), size_t(MaxUsers));
+    while (users_.size() > count)
+        users_.pop_back();
+    while (users_.size() < count)
+        users_.push_back(newUser({}));
+    for (size_t u = 0; u < count; ++u) {
+        users_[u]->name = contents.names[u];
+        for (int row = 0; row < RowCount; ++row)
+            users_[u]->histories[size_t(row)].Assign(u < contents.lists.size()
+                                                         ? contents.lists[u][size_t(row)]
+                                                         : std::vector<AnsiString>());
+    }
+    current_ = std::clamp(contents.current, 0, int(count) - 1);
+    // The file's sections as they are now, each still known as the user's
+    // that was last written there: a section another user takes is emptied
+    // past its count as always.
+    FileState state = file.file_;
+    state.usersStored = state.usersStored || file_.usersStored;
+    for (size_t s = 0; s < state.sections.size(); ++s) {
+        Slot& slot = state.sections[s];
+        slot.user = s < file_.sections.size() ? file_.sections[s].user : 0;
+        if (s < file_.sections.size())
+            for (int row = 0; row < RowCount; ++row)
+                slot.extent[size_t(row)] =
+                    std::max(slot.extent[size_t(row)], file_.sections[s].extent[size_t(row)]);
+    }
+    for (size_t s = state.sections.size(); s < file_.sections.size(); ++s)
+        state.sections.push_back(file_.sections[s]);
+    file_ = std::move(state);
+    if (OnUsersChanged) OnUsersChanged();
 }

@@ -110,6 +110,21 @@ public:
     FileState WriteUsers(TIniGT& store) const;
     void Stored(FileState state) { file_ = std::move(state); }
 
+    // What the data says in the file's terms: each user's name and lists in
+    // the order of their sections, and who is shown.
+    struct Contents {
+        std::vector<AnsiString> names;
+        int current = 0;
+        std::vector<std::array<std::vector<AnsiString>, RowCount>> lists;
+        bool operator==(const Contents&) const = default;
+    };
+    Contents Snapshot() const;
+    // Takes `contents` as the data; `file` was just read from the settings
+    // file and tells what its sections hold now. A user keeps the section it
+    // was written to. No change is counted: what the file holds is not
+    // unsaved. OnUsersChanged hears of it.
+    void Replace(const Contents& contents, const EntryData& file);
+
 private:
     struct User {
         AnsiString name;

@@ -15,6 +15,7 @@
 #include "Platform/Vcl/TPopupMenu.h"
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
+#include "Unit1/DiskChange.h"
 #include "Unit1/ScreenPlacement.h"
 #include "Unit1/Utf8.h"
 #include "Unit1/WindowFont.h"
@@ -224,6 +225,8 @@ void TForm1::FormCreate() {
         group.Commit();
         move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
     }
+    diskChange_ = std::make_unique<DiskChange>(*IniGT1, data_);
+    diskChange_->Noted();
     showUser(); // what was read
     // Said once: the rows start empty and the file is kept as it is.
     const QString problem = IniGT1->ReadProblem();
@@ -235,6 +238,25 @@ void TForm1::FormCreate() {
                     "\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
     // Said once: the next save writes the users' sections whole.
     if (!usersProblem.isEmpty()) Application->ShowWarning(Application->BoxCaption(), usersProblem);
+    // Another program's change shows at once while nothing is unsaved; else
+    // the next save keeps it. Not under an open box (a user's name being
+    // asked for): it is looked at again a moment later.
+    diskChange_->Watch([this] {
+        if (!ending_ && Saved() && !QApplication::activeModalWidget()) reloadFromDisk();
+    });
+}
+
+void TForm1::reloadFromDisk() {
+    // What is typed in a box and not registered is no part of the data: it
+    // stays in its box.
+    std::array<std::optional<QString>, RowCount> typed;
+    for (int i = 0; i < RowCount; ++i) {
+        const QString text = rows_[size_t(i)].combo->Text();
+        if (text != Cp932::decode(data_.History(i).Get(0))) typed[size_t(i)] = text;
+    }
+    if (!diskChange_->Reload()) return;
+    for (int i = 0; i < RowCount; ++i)
+        if (typed[size_t(i)]) rows_[size_t(i)].combo->SetText(*typed[size_t(i)]);
 }
 
 void TForm1::FormClose() {
@@ -244,6 +266,12 @@ void TForm1::FormClose() {
     const std::uint64_t generation = data_.Generation();
     saveTimer_.stop();
     TUpdateGroup group(*IniGT1);
+    std::function<bool(const QStringList&)> ask;
+    if (!ending_)
+        ask = [this](const QStringList& both) {
+            return DiskChange::AskKeepMine(this, IniGT1->FullPath(), both);
+        };
+    if (diskChange_) diskChange_->TakeOutsideChanges(ask);
     // Where the position cannot be known, the stored one stays.
     if (DesktopSession::KnowsWindowPosition())
         IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
@@ -251,6 +279,7 @@ void TForm1::FormClose() {
     WritePasteOptions();
     group.Commit();
     data_.Stored(std::move(written));
+    if (diskChange_) diskChange_->Noted();
     savedGeneration_ = generation;
     saveFailureShown_ = false;
 }

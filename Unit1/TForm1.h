@@ -16,9 +16,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class DiskChange;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -83,8 +85,10 @@ public:
 
     // Window operations.
     void FormCreate();
-    // The save a close makes, asking nothing: it throws when the save fails,
-    // and the file is then as it was. The close and the session's end use it.
+    // The save a close makes, asking nothing (but which to keep, where
+    // another program changed a list of the file that Pirum changed too,
+    // unless the session ends): it throws when the save fails, and the file
+    // is then as it was. The close and the session's end use it.
     void FormClose();
     // The program is asked to end from outside (a signal, the desktop
     // session's end): the save a close makes, without any box, then the end.
@@ -212,6 +216,8 @@ private:
     // The save a short moment after the last change; a failure is said once
     // at the row, and the next change tries again.
     void saveInBackground();
+    // The file as another program left it, while nothing is unsaved.
+    void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);
     // Places the window at its stored position, or as near it as keeps all
     // of the window on the screens there are now; and again when they change.
@@ -242,6 +248,9 @@ private:
     QTimer saveTimer_;
     int lastChangedRow_ = -1;
     bool saveFailureShown_ = false;
+    // What another program changes in the settings file is shown, or kept
+    // by the next save.
+    std::unique_ptr<DiskChange> diskChange_;
     // Where keepReachable put the window instead of its stored position: not
     // the user's move, so the stored place is kept for the screens' return.
     std::optional<QPoint> correctedTo_;

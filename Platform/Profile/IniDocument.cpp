@@ -193,6 +193,7 @@ QByteArrayView rawValue(QByteArrayView line) {
 } // namespace
 
 QByteArrayView IniDocument::keyOf(const Line& line) const {
+    if (line.what() != Kind::Key) return {}; // a line taken out, which the index still names
     const QByteArrayView t = text(line);
     return IniRules::trimmed(t.first(equalsAt(t)));
 }
@@ -265,6 +266,18 @@ bool IniDocument::set(QByteArrayView sectionName, QByteArrayView key, QByteArray
     return true;
 }
 
+bool IniDocument::remove(QByteArrayView sectionName, QByteArrayView key) {
+    Section* section = this->section(sectionName);
+    if (!section) return false;
+    const uint32_t at = findKey(*section, key);
+    if (!at) return false;
+    // It stays in its place as a line of nothing, without a line end: no
+    // line that the index knows moves, and the index finds no name there.
+    Line& line = section->lines[at];
+    line = newLine(QByteArray(), Eol::None, Kind::Plain, &line);
+    return true;
+}
+
 IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
     if (Section* found = section(name)) return *found;
     // A new section goes at the end of the file, and the file's last line
@@ -274,7 +287,7 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
                           (loaded_.isEmpty() || loaded_.endsWith('\n') || loaded_.endsWith('\r'));
     if (!lastEnds) {
         Section& lastSection = split(last);
-        if (!lastSection.lines.isEmpty() && lastSection.lines.back().lineEnd() == Eol::None)
+        if (!lastSection.lines.isEmpty() && endsWithoutEol(lastSection.lines.back()))
             lastSection.lines.back().setLineEnd(newEol_);
     }
     const auto group = uint32_t(groups_.size());
@@ -289,8 +302,7 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
 
 void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
     Line& before = section.lines[at - 1];
-    if (before.lineEnd() == Eol::None)
-        before.setLineEnd(newEol_); // the file's last line gains a line end
+    if (endsWithoutEol(before)) before.setLineEnd(newEol_); // the file's last line gains a line end
     section.lines.insert(at, line);
 }
 

@@ -34,6 +34,8 @@ public:
     // Gives a key its value; false when it holds that value already (blanks
     // around either aside), and then nothing changes.
     bool set(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // Takes a key's line out, its line end too; false when there is no such key.
+    bool remove(QByteArrayView section, QByteArrayView key);
 
     // The whole file as it would be written.
     QByteArray bytes() const;
@@ -111,6 +113,10 @@ private:
                  const Line* replacing = nullptr);
     Line newLine(QByteArray text, Eol eol, Kind kind, const Line* replacing = nullptr);
     void insertLine(Section& section, uint32_t at, Line line);
+    // The file's last line lacks a line end; a line taken out is none.
+    static bool endsWithoutEol(const Line& line) {
+        return line.lineEnd() == Eol::None && line.length > 0;
+    }
 
     QByteArray loaded_; // the bytes read
     // Per group, where its header starts in `loaded_` (the end of `loaded_`

@@ -170,6 +170,12 @@ void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, 
     WriteString(Section, Ident, AnsiString::number(Value));
 }
 
+void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    if (d->depth == 0) d->sync();
+    if (d->document.remove(Section, Ident)) d->dirty = true;
+    if (d->depth == 0 && d->dirty) d->save();
+}
+
 void TIniFile::BeginUpdate() {
     // Counted only once the read went through: a read that throws leaves no
     // update open to hold every later write back.

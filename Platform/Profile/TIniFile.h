@@ -84,6 +84,8 @@ public:
     // The stored text by the integer rule (StrToInt), or Default.
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
+    // Takes the key's line out of the file; nothing happens when there is none.
+    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
 
     // Groups writes into one save. Between the outermost BeginUpdate and its
     // EndUpdate, writes stay in memory (reads see them) and the file on disk

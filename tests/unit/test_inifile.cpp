@@ -296,6 +296,60 @@ private slots:
         QCOMPARE(readFile(path_), after);
     }
 
+    // A key taken out goes with its line end; every other line stays, and
+    // keys written afterwards go where a new key always goes.
+    void deleteKey_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArrayList>("changes"); // section, key, value (null: delete), ...
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray out; // null
+        auto row = [](const char* name, const QByteArray& before, const QByteArrayList& changes,
+                      const QByteArray& after) {
+            QTest::newRow(name) << before << changes << after;
+        };
+        row("a key between others", "[A]\r\nk=1\r\nj=2\r\nz=3\r\n", {"A", "j", out},
+            "[A]\r\nk=1\r\nz=3\r\n");
+        row("the last line, without a line end", "[A]\r\nk=1\r\nj=2", {"A", "j", out},
+            "[A]\r\nk=1\r\n");
+        row("keys of a list from its end", "[L]\r\nL.Count=1\r\nL.0=a\r\nL.1=b\r\nL.2=c\r\n[M]\r\n",
+            {"L", "L.2", out, "L", "L.1", out}, "[L]\r\nL.Count=1\r\nL.0=a\r\n[M]\r\n");
+        row("blanks and letter case as a read takes them", "[A]\n  K = 1 \nj=2\n", {"a", "k", out},
+            "[A]\nj=2\n");
+        row("taken out and written again", "[A]\r\nk=1\r\nj=2\r\n; end\r\n",
+            {"A", "k", out, "A", "k", "5"}, "[A]\r\nj=2\r\nk=5\r\n; end\r\n");
+        row("a new key after the last one taken out", "[A]\r\nk=1\r\nj=2",
+            {"A", "j", out, "A", "n", "3"}, "[A]\r\nk=1\r\nn=3\r\n");
+        row("a new section after the file's last line taken out", "[A]\r\nk=1\r\nj=2",
+            {"A", "j", out, "B", "x", "1"}, "[A]\r\nk=1\r\n[B]\r\nx=1\r\n");
+        row("a section never read before", "[A]\r\na=1\r\n[B]\rb=1\rc=2\r[C]\nc=1", {"B", "b", out},
+            "[A]\r\na=1\r\n[B]\rc=2\r[C]\nc=1");
+        row("no such key or section", "[A]\r\nk=1\r\n", {"A", "q", out, "Q", "k", out},
+            "[A]\r\nk=1\r\n");
+    }
+    void deleteKey() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArrayList, changes);
+        QFETCH(QByteArray, after);
+        writeFile(path_, before);
+        const struct stat untouched = statOf(path_);
+        TIniFile ini(pathBytes());
+        for (int i = 0; i + 2 < changes.size(); i += 3) {
+            if (changes[i + 2].isNull()) {
+                ini.DeleteKey(changes[i], changes[i + 1]);
+                QCOMPARE(ini.ReadString(changes[i], changes[i + 1], "gone"), QByteArray("gone"));
+            } else {
+                ini.WriteString(changes[i], changes[i + 1], changes[i + 2]);
+            }
+        }
+        QCOMPARE(readFile(path_), after);
+        if (before == after) QCOMPARE(statOf(path_).st_ino, untouched.st_ino);
+        // Read again from the disk, the file says the same.
+        TIniFile again(pathBytes());
+        for (int i = 0; i + 2 < changes.size(); i += 3)
+            QCOMPARE(again.ReadString(changes[i], changes[i + 1], "gone"),
+                     ini.ReadString(changes[i], changes[i + 1], "gone"));
+    }
+
     void readSeesOwnWritesAndOthersChanges() {
         writeFile(path_, "[A]\r\nk=1\r\n");
         TIniFile ini(pathBytes());

@@ -239,6 +239,25 @@ private slots:
         QVERIFY(readFile(ini()).contains(sjis("JPName.Count=1\r\nJPName.0=見本\r\n")));
     }
 
+    // The file changed by another program while a value is being typed:
+    // the rows show the file, and the typed text stays in its box.
+    void textBeingTypedStaysWhenTheFileIsReadAgain() {
+        writeFile(ini(), "[Name]\r\nJPName.Count=1\r\nJPName.0=a\r\n"
+                         "[Etc]\r\nEtc.Count=1\r\nEtc.0=old\r\n");
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TComboBox* etc = form->row(13).combo;
+        etc->setFocus();
+        etc->SetText(QString());
+        typeText(etc, QStringLiteral("not yet"));
+        QCOMPARE(etc->Text(), QStringLiteral("not yet"));
+        writeFile(ini(), "[Name]\nJPName.Count=1\nJPName.0=b\n[Etc]\nEtc.Count=1\nEtc.0=new\n");
+        QTRY_COMPARE_WITH_TIMEOUT(form->row(0).combo->Text(), QStringLiteral("b"), 10000);
+        QCOMPARE(itemsOf(etc), QStringList{"new"});
+        QCOMPARE(etc->Text(), QStringLiteral("not yet"));
+        QVERIFY(form->Saved());
+    }
+
     void positionIsRestoredAndWidthIsNot() {
         open();
         form->move(40, 50);

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cstdio>
 #include <functional>
 #include <sys/stat.h>
 
@@ -382,6 +383,32 @@ private slots:
              {"太郎", "花子", "03-1111-2222", "03-9999-8888", "090-3333-4444", "090-7777-8888"})
             QVERIFY2(!last.contains(sjis(gone)), gone);
         QVERIFY(folder->warnings.isEmpty());
+    }
+
+    // Another program gives the file two more people while nothing is
+    // unsaved: the window shows them, their rows and the tag, and writes
+    // nothing; taken away again, the tag goes.
+    void usersAddedByAnotherProgramShow() {
+        QVERIFY(openOn(HandMade));
+        const QString edited = ini() + ".edit";
+        writeFile(edited, sjis(ThreeUsers.constData()));
+        QCOMPARE(
+            ::rename(QFile::encodeName(edited).constData(), QFile::encodeName(ini()).constData()),
+            0);
+        const struct stat written = lstatOf(ini());
+        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"太郎", "花子", "次郎"}), 10000);
+        QVERIFY(form->UserLabel1->isVisible());
+        QCOMPARE(form->UserLabel1->text(), QStringLiteral("太\n郎"));
+        QCOMPARE(form->row(0).combo->Text(), QStringLiteral("山田太郎"));
+        QCOMPARE(form->Data().History(2, 6).Get(0), AnsiString("080-5555-6666"));
+        QCOMPARE(form->Users1->Items()[2]->Caption(), QStringLiteral("次郎(&3)"));
+        QVERIFY(form->Saved()); // what the file holds is nothing to save
+        QCOMPARE(readFile(ini()), sjis(ThreeUsers.constData()));
+        QCOMPARE(lstatOf(ini()).st_ino, written.st_ino);
+        writeFile(ini(), sjis(HandMade));
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{"本人"}, 10000);
+        QVERIFY(!form->UserLabel1->isVisible());
+        QCOMPARE(form->row(6).combo->Text(), QStringLiteral("03-1111-2222"));
     }
 
     void damagedUserSections_data() {
