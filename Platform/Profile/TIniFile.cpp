@@ -44,6 +44,11 @@ struct TIniFile::Impl {
             state = State::Unreadable;
             problem = Problem::OthersFile;
             logUnread();
+        } else if (!now.exists && FileAccess::LinkLoop(path)) {
+            // No save could get past it either: said now.
+            state = State::Unreadable;
+            problem = ELOOP;
+            logUnread();
         } else if (!now.exists) {
             state = State::Absent;
         } else if (!now.regular) {
@@ -97,7 +102,8 @@ struct TIniFile::Impl {
     void refuseUnreadFile() {
         if (state != State::Unreadable) return;
         const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile ||
-                           problem == EISDIR || problem == Problem::NotAFile;
+                           problem == EISDIR || problem == Problem::NotAFile ||
+                           problem == ELOOP;
         if (overwriteAllowed && !never) return;
         const EIniWriteError error = writeError(never ? problem : Problem::Unread);
         dropPending();

@@ -92,6 +92,12 @@ Stamp StampOf(const PathBytes& path) {
     return stampOf(st);
 }
 
+bool LinkLoop(const PathBytes& path) {
+    struct stat st;
+    return !path.isEmpty() && !path.contains('\0') && ::stat(path.constData(), &st) != 0 &&
+           errno == ELOOP;
+}
+
 bool OwnedByOthers(const PathBytes& path) {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0) return false;

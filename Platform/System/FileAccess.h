@@ -35,6 +35,9 @@ struct Stamp {
 };
 Stamp StampOf(const PathBytes& path);
 
+// Links at `path` that lead round in a loop (or too far to follow).
+bool LinkLoop(const PathBytes& path);
+
 // The user's own, or root's.
 bool TrustedOwner(unsigned uid);
 
