@@ -102,8 +102,7 @@ struct TIniFile::Impl {
     void refuseUnreadFile() {
         if (state != State::Unreadable) return;
         const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile ||
-                           problem == EISDIR || problem == Problem::NotAFile ||
-                           problem == ELOOP;
+                           problem == EISDIR || problem == Problem::NotAFile || problem == ELOOP;
         if (overwriteAllowed && !never) return;
         const EIniWriteError error = writeError(never ? problem : Problem::Unread);
         dropPending();
