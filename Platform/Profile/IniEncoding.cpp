@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 
 #include <QSet>
+#include <QString>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -123,45 +124,112 @@ QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
     return text;
 }
 
-QByteArray IniEncoding::save(const QByteArray& text) {
-    switch (kind_) {
+namespace {
+
+// The size of the pieces a save converts and writes: larger ones gain little.
+constexpr qsizetype piece = 1 << 16;
+
+} // namespace
+
+IniEncoding::Saver::Saver(IniEncoding& encoding, std::function<int(QByteArrayView)> out)
+    : encoding_(encoding), out_(std::move(out)) {
+    switch (encoding_.kind_) {
     case Cp932:
-        return text;
+        break;
     case Utf8:
-        return utf8Mark + saveUtf8(text);
+        write(utf8Mark);
+        break;
     case Utf16LE:
-    case Utf16BE: {
-        const QString units = Cp932::decode(text);
-        QByteArray out = kind_ == Utf16LE ? utf16LEMark : utf16BEMark;
-        const qsizetype from = out.size();
-        out.resize(from + units.size() * 2);
-        if (kind_ == Utf16LE)
-            qToLittleEndian<char16_t>(units.utf16(), units.size(), out.data() + from);
-        else
-            qToBigEndian<char16_t>(units.utf16(), units.size(), out.data() + from);
-        return out + oddByte_;
+        write(utf16LEMark);
+        break;
+    case Utf16BE:
+        write(utf16BEMark);
+        break;
     }
-    }
-    return text;
 }
 
-QByteArray IniEncoding::saveUtf8(const QByteArray& text) {
-    if (kept_.isEmpty()) return Cp932::decode(text).toUtf8();
+bool IniEncoding::Saver::add(QByteArrayView text) {
+    while (!why_ && !text.isEmpty()) {
+        if (buffer_.isEmpty() && text.size() >= piece && encoding_.kind_ == Cp932) {
+            write(text); // as it is: a large piece at once
+            break;
+        }
+        const QByteArrayView part = text.first(std::min(text.size(), piece));
+        text = text.sliced(part.size());
+        if (const qsizetype end = part.lastIndexOf('\n'), cr = part.lastIndexOf('\r');
+            std::max(end, cr) >= 0)
+            linesEnd_ = buffer_.size() + std::max(end, cr) + 1;
+        buffer_ += part;
+        if (buffer_.size() < piece) continue;
+        // Windows-932 passes as it is; the other encodings take whole lines,
+        // which never end inside a character.
+        const qsizetype upTo = encoding_.kind_ == Cp932 ? buffer_.size() : linesEnd_;
+        if (upTo == 0) continue; // one long line
+        convert(QByteArrayView(buffer_).first(upTo));
+        buffer_.remove(0, upTo);
+        linesEnd_ = 0;
+    }
+    return !why_;
+}
+
+int IniEncoding::Saver::finish() {
+    if (!why_ && !buffer_.isEmpty()) convert(buffer_);
+    buffer_.clear();
+    if (encoding_.kind_ == Utf16LE || encoding_.kind_ == Utf16BE) write(encoding_.oddByte_);
     // Lines kept as their bytes are those still there unchanged.
-    const QSet<QByteArray> kept = std::exchange(kept_, {});
+    if (!why_ && encoding_.kind_ == Utf8) encoding_.kept_ = std::move(stillKept_);
+    return why_;
+}
+
+void IniEncoding::Saver::write(QByteArrayView bytes) {
+    if (!why_ && !bytes.isEmpty()) why_ = out_(bytes);
+}
+
+void IniEncoding::Saver::convert(QByteArrayView text) {
+    switch (encoding_.kind_) {
+    case Cp932:
+        write(text);
+        return;
+    case Utf8:
+        if (encoding_.kept_.isEmpty()) {
+            const QString units = Cp932::decode(text.toByteArray());
+            write(units.toUtf8());
+            if (sameText_ && Cp932::encodeCarrying(units) != text) sameText_ = false;
+        } else {
+            writeUtf8Lines(text);
+        }
+        return;
+    case Utf16LE:
+    case Utf16BE: {
+        const QString units = Cp932::decode(text.toByteArray());
+        QByteArray out(units.size() * 2, Qt::Uninitialized);
+        if (encoding_.kind_ == Utf16LE)
+            qToLittleEndian<char16_t>(units.utf16(), units.size(), out.data());
+        else
+            qToBigEndian<char16_t>(units.utf16(), units.size(), out.data());
+        write(out);
+        if (sameText_ && Cp932::encodeCarrying(units) != text) sameText_ = false;
+        return;
+    }
+    }
+}
+
+void IniEncoding::Saver::writeUtf8Lines(QByteArrayView text) {
     QByteArray out;
     out.reserve(text.size() * 3 / 2);
     forEachLine(
         text,
         [&](QByteArrayView line) {
             const QByteArray key = line.toByteArray();
-            if (kept.contains(key)) {
+            if (encoding_.kept_.contains(key)) {
                 out += key;
-                kept_.insert(key);
+                stillKept_.insert(key);
             } else {
-                out += Cp932::decode(key).toUtf8();
+                const QString units = Cp932::decode(key);
+                out += units.toUtf8();
+                if (sameText_ && Cp932::encodeCarrying(units) != key) sameText_ = false;
             }
         },
         [&](char end) { out += end; });
-    return out;
+    write(out);
 }

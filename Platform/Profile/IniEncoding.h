@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QSet>
 
+#include <functional>
+
 // The settings file's encoding, told by its byte-order mark, and the way
 // between its bytes and the Windows-932 text the document reads. A file in
 // UTF-16 (either byte order) or UTF-8 with a mark is read as such and written
@@ -26,18 +28,45 @@ public:
 
     // Takes the file's bytes and gives the document's text.
     QByteArray load(const QByteArray& file);
-    // The file's bytes for the document's text; what was loaded gives the
-    // bytes loaded.
-    QByteArray save(const QByteArray& text);
     // A new file: Windows-932.
     void clear();
+
+    // Writes the file's bytes for the document's text, which comes in pieces
+    // in file order; what was loaded gives the bytes loaded. Converted a piece
+    // of whole lines at a time, so that a save takes no more memory than the
+    // document and a piece: nothing of the whole is copied.
+    class Saver {
+    public:
+        // `out` writes the file's bytes and gives 0 or the problem that ends the save.
+        Saver(IniEncoding& encoding, std::function<int(QByteArrayView)> out);
+        // False once the save has failed.
+        bool add(QByteArrayView text);
+        // The rest; 0 or the problem that ended the save.
+        int finish();
+        // The file reads back as the text given: every byte formed a character
+        // that the file holds as itself (not so in a Unicode file for bytes
+        // that form none, or a character in another of its Windows-932 codes).
+        bool sameText() const { return sameText_; }
+
+    private:
+        void convert(QByteArrayView text);
+        void write(QByteArrayView bytes);
+        void writeUtf8Lines(QByteArrayView text);
+
+        IniEncoding& encoding_;
+        std::function<int(QByteArrayView)> out_;
+        QByteArray buffer_;
+        qsizetype linesEnd_ = 0;     // where the whole lines in buffer_ end
+        QSet<QByteArray> stillKept_; // UTF-8: the kept lines that are still there
+        int why_ = 0;
+        bool sameText_ = true;
+    };
 
     Kind kind() const { return kind_; }
     bool unicode() const { return kind_ != Cp932; }
 
 private:
     QByteArray loadUtf8(QByteArrayView body);
-    QByteArray saveUtf8(const QByteArray& text);
 
     Kind kind_ = Cp932;
     QByteArray oddByte_; // UTF-16: a last byte without its pair

@@ -114,11 +114,24 @@ struct TIniFile::Impl {
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
         const bool agreed = state == State::Unreadable && overwriteAllowed;
-        const QByteArray text = document.bytes();
-        const QByteArray bytes = encoding.save(text);
-        // Never a file that the next start would refuse.
-        const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
-                                                   : ReplaceFile(path, bytes, agreed);
+        // Converted and written piece by piece: a save needs no more memory
+        // than the load of the same file did.
+        bool sameText = true;
+        const int why = ReplaceFile(
+            path,
+            [this, &sameText](const ByteSink& write) {
+                qsizetype size = 0;
+                IniEncoding::Saver saver(encoding, [&](QByteArrayView bytes) {
+                    size += bytes.size();
+                    // Never a file that the next start would refuse.
+                    return size > MaxFileSize ? int(Problem::SaveTooLarge) : write(bytes);
+                });
+                document.write([&saver](QByteArrayView text) { return saver.add(text); });
+                const int end = saver.finish();
+                sameText = saver.sameText();
+                return end;
+            },
+            agreed);
         if (why) {
             dropPending();
             throw writeError(why);
@@ -128,10 +141,12 @@ struct TIniFile::Impl {
         state = stamp.exists ? State::Loaded : State::Unknown;
         // A Unicode file holds text: bytes that form none went as U+FFFD, and
         // a character written in another of its Windows-932 codes reads back
-        // in the usual one. What is kept is what the file now says.
-        if (encoding.unicode()) {
-            const QByteArray reread = encoding.load(bytes);
-            if (reread != text) document.load(reread);
+        // in the usual one. What is kept is what the file now says, read
+        // again at the next look.
+        if (!sameText) {
+            encoding.clear();
+            document.clear();
+            state = State::Unknown;
         }
     }
 };

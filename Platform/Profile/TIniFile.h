@@ -32,8 +32,8 @@
 // when that was the user's own (a new file stays 0600). Symbolic links are
 // followed and kept; a link to a file that does not exist yet creates it. A
 // failed save raises EIniWriteError and leaves the file on disk as it was;
-// so does a save that would be larger than MaxFileSize, before anything is
-// written.
+// so does a save that would be larger than MaxFileSize (its temporary file
+// goes once it passes that size).
 //
 // Files and links of other users (root aside) are never followed, read or
 // written. A file that could not be read, or is larger than MaxFileSize,
