@@ -66,36 +66,106 @@ std::optional<QByteArray> wholeUtf8(QByteArrayView body) {
     return text;
 }
 
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+// What a file without a byte-order mark is, told by its section headers:
+// the first "[" that starts a header line, in Windows-932 or in UTF-16 of
+// either byte order, where every ASCII character has a NUL byte beside it.
+enum class Unmarked { Cp932, Utf16LE, Utf16BE, Unknown };
+
+// A header line can be this long and still tell the encoding.
+constexpr qsizetype headerReach = 4096;
+
+bool windows932HeaderAt(QByteArrayView file, qsizetype open) {
+    qsizetype from = open;
+    while (from > 0 && isBlankByte(file[from - 1]))
+        --from;
+    if (from > 0 && !isLineEnd(file[from - 1])) return false;
+    for (qsizetype i = open + 1; i < file.size() && i < open + headerReach; ++i) {
+        if (file[i] == '\0' || isLineEnd(file[i])) return false;
+        if (file[i] == ']') return true;
+    }
+    return false;
+}
+
+// `open` is the "[" byte of a unit that starts at `unit`; `ascii` is where an
+// ASCII character is in a unit (0: little-endian, 1: big-endian).
+bool utf16HeaderAt(QByteArrayView file, qsizetype unit, int ascii) {
+    const auto asciiAt = [&](qsizetype at) -> char { // the unit's character when ASCII, else 1
+        if (at < 0 || at + 1 >= file.size() || file[at + 1 - ascii] != '\0') return 1;
+        return file[at + ascii];
+    };
+    qsizetype from = unit;
+    while (from >= 2 && isBlankByte(asciiAt(from - 2)))
+        from -= 2;
+    if (from > 0 && !isLineEnd(asciiAt(from - 2))) return false;
+    for (qsizetype at = unit + 2; at + 1 < file.size() && at < unit + headerReach; at += 2) {
+        const char c = asciiAt(at);
+        if (isLineEnd(c)) return false;
+        if (c == ']') return true;
+    }
+    return false;
+}
+
+Unmarked unmarked(QByteArrayView file) {
+    // NUL bytes have no place in Windows-932 text: without one, nothing to tell.
+    if (!file.contains('\0')) return Unmarked::Cp932;
+    for (qsizetype open = file.indexOf('['); open >= 0; open = file.indexOf('[', open + 1)) {
+        if (windows932HeaderAt(file, open)) return Unmarked::Cp932;
+        if (open % 2 == 0 && utf16HeaderAt(file, open, 0)) return Unmarked::Utf16LE;
+        if (open % 2 == 1 && utf16HeaderAt(file, open - 1, 1)) return Unmarked::Utf16BE;
+    }
+    return Unmarked::Unknown;
+}
+
 } // namespace
 
 void IniEncoding::clear() {
     kind_ = Cp932;
+    mark_ = true;
     oddByte_.clear();
     kept_.clear();
 }
 
-QByteArray IniEncoding::load(const QByteArray& file) {
+std::optional<QByteArray> IniEncoding::load(const QByteArray& file) {
     clear();
     if (file.startsWith(utf16LEMark) || file.startsWith(utf16BEMark)) {
         kind_ = file.startsWith(utf16LEMark) ? Utf16LE : Utf16BE;
-        QByteArrayView body = QByteArrayView(file).sliced(utf16LEMark.size());
-        if (body.size() % 2) {
-            oddByte_ = body.last(1).toByteArray();
-            body.chop(1);
-        }
-        // Unit by unit, so that a lone surrogate stays what it is.
-        QString units(body.size() / 2, Qt::Uninitialized);
-        if (kind_ == Utf16LE)
-            qFromLittleEndian<char16_t>(body.data(), units.size(), units.data());
-        else
-            qFromBigEndian<char16_t>(body.data(), units.size(), units.data());
-        return Cp932::encodeCarrying(units);
+        return loadUtf16(QByteArrayView(file).sliced(utf16LEMark.size()));
     }
     if (file.startsWith(utf8Mark)) {
         kind_ = Utf8;
         return loadUtf8(QByteArrayView(file).sliced(utf8Mark.size()));
     }
-    return file;
+    switch (const Unmarked told = unmarked(file)) {
+    case Unmarked::Cp932:
+        return file;
+    case Unmarked::Utf16LE:
+    case Unmarked::Utf16BE:
+        // Written back as it came: without a mark.
+        kind_ = told == Unmarked::Utf16LE ? Utf16LE : Utf16BE;
+        mark_ = false;
+        return loadUtf16(file);
+    case Unmarked::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+QByteArray IniEncoding::loadUtf16(QByteArrayView body) {
+    if (body.size() % 2) {
+        oddByte_ = body.last(1).toByteArray();
+        body.chop(1);
+    }
+    // Unit by unit, so that a lone surrogate stays what it is.
+    QString units(body.size() / 2, Qt::Uninitialized);
+    if (kind_ == Utf16LE)
+        qFromLittleEndian<char16_t>(body.data(), units.size(), units.data());
+    else
+        qFromBigEndian<char16_t>(body.data(), units.size(), units.data());
+    return Cp932::encodeCarrying(units);
 }
 
 QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
@@ -140,10 +210,10 @@ IniEncoding::Saver::Saver(IniEncoding& encoding, std::function<int(QByteArrayVie
         write(utf8Mark);
         break;
     case Utf16LE:
-        write(utf16LEMark);
+        if (encoding_.mark_) write(utf16LEMark);
         break;
     case Utf16BE:
-        write(utf16BEMark);
+        if (encoding_.mark_) write(utf16BEMark);
         break;
     }
 }

@@ -4,12 +4,17 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 // The settings file's encoding, told by its byte-order mark, and the way
 // between its bytes and the Windows-932 text the document reads. A file in
 // UTF-16 (either byte order) or UTF-8 with a mark is read as such and written
-// back so, with its mark, as the Windows profile API keeps a Unicode file;
-// any other file is Windows-932 and passes unchanged.
+// back so, with its mark, as the Windows profile API keeps a Unicode file.
+// Without a mark, a file is told by its first section header: UTF-16 of
+// either byte order when that header's ASCII characters each have a NUL byte
+// beside them (then written back in it, without a mark), else Windows-932,
+// which passes unchanged. A file with NUL bytes and no header in any of the
+// three cannot be told.
 //
 // In the document's text, characters that Windows-932 cannot hold are
 // carried (Cp932::encodeCarrying), so every line the save does not change
@@ -26,8 +31,9 @@ class IniEncoding {
 public:
     enum Kind { Cp932, Utf8, Utf16LE, Utf16BE };
 
-    // Takes the file's bytes and gives the document's text.
-    QByteArray load(const QByteArray& file);
+    // Takes the file's bytes and gives the document's text, or nullopt when
+    // the file's encoding cannot be told.
+    std::optional<QByteArray> load(const QByteArray& file);
     // A new file: Windows-932.
     void clear();
 
@@ -67,8 +73,10 @@ public:
 
 private:
     QByteArray loadUtf8(QByteArrayView body);
+    QByteArray loadUtf16(QByteArrayView body);
 
     Kind kind_ = Cp932;
+    bool mark_ = true;   // UTF-16: the file began with its byte-order mark
     QByteArray oddByte_; // UTF-16: a last byte without its pair
     // UTF-8: the texts of the lines that are not UTF-8, kept as their bytes.
     QSet<QByteArray> kept_;

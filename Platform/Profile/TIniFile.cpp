@@ -71,7 +71,17 @@ struct TIniFile::Impl {
             return;
         }
         stamp = file.stamp;
-        document.load(encoding.load(*file.bytes));
+        std::optional<QByteArray> text = encoding.load(*file.bytes);
+        file.bytes.reset(); // what is kept is the text
+        if (!text) {
+            // Never written over in some other encoding than its own.
+            encoding.clear();
+            state = State::Unreadable;
+            problem = Problem::UnknownEncoding;
+            logUnread();
+            return;
+        }
+        document.load(*text);
         state = State::Loaded;
     }
 

@@ -8,8 +8,10 @@
 // A profile file: INI text in Windows-932, read and written by the rules of
 // the Windows profile API on raw bytes. A file that begins with a UTF-16 (LE
 // or BE) or a UTF-8 byte-order mark is read in that encoding and written back
-// in it, mark included (IniEncoding); its texts then carry the characters
-// Windows-932 cannot hold (Cp932::encodeCarrying).
+// in it, mark included (IniEncoding); so is UTF-16 without a mark, told by
+// its first section header, and written back without one. Their texts carry
+// the characters Windows-932 cannot hold (Cp932::encodeCarrying). A file
+// whose encoding cannot be told reads as one that could not be read.
 //
 // Reading: sections and keys match ignoring ASCII letter case only (the second
 // byte of a double-byte character is never folded); the first of duplicate

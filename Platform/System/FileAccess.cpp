@@ -23,6 +23,8 @@ QString Reason(int problem, bool reading, qsizetype sizeLimit) {
     case SaveTooLarge:
         return QStringLiteral("保存すると %1 MiB を超え、次の起動で読み込めなくなります")
             .arg(sizeLimit >> 20);
+    case UnknownEncoding:
+        return QStringLiteral("文字コードがわかりません");
     case FolderNotWritable:
         return QStringLiteral("フォルダーに書き込む権限がありません");
     case EACCES:
