@@ -1,5 +1,6 @@
-// A settings file that an editor saved as UTF-16: the real program shows its
-// values, saves a registered one, and the file stays UTF-16.
+// A settings file that an editor saved as UTF-16, with a byte-order mark or
+// without: the real program shows its values, saves a registered one, and
+// the file stays UTF-16 of its byte order, with its mark or without.
 #include "support/ProgramSession.h"
 
 #include <QtTest>
@@ -15,11 +16,13 @@ const char* const userFile = "; メモ帳で「Unicode」として保存\r\n"
                              "Address.Count=1\r\n"
                              "Address.0=東京都千代田区1-1\r\n";
 
-const QByteArray mark("\xFF\xFE");
-
-QString fileText(const QByteArray& file) {
+// The file's text when it is in `encoding` after `mark`, and no other mark.
+QString fileText(const QByteArray& file, const QByteArray& mark, const QByteArray& encoding) {
     if (!file.startsWith(mark)) return QStringLiteral("<no UTF-16 mark>");
-    return QString::fromUtf8(iconv(file.sliced(mark.size()), "UTF-16LE", "UTF-8"));
+    const QByteArray body = file.sliced(mark.size());
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF"))
+        return QStringLiteral("<a mark added>");
+    return QString::fromUtf8(iconv(body, encoding.constData(), "UTF-8"));
 }
 
 } // namespace
@@ -28,11 +31,20 @@ class EncodingE2E : public QObject {
     Q_OBJECT
 
 private slots:
+    void utf16FileStaysUtf16_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE") << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16LE without a mark") << QByteArray() << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16BE without a mark") << QByteArray() << QByteArray("UTF-16BE");
+    }
     void utf16FileStaysUtf16() {
-        ProgramSession x(
-            ProgramSession::Options{.windowManager = true,
-                                    .tray = true,
-                                    .settings = mark + iconv(userFile, "UTF-8", "UTF-16LE")});
+        QFETCH(QByteArray, mark);
+        QFETCH(QByteArray, encoding);
+        ProgramSession x(ProgramSession::Options{
+            .windowManager = true,
+            .tray = true,
+            .settings = mark + iconv(userFile, "UTF-8", encoding.constData())});
         QVERIFY2(x.startPirum(), x.problem());
         const QString w = x.window;
         QCOMPARE(x.copyRow(w, 0), QString::fromUtf8("𠮷野 太郎"));
@@ -42,7 +54,8 @@ private slots:
         const QString typed = QString::fromUtf8("𠮷田 😀");
         x.enterRow(w, 9, typed);
         QString saved;
-        XSession::waitFor([&] { return (saved = fileText(x.settings())).contains("JobName.0"); });
+        XSession::waitFor(
+            [&] { return (saved = fileText(x.settings(), mark, encoding)).contains("JobName.0"); });
         const QList<QByteArray> entries = entriesOf(saved.toUtf8());
         QVERIFY2(entries.contains("[Job] JobName.0=" + typed.toUtf8()), saved.toUtf8());
         QVERIFY(entries.contains("[Job] JobName.Count=1"));
