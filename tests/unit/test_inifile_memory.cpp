@@ -28,7 +28,7 @@ QByteArray listsText(const QByteArray& first) {
     return text + "[Post]\r\nPost.0=100-0001\r\n";
 }
 
-enum class Saved { Windows932, Utf8, Utf16LE, Utf16BE };
+enum class Saved { Windows932, Utf8, Utf16LE, Utf16BE, Utf16LEWithoutMark };
 
 QByteArray inEncoding(Saved saved, const QByteArray& utf8) {
     const QString text = QString::fromUtf8(utf8);
@@ -38,9 +38,12 @@ QByteArray inEncoding(Saved saved, const QByteArray& utf8) {
     case Saved::Utf8:
         return "\xEF\xBB\xBF" + utf8;
     case Saved::Utf16LE:
-    case Saved::Utf16BE: {
-        const bool le = saved == Saved::Utf16LE;
-        QByteArray out = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    case Saved::Utf16BE:
+    case Saved::Utf16LEWithoutMark: {
+        const bool le = saved != Saved::Utf16BE;
+        QByteArray out = saved == Saved::Utf16LEWithoutMark ? QByteArray()
+                         : le                               ? QByteArray("\xFF\xFE")
+                                                            : QByteArray("\xFE\xFF");
         for (const QChar c : text) {
             const char16_t u = c.unicode();
             const char lo = char(u & 0xFF), hi = char(u >> 8);
@@ -98,6 +101,7 @@ private slots:
         QTest::newRow("UTF-8 with a mark") << Saved::Utf8;
         QTest::newRow("UTF-16LE with a mark") << Saved::Utf16LE;
         QTest::newRow("UTF-16BE with a mark") << Saved::Utf16BE;
+        QTest::newRow("UTF-16LE without a mark") << Saved::Utf16LEWithoutMark;
     }
     void saveFitsWhereLoadFits() {
 #if defined(__SANITIZE_ADDRESS__)
