@@ -69,7 +69,8 @@ public:
     // (bench/settings_memory.cpp, 16 to 60 MiB): its size for blank lines and
     // comments, 1.4 to 1.8 times for one key again and again or the program's
     // lists, 2.5 to 2.8 times for a section header per line, and 3.3 to 3.5
-    // times for nothing but short keys in a section that is looked up.
+    // times for nothing but short keys in a section that is looked up. A save
+    // takes no more than the load did: it converts and writes a piece at a time.
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);
