@@ -34,14 +34,20 @@ iconv_t fromUtf8() {
     return c.get();
 }
 
-constexpr unsigned char carryMark = 0xFD;
+// A lead byte that no character has, then a byte that is never a second
+// byte: no encoder of Windows-932 writes this pair, whatever the text.
+constexpr unsigned char carryMark[] = {0x85, 0xFF};
+constexpr int carryMarkSize = 2;
 constexpr int carryDigits = 5;
+constexpr int carrySize = carryMarkSize + carryDigits;
 
 // The character carried at `at`, or nullopt when no carried character starts there.
 std::optional<char32_t> carriedAt(const char* at, size_t left) {
-    if (left < 1 + carryDigits || static_cast<unsigned char>(*at) != carryMark) return std::nullopt;
+    if (left < carrySize || static_cast<unsigned char>(at[0]) != carryMark[0] ||
+        static_cast<unsigned char>(at[1]) != carryMark[1])
+        return std::nullopt;
     char32_t code = 0;
-    for (int i = 1; i <= carryDigits; ++i) {
+    for (int i = carryMarkSize; i < carrySize; ++i) {
         const auto digit = static_cast<unsigned char>(at[i]);
         if ((digit & 0xE0) != 0xC0) return std::nullopt;
         code = (code << 5) | (digit & 0x1F);
@@ -51,7 +57,8 @@ std::optional<char32_t> carriedAt(const char* at, size_t left) {
 }
 
 void appendCarried(AnsiString& out, char32_t code) {
-    out += char(carryMark);
+    for (const unsigned char b : carryMark)
+        out += char(b);
     for (int shift = 5 * (carryDigits - 1); shift >= 0; shift -= 5)
         out += char(0xC0 | ((code >> shift) & 0x1F));
 }
@@ -80,8 +87,8 @@ template <typename Invalid> QString decodeWith(const AnsiString& bytes, Invalid 
         if (r == size_t(-1) && errno != E2BIG) {
             if (const auto code = carriedAt(in, inLeft)) {
                 appendCode(out, *code);
-                in += 1 + carryDigits;
-                inLeft -= 1 + carryDigits;
+                in += carrySize;
+                inLeft -= carrySize;
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 continue;
             }

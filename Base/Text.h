@@ -21,10 +21,12 @@ std::optional<AnsiString> encode(const QString& text);
 // same character, otherwise carried. Texts of a Unicode settings file keep
 // this way what Windows-932 cannot hold (𠮷, emoji, the ¥ that would come
 // back as "\", a lone surrogate) through the program and back into the file.
-// A carried character is 0xFD, never a Windows-932 byte, then its code (or
-// lone surrogate) in five bytes 0xC0-0xDF, five bits each, high bits first:
-// no ASCII, no lead byte, no quote or fence mark, so the profile rules read
-// past it as past one more character.
+// A carried character is 0x85 0xFF, which no Windows-932 text has (0x85
+// starts no character, and 0xFF is never a second byte; a lone 0xFD, 0xFE or
+// 0xFF is a character to Windows), then its code (or lone surrogate) in five
+// bytes 0xC0-0xDF, five bits each, high bits first: no ASCII, no lead byte
+// but the mark's own, which takes the mark's second byte, and no quote or
+// fence mark, so the profile rules read past it as past a few characters.
 AnsiString encodeCarrying(const QString& text);
 
 // True when byte b can start a double-byte character.

@@ -1,5 +1,6 @@
 // Peak memory of reading a settings file, against the file's size and the
-// goal of at most four times it, for the shapes that cost most per byte:
+// goal of at most four times it, and of a save after it, which must not need
+// more than the load did, for the shapes that cost most per byte:
 // blank lines, lines that mean nothing, one key again and again, short keys
 // of one section, a section header per line, and the program's own lists. Each load runs in a child
 // of its own, which reports the growth of its peak resident memory (VmHWM). A file over the size
@@ -58,25 +59,35 @@ void writeShape(const QString& path, qsizetype size, const std::function<QByteAr
     }
 }
 
-// Peak memory growth in KiB of one load in a child, or -1.
-long loadGrowth(const QString& path) {
+// Peak memory growth in KiB of one load in a child, and of the load and
+// then a save of one changed value; -1 where it could not be measured.
+struct Growth {
+    long load = -1, save = -1;
+};
+Growth loadAndSaveGrowth(const QString& path) {
     int out[2];
-    if (pipe(out) != 0) return -1;
+    if (pipe(out) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         const long before = peakKiB();
+        Growth growth;
         TIniFile ini(QFile::encodeName(path));
         // The program's own section, and a key missing from the file's first
         // one: a section looked up is split into lines and its keys indexed.
         (void)ini.ReadString("Name", "JPName.0", "");
         (void)ini.ReadString("A", "JPName.0", "");
-        const long growth = peakKiB() - before;
+        growth.load = peakKiB() - before;
+        try {
+            ini.WriteString("Name", "JPName.0", "x");
+            growth.save = peakKiB() - before;
+        } catch (const EIniWriteError&) { // a file refused at start is not replaced
+        }
         (void)!write(out[1], &growth, sizeof growth);
         _exit(0);
     }
     close(out[1]);
-    long growth = -1;
-    if (read(out[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    Growth growth;
+    if (read(out[0], &growth, sizeof growth) != sizeof growth) growth = {};
     close(out[0]);
     waitpid(pid, nullptr, 0);
     return growth;
@@ -125,18 +136,27 @@ int main(int argc, char** argv) {
          TIniFile::MaxFileSize + 1},
     };
     std::ostringstream md;
-    md << "### Settings file: peak memory of a load against the file's size\n\n"
+    md << "### Settings file: peak memory of a load, and of a save after it, against the file's "
+          "size\n\n"
        << "| file (" << mib
-       << " MiB unless said) | peak memory growth | × file size | goal | result |\n"
-       << "|---|---:|---:|---|---|\n";
+       << " MiB unless said) | load: peak memory growth | × file size | goal | result "
+          "| with a save: peak growth | goal | result |\n"
+       << "|---|---:|---:|---|---|---:|---|---|\n";
     for (const Shape& s : shapes) {
         writeShape(path, s.size, s.line, s.saved);
-        const long kib = loadGrowth(path);
+        const Growth kib = loadAndSaveGrowth(path);
         char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.1f", double(kib) * 1024 / double(s.size));
-        const bool met = double(kib) * 1024 <= 4 * double(s.size);
-        md << "| " << s.name << " | " << kib / 1024 << " MiB | " << ratio << " | ≤ 4× | "
-           << (met ? "met" : "**missed**") << " |\n";
+        std::snprintf(ratio, sizeof ratio, "%.1f", double(kib.load) * 1024 / double(s.size));
+        const bool met = double(kib.load) * 1024 <= 4 * double(s.size);
+        md << "| " << s.name << " | " << kib.load / 1024 << " MiB | " << ratio << " | ≤ 4× | "
+           << (met ? "met" : "**missed**") << " | ";
+        // A save's pieces are small: it may add a little to the load's peak, never a
+        // copy of the file.
+        if (kib.save < 0)
+            md << "no save (refused) | | |\n";
+        else
+            md << kib.save / 1024 << " MiB | ≤ the load's + 1 MiB | "
+               << (kib.save <= kib.load + 1024 ? "met" : "**missed**") << " |\n";
         QFile::remove(path);
     }
     std::fputs(md.str().c_str(), stdout);

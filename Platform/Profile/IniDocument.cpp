@@ -307,7 +307,6 @@ void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
 }
 
 QByteArray IniDocument::bytes() const {
-    static constexpr const char* eolText[] = {"", "\n", "\r", "\r\n"};
     qsizetype size = 0;
     for (qsizetype g = 0; g < groups_.size(); ++g) {
         if (!(groups_[g] & Split)) {
@@ -319,6 +318,15 @@ QByteArray IniDocument::bytes() const {
     }
     QByteArray out;
     out.reserve(size);
+    write([&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
+    return out;
+}
+
+bool IniDocument::write(const std::function<bool(QByteArrayView)>& piece) const {
+    static constexpr const char* eolText[] = {"", "\n", "\r", "\r\n"};
     // Sections never looked up go out as they came in, a run of them at once.
     qsizetype unsplitFrom = -1;
     for (qsizetype g = 0; g <= groups_.size(); ++g) {
@@ -330,12 +338,16 @@ QByteArray IniDocument::bytes() const {
         if (unsplitFrom >= 0) {
             const qsizetype to =
                 g < groups_.size() ? qsizetype(groups_[g] & ~Split) : loaded_.size();
-            out.append(QByteArrayView(loaded_).sliced(unsplitFrom, to - unsplitFrom));
+            if (to > unsplitFrom &&
+                !piece(QByteArrayView(loaded_).sliced(unsplitFrom, to - unsplitFrom)))
+                return false;
             unsplitFrom = -1;
         }
         if (split)
-            for (const Line& line : split_.find(uint32_t(g))->second.lines)
-                out.append(text(line)).append(eolText[line.eol]);
+            for (const Line& line : split_.find(uint32_t(g))->second.lines) {
+                const QByteArrayView eol(eolText[line.eol]);
+                if (!piece(text(line)) || (!eol.isEmpty() && !piece(eol))) return false;
+            }
     }
-    return out;
+    return true;
 }

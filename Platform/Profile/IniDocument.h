@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,10 @@ public:
 
     // The whole file as it would be written.
     QByteArray bytes() const;
+    // The same in pieces, in file order, each handed to `piece` (which gives
+    // false to stop): runs of the bytes read and the lines written since, so
+    // that a save copies nothing of the whole. False when stopped.
+    bool write(const std::function<bool(QByteArrayView)>& piece) const;
 
 private:
     enum class Eol : unsigned char { None, LF, CR, CRLF };

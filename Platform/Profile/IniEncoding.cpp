@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 
 #include <QSet>
+#include <QString>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -65,36 +66,106 @@ std::optional<QByteArray> wholeUtf8(QByteArrayView body) {
     return text;
 }
 
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+// What a file without a byte-order mark is, told by its section headers:
+// the first "[" that starts a header line, in Windows-932 or in UTF-16 of
+// either byte order, where every ASCII character has a NUL byte beside it.
+enum class Unmarked { Cp932, Utf16LE, Utf16BE, Unknown };
+
+// A header line can be this long and still tell the encoding.
+constexpr qsizetype headerReach = 4096;
+
+bool windows932HeaderAt(QByteArrayView file, qsizetype open) {
+    qsizetype from = open;
+    while (from > 0 && isBlankByte(file[from - 1]))
+        --from;
+    if (from > 0 && !isLineEnd(file[from - 1])) return false;
+    for (qsizetype i = open + 1; i < file.size() && i < open + headerReach; ++i) {
+        if (file[i] == '\0' || isLineEnd(file[i])) return false;
+        if (file[i] == ']') return true;
+    }
+    return false;
+}
+
+// `open` is the "[" byte of a unit that starts at `unit`; `ascii` is where an
+// ASCII character is in a unit (0: little-endian, 1: big-endian).
+bool utf16HeaderAt(QByteArrayView file, qsizetype unit, int ascii) {
+    const auto asciiAt = [&](qsizetype at) -> char { // the unit's character when ASCII, else 1
+        if (at < 0 || at + 1 >= file.size() || file[at + 1 - ascii] != '\0') return 1;
+        return file[at + ascii];
+    };
+    qsizetype from = unit;
+    while (from >= 2 && isBlankByte(asciiAt(from - 2)))
+        from -= 2;
+    if (from > 0 && !isLineEnd(asciiAt(from - 2))) return false;
+    for (qsizetype at = unit + 2; at + 1 < file.size() && at < unit + headerReach; at += 2) {
+        const char c = asciiAt(at);
+        if (isLineEnd(c)) return false;
+        if (c == ']') return true;
+    }
+    return false;
+}
+
+Unmarked unmarked(QByteArrayView file) {
+    // NUL bytes have no place in Windows-932 text: without one, nothing to tell.
+    if (!file.contains('\0')) return Unmarked::Cp932;
+    for (qsizetype open = file.indexOf('['); open >= 0; open = file.indexOf('[', open + 1)) {
+        if (windows932HeaderAt(file, open)) return Unmarked::Cp932;
+        if (open % 2 == 0 && utf16HeaderAt(file, open, 0)) return Unmarked::Utf16LE;
+        if (open % 2 == 1 && utf16HeaderAt(file, open - 1, 1)) return Unmarked::Utf16BE;
+    }
+    return Unmarked::Unknown;
+}
+
 } // namespace
 
 void IniEncoding::clear() {
     kind_ = Cp932;
+    mark_ = true;
     oddByte_.clear();
     kept_.clear();
 }
 
-QByteArray IniEncoding::load(const QByteArray& file) {
+std::optional<QByteArray> IniEncoding::load(const QByteArray& file) {
     clear();
     if (file.startsWith(utf16LEMark) || file.startsWith(utf16BEMark)) {
         kind_ = file.startsWith(utf16LEMark) ? Utf16LE : Utf16BE;
-        QByteArrayView body = QByteArrayView(file).sliced(utf16LEMark.size());
-        if (body.size() % 2) {
-            oddByte_ = body.last(1).toByteArray();
-            body.chop(1);
-        }
-        // Unit by unit, so that a lone surrogate stays what it is.
-        QString units(body.size() / 2, Qt::Uninitialized);
-        if (kind_ == Utf16LE)
-            qFromLittleEndian<char16_t>(body.data(), units.size(), units.data());
-        else
-            qFromBigEndian<char16_t>(body.data(), units.size(), units.data());
-        return Cp932::encodeCarrying(units);
+        return loadUtf16(QByteArrayView(file).sliced(utf16LEMark.size()));
     }
     if (file.startsWith(utf8Mark)) {
         kind_ = Utf8;
         return loadUtf8(QByteArrayView(file).sliced(utf8Mark.size()));
     }
-    return file;
+    switch (const Unmarked told = unmarked(file)) {
+    case Unmarked::Cp932:
+        return file;
+    case Unmarked::Utf16LE:
+    case Unmarked::Utf16BE:
+        // Written back as it came: without a mark.
+        kind_ = told == Unmarked::Utf16LE ? Utf16LE : Utf16BE;
+        mark_ = false;
+        return loadUtf16(file);
+    case Unmarked::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+QByteArray IniEncoding::loadUtf16(QByteArrayView body) {
+    if (body.size() % 2) {
+        oddByte_ = body.last(1).toByteArray();
+        body.chop(1);
+    }
+    // Unit by unit, so that a lone surrogate stays what it is.
+    QString units(body.size() / 2, Qt::Uninitialized);
+    if (kind_ == Utf16LE)
+        qFromLittleEndian<char16_t>(body.data(), units.size(), units.data());
+    else
+        qFromBigEndian<char16_t>(body.data(), units.size(), units.data());
+    return Cp932::encodeCarrying(units);
 }
 
 QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
@@ -123,45 +194,112 @@ QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
     return text;
 }
 
-QByteArray IniEncoding::save(const QByteArray& text) {
-    switch (kind_) {
+namespace {
+
+// The size of the pieces a save converts and writes: larger ones gain little.
+constexpr qsizetype piece = 1 << 16;
+
+} // namespace
+
+IniEncoding::Saver::Saver(IniEncoding& encoding, std::function<int(QByteArrayView)> out)
+    : encoding_(encoding), out_(std::move(out)) {
+    switch (encoding_.kind_) {
     case Cp932:
-        return text;
+        break;
     case Utf8:
-        return utf8Mark + saveUtf8(text);
+        write(utf8Mark);
+        break;
     case Utf16LE:
-    case Utf16BE: {
-        const QString units = Cp932::decode(text);
-        QByteArray out = kind_ == Utf16LE ? utf16LEMark : utf16BEMark;
-        const qsizetype from = out.size();
-        out.resize(from + units.size() * 2);
-        if (kind_ == Utf16LE)
-            qToLittleEndian<char16_t>(units.utf16(), units.size(), out.data() + from);
-        else
-            qToBigEndian<char16_t>(units.utf16(), units.size(), out.data() + from);
-        return out + oddByte_;
+        if (encoding_.mark_) write(utf16LEMark);
+        break;
+    case Utf16BE:
+        if (encoding_.mark_) write(utf16BEMark);
+        break;
     }
-    }
-    return text;
 }
 
-QByteArray IniEncoding::saveUtf8(const QByteArray& text) {
-    if (kept_.isEmpty()) return Cp932::decode(text).toUtf8();
+bool IniEncoding::Saver::add(QByteArrayView text) {
+    while (!why_ && !text.isEmpty()) {
+        if (buffer_.isEmpty() && text.size() >= piece && encoding_.kind_ == Cp932) {
+            write(text); // as it is: a large piece at once
+            break;
+        }
+        const QByteArrayView part = text.first(std::min(text.size(), piece));
+        text = text.sliced(part.size());
+        if (const qsizetype end = part.lastIndexOf('\n'), cr = part.lastIndexOf('\r');
+            std::max(end, cr) >= 0)
+            linesEnd_ = buffer_.size() + std::max(end, cr) + 1;
+        buffer_ += part;
+        if (buffer_.size() < piece) continue;
+        // Windows-932 passes as it is; the other encodings take whole lines,
+        // which never end inside a character.
+        const qsizetype upTo = encoding_.kind_ == Cp932 ? buffer_.size() : linesEnd_;
+        if (upTo == 0) continue; // one long line
+        convert(QByteArrayView(buffer_).first(upTo));
+        buffer_.remove(0, upTo);
+        linesEnd_ = 0;
+    }
+    return !why_;
+}
+
+int IniEncoding::Saver::finish() {
+    if (!why_ && !buffer_.isEmpty()) convert(buffer_);
+    buffer_.clear();
+    if (encoding_.kind_ == Utf16LE || encoding_.kind_ == Utf16BE) write(encoding_.oddByte_);
     // Lines kept as their bytes are those still there unchanged.
-    const QSet<QByteArray> kept = std::exchange(kept_, {});
+    if (!why_ && encoding_.kind_ == Utf8) encoding_.kept_ = std::move(stillKept_);
+    return why_;
+}
+
+void IniEncoding::Saver::write(QByteArrayView bytes) {
+    if (!why_ && !bytes.isEmpty()) why_ = out_(bytes);
+}
+
+void IniEncoding::Saver::convert(QByteArrayView text) {
+    switch (encoding_.kind_) {
+    case Cp932:
+        write(text);
+        return;
+    case Utf8:
+        if (encoding_.kept_.isEmpty()) {
+            const QString units = Cp932::decode(text.toByteArray());
+            write(units.toUtf8());
+            if (sameText_ && Cp932::encodeCarrying(units) != text) sameText_ = false;
+        } else {
+            writeUtf8Lines(text);
+        }
+        return;
+    case Utf16LE:
+    case Utf16BE: {
+        const QString units = Cp932::decode(text.toByteArray());
+        QByteArray out(units.size() * 2, Qt::Uninitialized);
+        if (encoding_.kind_ == Utf16LE)
+            qToLittleEndian<char16_t>(units.utf16(), units.size(), out.data());
+        else
+            qToBigEndian<char16_t>(units.utf16(), units.size(), out.data());
+        write(out);
+        if (sameText_ && Cp932::encodeCarrying(units) != text) sameText_ = false;
+        return;
+    }
+    }
+}
+
+void IniEncoding::Saver::writeUtf8Lines(QByteArrayView text) {
     QByteArray out;
     out.reserve(text.size() * 3 / 2);
     forEachLine(
         text,
         [&](QByteArrayView line) {
             const QByteArray key = line.toByteArray();
-            if (kept.contains(key)) {
+            if (encoding_.kept_.contains(key)) {
                 out += key;
-                kept_.insert(key);
+                stillKept_.insert(key);
             } else {
-                out += Cp932::decode(key).toUtf8();
+                const QString units = Cp932::decode(key);
+                out += units.toUtf8();
+                if (sameText_ && Cp932::encodeCarrying(units) != key) sameText_ = false;
             }
         },
         [&](char end) { out += end; });
-    return out;
+    write(out);
 }

@@ -45,6 +45,11 @@ struct TIniFile::Impl {
             state = State::Unreadable;
             problem = Problem::OthersFile;
             logUnread();
+        } else if (!now.exists && FileAccess::LinkLoop(path)) {
+            // No save could get past it either: said now.
+            state = State::Unreadable;
+            problem = ELOOP;
+            logUnread();
         } else if (!now.exists) {
             state = State::Absent;
         } else if (!now.regular) {
@@ -67,7 +72,17 @@ struct TIniFile::Impl {
             return;
         }
         stamp = file.stamp;
-        document.load(encoding.load(*file.bytes));
+        std::optional<QByteArray> text = encoding.load(*file.bytes);
+        file.bytes.reset(); // what is kept is the text
+        if (!text) {
+            // Never written over in some other encoding than its own.
+            encoding.clear();
+            state = State::Unreadable;
+            problem = Problem::UnknownEncoding;
+            logUnread();
+            return;
+        }
+        document.load(*text);
         state = State::Loaded;
     }
 
@@ -98,7 +113,7 @@ struct TIniFile::Impl {
     void refuseUnreadFile() {
         if (state != State::Unreadable) return;
         const bool never = problem == Problem::TooLarge || problem == Problem::OthersFile ||
-                           problem == EISDIR || problem == Problem::NotAFile;
+                           problem == EISDIR || problem == Problem::NotAFile || problem == ELOOP;
         if (overwriteAllowed && !never) return;
         const EIniWriteError error = writeError(never ? problem : Problem::Unread);
         dropPending();
@@ -110,11 +125,24 @@ struct TIniFile::Impl {
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
         const bool agreed = state == State::Unreadable && overwriteAllowed;
-        const QByteArray text = document.bytes();
-        const QByteArray bytes = encoding.save(text);
-        // Never a file that the next start would refuse.
-        const int why = bytes.size() > MaxFileSize ? int(Problem::SaveTooLarge)
-                                                   : ReplaceFile(path, bytes, agreed);
+        // Converted and written piece by piece: a save needs no more memory
+        // than the load of the same file did.
+        bool sameText = true;
+        const int why = ReplaceFile(
+            path,
+            [this, &sameText](const ByteSink& write) {
+                qsizetype size = 0;
+                IniEncoding::Saver saver(encoding, [&](QByteArrayView bytes) {
+                    size += bytes.size();
+                    // Never a file that the next start would refuse.
+                    return size > MaxFileSize ? int(Problem::SaveTooLarge) : write(bytes);
+                });
+                document.write([&saver](QByteArrayView text) { return saver.add(text); });
+                const int end = saver.finish();
+                sameText = saver.sameText();
+                return end;
+            },
+            agreed);
         if (why) {
             dropPending();
             throw writeError(why);
@@ -124,10 +152,12 @@ struct TIniFile::Impl {
         state = stamp.exists ? State::Loaded : State::Unknown;
         // A Unicode file holds text: bytes that form none went as U+FFFD, and
         // a character written in another of its Windows-932 codes reads back
-        // in the usual one. What is kept is what the file now says.
-        if (encoding.unicode()) {
-            const QByteArray reread = encoding.load(bytes);
-            if (reread != text) document.load(reread);
+        // in the usual one. What is kept is what the file now says, read
+        // again at the next look.
+        if (!sameText) {
+            encoding.clear();
+            document.clear();
+            state = State::Unknown;
         }
     }
 };

@@ -8,8 +8,10 @@
 // A profile file: INI text in Windows-932, read and written by the rules of
 // the Windows profile API on raw bytes. A file that begins with a UTF-16 (LE
 // or BE) or a UTF-8 byte-order mark is read in that encoding and written back
-// in it, mark included (IniEncoding); its texts then carry the characters
-// Windows-932 cannot hold (Cp932::encodeCarrying).
+// in it, mark included (IniEncoding); so is UTF-16 without a mark, told by
+// its first section header, and written back without one. Their texts carry
+// the characters Windows-932 cannot hold (Cp932::encodeCarrying). A file
+// whose encoding cannot be told reads as one that could not be read.
 //
 // Reading: sections and keys match ignoring ASCII letter case only (the second
 // byte of a double-byte character is never folded); the first of duplicate
@@ -32,8 +34,8 @@
 // when that was the user's own (a new file stays 0600). Symbolic links are
 // followed and kept; a link to a file that does not exist yet creates it. A
 // failed save raises EIniWriteError and leaves the file on disk as it was;
-// so does a save that would be larger than MaxFileSize, before anything is
-// written.
+// so does a save that would be larger than MaxFileSize (its temporary file
+// goes once it passes that size).
 //
 // Files and links of other users (root aside) are never followed, read or
 // written. A file that could not be read, or is larger than MaxFileSize,
@@ -67,7 +69,8 @@ public:
     // (bench/settings_memory.cpp, 16 to 60 MiB): its size for blank lines and
     // comments, 1.4 to 1.8 times for one key again and again or the program's
     // lists, 2.5 to 2.8 times for a section header per line, and 3.3 to 3.5
-    // times for nothing but short keys in a section that is looked up.
+    // times for nothing but short keys in a section that is looked up. A save
+    // takes no more than the load did: it converts and writes a piece at a time.
     static constexpr qsizetype MaxFileSize = qsizetype(64) << 20;
 
     explicit TIniFile(const AnsiString& fileName);

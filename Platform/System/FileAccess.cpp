@@ -23,6 +23,8 @@ QString Reason(int problem, bool reading, qsizetype sizeLimit) {
     case SaveTooLarge:
         return QStringLiteral("保存すると %1 MiB を超え、次の起動で読み込めなくなります")
             .arg(sizeLimit >> 20);
+    case UnknownEncoding:
+        return QStringLiteral("文字コードがわかりません");
     case FolderNotWritable:
         return QStringLiteral("フォルダーに書き込む権限がありません");
     case EACCES:
@@ -90,6 +92,12 @@ Stamp StampOf(const PathBytes& path) {
     struct stat st;
     if (path.isEmpty() || path.contains('\0') || ::stat(path.constData(), &st) != 0) return {};
     return stampOf(st);
+}
+
+bool LinkLoop(const PathBytes& path) {
+    struct stat st;
+    return !path.isEmpty() && !path.contains('\0') && ::stat(path.constData(), &st) != 0 &&
+           errno == ELOOP;
 }
 
 bool OwnedByOthers(const PathBytes& path) {

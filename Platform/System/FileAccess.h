@@ -20,6 +20,7 @@ enum Problem : int {
     NotAFile = -5,
     FolderNotWritable = -6, // no new file may be made in the folder
     SaveTooLarge = -7,      // what would be written is larger than what is read
+    UnknownEncoding = -8,   // a settings file whose encoding cannot be told
 };
 // The problem in the user's words; `sizeLimit` is the limit TooLarge refers to.
 QString Reason(int problem, bool reading, qsizetype sizeLimit);
@@ -34,6 +35,9 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 Stamp StampOf(const PathBytes& path);
+
+// Links at `path` that lead round in a loop (or too far to follow).
+bool LinkLoop(const PathBytes& path);
 
 // The user's own, or root's.
 bool TrustedOwner(unsigned uid);

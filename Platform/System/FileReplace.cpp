@@ -51,7 +51,7 @@ int checkTarget(const PathBytes& target, bool evenUnwritable, struct stat& st, b
     return 0;
 }
 
-int writeAll(int fd, const QByteArray& bytes) {
+int writeAll(int fd, QByteArrayView bytes) {
     const char* p = bytes.constData();
     qsizetype n = bytes.size();
     while (n > 0) {
@@ -67,8 +67,14 @@ int writeAll(int fd, const QByteArray& bytes) {
 // Fills the temporary file and closes it. The data goes in and to disk
 // before the file takes the old file's mode (never wider than it was, and
 // only from the user's own file).
-int fillTemporary(int fd, const QByteArray& bytes, const struct stat* old) {
-    int why = writeAll(fd, bytes);
+int fillTemporary(int fd, const FileContents& contents, const struct stat* old) {
+    int why;
+    try {
+        why = contents([fd](QByteArrayView piece) { return writeAll(fd, piece); });
+    } catch (...) { // out of memory while the bytes are made
+        ::close(fd);
+        throw;
+    }
     if (!why && ::fsync(fd) != 0) why = errno;
     if (!why && old && old->st_uid == ::geteuid() && ::fchmod(fd, old->st_mode & 0777) != 0)
         why = errno;
@@ -112,6 +118,11 @@ void removeStaleTemporaries(const PathBytes& folder, const PathBytes& base) {
 } // namespace
 
 int ReplaceFile(const PathBytes& path, const QByteArray& bytes, bool evenUnwritable) {
+    return ReplaceFile(
+        path, [&bytes](const ByteSink& write) { return write(bytes); }, evenUnwritable);
+}
+
+int ReplaceFile(const PathBytes& path, const FileContents& contents, bool evenUnwritable) {
     if (path.isEmpty() || path.contains('\0')) return ENOENT;
     if (path.endsWith('/')) return EISDIR;
     PathBytes target;
@@ -128,7 +139,13 @@ int ReplaceFile(const PathBytes& path, const QByteArray& bytes, bool evenUnwrita
     if (fd < 0 && (errno == EACCES || errno == EPERM)) return FolderNotWritable;
     if (fd < 0) return errno == ENOENT && target != path ? LinkFolder : errno;
 
-    int why = fillTemporary(fd, bytes, existed ? &old : nullptr);
+    int why;
+    try {
+        why = fillTemporary(fd, contents, existed ? &old : nullptr);
+    } catch (...) {
+        ::unlink(temp.constData());
+        throw;
+    }
     if (!why && ::rename(temp.constData(), target.constData()) != 0) why = errno;
     if (why) {
         ::unlink(temp.constData());

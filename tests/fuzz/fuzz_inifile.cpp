@@ -2,8 +2,9 @@
 // TIniGT. Besides not crashing or hanging, it checks that:
 // - a write either succeeds or is refused for a reason (a line break in any
 //   name or value, "=" or a leading "[" in a key, a section ending inside a
-//   double-byte character), and a refused write
-//   leaves the file byte for byte;
+//   double-byte character, a file that could not be read, such as one whose
+//   encoding cannot be told), and a refused write leaves the file byte for
+//   byte;
 // - what is written reads back, exactly under the corner fences and
 //   wherever the fence keeps the text's ends otherwise;
 // - a write changes no other entry;
@@ -212,10 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QByteArray s = in.text(), k = in.text(), v = in.text();
             const std::vector<QByteArray> before = readProbes();
             const QByteArray file = readAll(path);
+            const bool unread = !ini.ReadProblem().isEmpty();
             try {
                 ini.WriteString(s, k, v);
             } catch (const Exception&) {
-                check(refusable(s, k, v), "a sound write was refused");
+                check(unread || refusable(s, k, v), "a sound write was refused");
                 check(readAll(path) == file, "a refused write changed the file");
                 check(readProbes() == before, "a refused write changed an entry");
                 break;
@@ -231,10 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: { // write an integer
             const QByteArray s = in.text(), k = in.text();
             const int value = int(uint32_t(in.byte()) << 24 | uint32_t(in.byte()) << 8 | in.byte());
+            const bool unread = !ini.ReadProblem().isEmpty();
             try {
                 ini.WriteInteger(s, k, value);
             } catch (const Exception&) {
-                check(refusable(s, k, {}), "a sound integer write was refused");
+                check(unread || refusable(s, k, {}), "a sound integer write was refused");
                 break;
             }
             check(ini.ReadInteger(s, k, value ^ 1) == value, "an integer reads back otherwise");
@@ -249,10 +252,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bool refusedItem = false;
             for (int i = 0; i < items.Count(); ++i)
                 refusedItem |= hasBreak(items.Get(i));
+            const bool unread = !ini.ReadProblem().isEmpty();
             try {
                 ini.WriteStrings(s, name, items);
             } catch (const Exception&) {
-                check(refusedItem || refusable(s, name + ".Count", {}), "a sound list was refused");
+                check(unread || refusedItem || refusable(s, name + ".Count", {}),
+                      "a sound list was refused");
                 check(readProbes() == before, "a refused list changed an entry");
                 break;
             }
@@ -279,7 +284,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 6:
             if (depth > 0) --depth;
-            ini.EndUpdate();
+            {
+                const bool unread = !ini.ReadProblem().isEmpty();
+                const QByteArray file = readAll(path);
+                try {
+                    ini.EndUpdate();
+                } catch (const Exception&) {
+                    check(unread, "a sound group was refused");
+                    check(readAll(path) == file, "a refused group changed the file");
+                }
+            }
             break;
         case 7:
             ini.CancelUpdate();

@@ -567,6 +567,7 @@ private slots:
         row("disk full", "ディスクの空きがありません");
         row("read-only file system", "読み取り専用の場所です");
         row("link into a missing folder", "リンク先のフォルダーがありません");
+        row("a link loop", "リンクが循環しています", "リンクが循環しています");
         row("another user's file", "他のユーザーのファイルかリンクです",
             "他のユーザーのファイルかリンクです");
         row("another user's link", "他のユーザーのファイルかリンクです",
@@ -623,6 +624,9 @@ private slots:
             mounted = true;
             QDir().mkdir(here.filePath("fs"));
             path = here.filePath("fs/Pirum.ini");
+        } else if (kind == "a link loop") {
+            QVERIFY(QFile::link(here.filePath("loop.ini"), path));
+            QVERIFY(QFile::link(path, here.filePath("loop.ini")));
         } else if (kind == "link into a missing folder") {
             QVERIFY(QFile::link(here.filePath("gone/real.ini"), path));
         } else if (kind == "another user's file") {

@@ -31,14 +31,16 @@ const char* const userFile = "; 懸賞メモ。メモ帳で保存\r\n"
                              "Etc.0=メモ";
 
 struct Encoding {
+    const char* name;
     const char* iconvName;
     QByteArray mark;
 };
 
+// A file in UTF-16 without a mark is told by its section headers.
 const Encoding encodings[] = {
-    {"UTF-16LE", "\xFF\xFE"},
-    {"UTF-16BE", "\xFE\xFF"},
-    {"UTF-8", "\xEF\xBB\xBF"},
+    {"UTF-16LE", "UTF-16LE", "\xFF\xFE"},        {"UTF-16BE", "UTF-16BE", "\xFE\xFF"},
+    {"UTF-8", "UTF-8", "\xEF\xBB\xBF"},          {"UTF-16LE without a mark", "UTF-16LE", ""},
+    {"UTF-16BE without a mark", "UTF-16BE", ""},
 };
 
 QByteArray inEncoding(const Encoding& e, const QString& text) {
@@ -72,8 +74,8 @@ private slots:
         QTest::addColumn<QString>("value"); // written
         QTest::addColumn<QString>("after"); // the file afterwards, by hand
         const QString file = u(userFile);
-        for (int e = 0; e < 3; ++e) {
-            const char* name = encodings[e].iconvName;
+        for (int e = 0; e < int(std::size(encodings)); ++e) {
+            const char* name = encodings[e].name;
             QTest::addRow("%s: a value Windows-932 can hold", name)
                 << e << u("Etc") << u("Etc.0") << u("メモ２")
                 << QString(file).replace(u("Etc.0=メモ"), u("Etc.0=メモ２"));
@@ -229,6 +231,81 @@ private slots:
                 QCOMPARE(ini.ReadString("a", key, {}), fresh.ReadString("a", key, {}));
             QCOMPARE(ini.ReadString("a", "n", {}), cp932(necText));
         }
+    }
+
+    // Without a mark, a file is told by its first section header: UTF-16
+    // where its ASCII characters have NUL bytes beside them (written back
+    // without a mark), else Windows-932, NUL bytes in a value or before the
+    // header or not.
+    void unmarkedFileIsToldByItsHeader_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("unicode");
+        QTest::addColumn<QString>("value");    // of [a] k
+        QTest::addColumn<QByteArray>("after"); // once [a] n=値 is written
+        QTest::newRow("UTF-16LE after a comment")
+            << iconvTo("UTF-16LE", u("; メモ\r\n[a]\r\nk=𠮷\r\n")) << true << u("𠮷")
+            << iconvTo("UTF-16LE", u("; メモ\r\n[a]\r\nk=𠮷\r\nn=値\r\n"));
+        QTest::newRow("UTF-16BE with blanks before the header, no last line end")
+            << iconvTo("UTF-16BE", u(" \t[a]\nk=x")) << true << u("x")
+            << iconvTo("UTF-16BE", u(" \t[a]\nk=x\nn=値\n"));
+        QTest::newRow("UTF-16LE with a Japanese section first")
+            << iconvTo("UTF-16LE", u("[名前]\r\nj=1\r\n[a]\r\nk=y\r\n")) << true << u("y")
+            << iconvTo("UTF-16LE", u("[名前]\r\nj=1\r\n[a]\r\nk=y\r\nn=値\r\n"));
+        const QByteArray nulValue = cp932(u("[a]\r\nk=山田")) + QByteArray("\0x\r\n", 4);
+        QTest::newRow("Windows-932 with a NUL in a value")
+            << nulValue << false << u("山田") << nulValue + cp932(u("n=値\r\n"));
+        const QByteArray nulsFirst = QByteArray("\0\0\r\n[a]\r\nk=1\r\n", 14);
+        QTest::newRow("Windows-932 after NUL bytes")
+            << nulsFirst << false << u("1") << nulsFirst + cp932(u("n=値\r\n"));
+    }
+    void unmarkedFileIsToldByItsHeader() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, unicode);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        const QString p = path("unmarked.ini");
+        writeFile(p, before);
+        TIniFile ini(pathBytes(p));
+        QCOMPARE(ini.ReadProblem(), QString());
+        QCOMPARE(ini.Unicode(), unicode);
+        QCOMPARE(Cp932::decode(ini.ReadString("a", "k", {})), value);
+        ini.WriteString("a", "n", cp932(u("値")));
+        QCOMPARE(readFile(p), after);
+    }
+
+    // NUL bytes and no section header that either reading finds: said at the
+    // start, and never written over in some encoding, until the user agrees
+    // to replace the file.
+    void unmarkedFileThatCannotBeTold_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("UTF-16LE without a section")
+            << iconvTo("UTF-16LE", u("JPName.0=山田\r\nJPName.1=花子\r\n"));
+        QTest::newRow("UTF-16BE a byte out of step")
+            << "x" + iconvTo("UTF-16BE", u("[a]\r\nk=v\r\n"));
+        QTest::newRow("NUL bytes only") << QByteArray(4096, '\0');
+    }
+    void unmarkedFileThatCannotBeTold() {
+        QFETCH(QByteArray, before);
+        const QString p = path("untold.ini");
+        writeFile(p, before);
+        const ino_t inode = lstatOf(p).st_ino;
+        TIniFile ini(pathBytes(p));
+        QCOMPARE(ini.ReadProblem(), p + u(" を読み込めません: 文字コードがわかりません"));
+        QVERIFY(!ini.Unicode());
+        QCOMPARE(ini.ReadString("a", "k", "none"), QByteArray("none"));
+        try {
+            ini.WriteString("a", "k", "1");
+            QFAIL("written");
+        } catch (const EIniWriteError& e) {
+            QVERIFY(e.UnreadFile());
+            QCOMPARE(e.Reason(), u("起動時に読み込めなかったファイルです"));
+        }
+        QCOMPARE(readFile(p), before);
+        QCOMPARE(lstatOf(p).st_ino, inode);
+        // Replaced, never added to, once the user agrees.
+        ini.AllowOverwrite();
+        ini.WriteString("a", "k", "1");
+        QCOMPARE(readFile(p), QByteArray("[a]\r\nk=1\r\n"));
     }
 
     // Without a mark nothing changes: Windows-932, as ever.

@@ -2,6 +2,7 @@
 #include "Base/Isolated.h"
 #include "Base/Text.h"
 #include "Platform/Vcl/TApplication.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -63,7 +64,7 @@ private slots:
         // edge, and kanji over several pieces.
         QTest::newRow("a pair across a piece's edge")
             << QString(65535, u'a') + QStringLiteral("𠮷b")
-            << QByteArray(65535, 'a') + "\xFD\xC0\xC4\xC2\xDD\xD7"
+            << QByteArray(65535, 'a') + "\x85\xFF\xC0\xC4\xC2\xDD\xD7"
                                         "b"; // one character carried
         QTest::newRow("kanji over several pieces")
             << QString(140000, QChar(0x5C71)) << QByteArray("\x8E\x52").repeated(140000);
@@ -78,19 +79,50 @@ private slots:
 
     // A carried character holds nothing the profile rules look at: no ASCII
     // (blanks, "=", "[", "]", quotes, line ends), no lead byte that would take
-    // the next byte, no fence mark.
+    // a byte after it, no fence mark.
     void carriedCharacterIsInertToTheProfileRules() {
         for (const QString& ch : {QStringLiteral("😀"), QStringLiteral("𠮷"), QStringLiteral("한"),
                                   QString(QChar(0xD800)), QString(QChar(0x00A5))}) {
             const AnsiString carried = Cp932::encodeCarrying(ch);
             QVERIFY(!carried.isEmpty());
-            for (const char c : carried) {
-                const auto b = static_cast<unsigned char>(c);
+            for (qsizetype i = 0; i < carried.size(); ++i) {
+                const auto b = static_cast<unsigned char>(carried[i]);
                 QVERIFY2(b >= 0x80, qPrintable(ch));
-                QVERIFY2(!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)), qPrintable(ch));
                 QVERIFY2(b != 0xA2 && b != 0xA3, qPrintable(ch));
+                if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+                    // A lead byte only with its second byte inside the carried form.
+                    QVERIFY2(i + 1 < carried.size(), qPrintable(ch));
+                    QVERIFY2(static_cast<unsigned char>(carried[i + 1]) >= 0x80, qPrintable(ch));
+                    ++i;
+                }
             }
         }
+    }
+
+    // Bytes as Windows writes them are never taken for a carried character:
+    // the single bytes 0x80, 0xA0, 0xFD, 0xFE and 0xFF are characters there
+    // (U+0080, U+F8F0-U+F8F3), which iconv's CP932 does not know, and each
+    // may be followed by half-width katakana.
+    void windows932TextIsNeverReadAsCarried_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray kana = "\xC0\xC0\xC0\xC0\xC1"; // ﾀﾀﾀﾀﾁ
+        for (const char* lone : {"\xFD", "\xFE", "\xFF", "\xA0", "\x80"})
+            QTest::addRow("%02X then katakana", static_cast<unsigned char>(*lone))
+                << QByteArray(lone) + kana;
+        QTest::newRow("after a character") << QByteArray("\x88\x9F\xFD") + kana + "x";
+    }
+    void windows932TextIsNeverReadAsCarried() {
+        QFETCH(QByteArray, bytes);
+        // What iconv reads, with the one byte it does not know as U+FFFD.
+        QString expected;
+        for (qsizetype i = 0; i < bytes.size();) {
+            const int n = Cp932::isLeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+            const QByteArray utf8 = iconv(bytes.mid(i, n), "CP932", "UTF-8");
+            expected += utf8 == "<iconv failed>" ? QString(QChar(0xFFFD)) : QString::fromUtf8(utf8);
+            i += n;
+        }
+        QCOMPARE(Cp932::decode(bytes), expected);
+        QVERIFY(!sameTextIgnoringCase(bytes, Cp932::encodeCarrying(QString(QChar(1)))));
     }
 
     void invalidBytesDecodeWithoutFailing() {

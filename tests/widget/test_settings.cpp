@@ -281,6 +281,34 @@ private slots:
                  QByteArray("[Name]\r\nJPName.Count=1\r\nJPName.0=x\r\n"));
     }
 
+    // Files that cannot be read are said once at start, with why, and the
+    // rows start empty.
+    void unreadFileIsSaidAtStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("links that lead round in a loop")
+            << "loop" << QStringLiteral("リンクが循環しています");
+        QTest::newRow("NUL bytes and no section header")
+            << "nul" << QStringLiteral("文字コードがわかりません");
+    }
+    void unreadFileIsSaidAtStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "loop") {
+            QVERIFY(QFile::link(folder->file("other.ini"), ini()));
+            QVERIFY(QFile::link(ini(), folder->file("other.ini")));
+        } else {
+            writeFile(ini(), QByteArray(64, '\0'));
+        }
+        open();
+        QCOMPARE(
+            folder->warnings,
+            QStringList(QStringLiteral("Pirum|%1 を読み込めません: %2\n履歴は空のまま始まります。"
+                                       "このファイルは、確かめずに上書きしません。")
+                            .arg(ini(), reason)));
+        QVERIFY(itemsOf(form->row(0).combo).isEmpty());
+    }
+
     void failedSaveKeepsWindowAndDataThenSucceeds() {
         // A folder where the file should be: no file to load, and no save.
         QVERIFY(QDir(folder->path()).mkdir("Pirum.ini"));
