@@ -253,7 +253,8 @@ private slots:
             << iconvTo("UTF-16LE", u("[名前]\r\nj=1\r\n[a]\r\nk=y\r\nn=値\r\n"));
         const QByteArray nulValue = cp932(u("[a]\r\nk=山田")) + QByteArray("\0x\r\n", 4);
         QTest::newRow("Windows-932 with a NUL in a value")
-            << nulValue << false << u("山田") << nulValue + cp932(u("n=値\r\n"));
+            << nulValue << false << u("山田") + QChar(0) + QChar(u'x')
+            << nulValue + cp932(u("n=値\r\n"));
         const QByteArray nulsFirst = QByteArray("\0\0\r\n[a]\r\nk=1\r\n", 14);
         QTest::newRow("Windows-932 after NUL bytes")
             << nulsFirst << false << u("1") << nulsFirst + cp932(u("n=値\r\n"));
@@ -290,7 +291,8 @@ private slots:
         writeFile(p, before);
         const ino_t inode = lstatOf(p).st_ino;
         TIniFile ini(pathBytes(p));
-        QCOMPARE(ini.ReadProblem(), p + u(" を読み込めません: 文字コードがわかりません"));
+        QCOMPARE(ini.ReadProblem(),
+                 QChar(0x2068) + p + u("\u2069 を読み込めません: 文字コードがわかりません"));
         QVERIFY(!ini.Unicode());
         QCOMPARE(ini.ReadString("a", "k", "none"), QByteArray("none"));
         try {

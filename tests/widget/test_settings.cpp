@@ -303,8 +303,9 @@ private slots:
         open();
         QCOMPARE(
             folder->warnings,
-            QStringList(QStringLiteral("Pirum|%1 を読み込めません: %2\n履歴は空のまま始まります。"
-                                       "このファイルは、確かめずに上書きしません。")
+            QStringList(QStringLiteral(
+                            "Pirum|\u2068%1\u2069 を読み込めません: %2\n履歴は空のまま始まります。"
+                            "このファイルは、確かめずに上書きしません。")
                             .arg(ini(), reason)));
         QVERIFY(itemsOf(form->row(0).combo).isEmpty());
     }
