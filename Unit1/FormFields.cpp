@@ -330,6 +330,13 @@ Reading read(const Field& f) {
     return r;
 }
 
+// A label with a word in it: "-" or "〒" between boxes names nothing.
+bool labelled(const Field& f) {
+    for (const QChar c : f.label)
+        if (c.isLetter()) return true;
+    return false;
+}
+
 // Boxes next to each other are one value in parts when the page says so:
 // the same label, no label of their own after the first, numbered names,
 // or boxes too short for the whole value.
@@ -338,7 +345,7 @@ bool splitBoxes(const QList<Field>& fields, const QList<int>& run, int shortest)
     for (qsizetype i = 0; i < run.size(); ++i) {
         const Field& f = fields[run[i]];
         if (folded(f.label) != folded(fields[run[0]].label)) sameLabel = false;
-        if (i > 0 && !f.label.trimmed().isEmpty()) unlabelled = false;
+        if (i > 0 && labelled(f)) unlabelled = false;
         if (f.maxLength < 0 || f.maxLength >= shortest) small = false;
     }
     QList<int> digits;
@@ -384,7 +391,13 @@ QList<Want> Classify(const QList<Field>& fields) {
         const Want& w = readings[i].want;
         if (w.kind == Kind::None || w.kind == Kind::Leave) continue;
         const bool radio = fields[i].type.toLower() == u"radio";
-        if (w.kind != last || runs.isEmpty() || radio) runs.append(QList<int>{});
+        // A box with a label of its own, other than the run's, starts anew:
+        // 携帯電話番号 after the three boxes of 電話番号.
+        const bool ownLabel =
+            !runs.isEmpty() && labelled(fields[i]) &&
+            folded(fields[i].label) != folded(fields[runs.back().front()].label) &&
+            !readings[i].familyOrGiven;
+        if (w.kind != last || runs.isEmpty() || radio || ownLabel) runs.append(QList<int>{});
         runs.back() << i;
         last = w.kind;
     }

@@ -4,10 +4,8 @@
 // real ones, served from this machine. Each form is filled with the
 // extension's shortcut; the page mirrors every control's value and the note
 // the fill leaves into its title.
-#include "support/ProgramSession.h"
+#include "support/BrowserSession.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QtTest>
 
 namespace {
@@ -38,14 +36,6 @@ QByteArray twoPeople(int current) {
            "\r\nName1=" + sjis("太郎") + "\r\nName2=" + sjis("花子") + "\r\n";
 }
 
-void giveTree(const QString& root) {
-    giveToSessionUser(root);
-    for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-         it.hasNext();)
-        giveToSessionUser(it.next());
-}
-
 QString fromUtf8(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -54,97 +44,7 @@ QString fromUtf8(const char* s) {
 
 class BrowserFillE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<ProgramSession> x;
-    std::unique_ptr<QTemporaryDir> web; // the forms, the extension, the browser's profile
-    std::unique_ptr<QProcess> server;
-    QString origin; // http://127.0.0.1:<port>
-    QProcess* browser = nullptr;
-    QString browserWindow;
-
-    QString hostManifest(const QString& origin_) const {
-        return QStringLiteral(R"({"name": "io.github.pirum.fill", "description": "test",
- "path": "%1", "type": "stdio", "allowed_origins": ["%2"]})")
-            .arg(x->program().file(QStringLiteral("pirum-browser-host")), origin_);
-    }
-
-    void startServer() {
-        server = std::make_unique<QProcess>();
-        server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(QStringLiteral("python3"),
-                      {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                       web->filePath("forms")});
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         server->waitForReadyRead(100);
-                         const QString said = QString::fromUtf8(server->peek(4096));
-                         static const QRegularExpression port(QStringLiteral("port (\\d+)"));
-                         const auto m = port.match(said);
-                         if (m.hasMatch())
-                             origin = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-                         return !origin.isEmpty();
-                     },
-                     20000),
-                 "the page server did not start");
-    }
-
-    void startBrowser() {
-        browser = x->startAsUser(
-            "chromium", {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
-                         "--disable-gpu", "--password-store=basic",
-                         "--disable-background-networking", "--disable-component-update",
-                         "--disable-sync", "--user-data-dir=" + web->filePath("profile"),
-                         "--load-extension=" + web->filePath("extension"), "--window-position=0,0",
-                         "--window-size=900,700", origin + "/split.html"});
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         const QStringList found =
-                             x->run("xdotool", {"search", "--onlyvisible", "--name", "^form\\|"})
-                                 .split('\n', Qt::SkipEmptyParts);
-                         if (!found.isEmpty()) browserWindow = found.last();
-                         return !browserWindow.isEmpty();
-                     },
-                     60000),
-                 "the browser did not show the form");
-    }
-
-    // The title's fields: each control's value, then the note ("-" for none).
-    QStringList page() const {
-        QString t = x->run("xdotool", {"getwindowname", browserWindow}).trimmed();
-        t.remove(QRegularExpression(QStringLiteral(" - Chromium$")));
-        const QStringList f = t.split('|');
-        return f.value(0) == u"form" ? f.mid(1) : QStringList();
-    }
-
-    // Opens `file` from the server, fresh, in the browser.
-    void open(const QString& file) {
-        x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
-        x->key(browserWindow, "ctrl+l");
-        x->type(browserWindow, origin + '/' + file + "?" + QString::number(++loads_));
-        x->key(browserWindow, "Return");
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         const QStringList p = page();
-                         return !p.isEmpty() && p.last() == u"-" &&
-                                x->run("xdotool", {"getactivewindow"}).trimmed() == browserWindow;
-                     },
-                     20000),
-                 qPrintable(page().join('|')));
-        // The page has loaded and rendered its title; the address bar lets go.
-        x->key(browserWindow, "Escape");
-    }
-
-    // The shortcut, then the page once the note is there.
-    QStringList fill() {
-        x->key(browserWindow, "alt+shift+f");
-        QStringList p;
-        XSession::waitFor(
-            [&] {
-                p = page();
-                return !p.isEmpty() && p.last() != u"-";
-            },
-            20000);
-        return p;
-    }
+    std::unique_ptr<BrowserSession> x;
 
     void startPirum(int person) {
         writeFile(x->settingsPath(), twoPeople(person));
@@ -158,43 +58,18 @@ class BrowserFillE2E : public QObject {
         x->pirum = nullptr;
     }
 
-    int loads_ = 0;
-
 private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable("chromium").isEmpty())
             QSKIP("chromium is not installed");
-        ProgramSession::Options o;
-        o.windowManager = true;
-        o.sessionUser = true;
-        x = std::make_unique<ProgramSession>(o);
-        QVERIFY2(x->ok(), x->problem());
-        web = std::make_unique<QTemporaryDir>();
-        QVERIFY(web->isValid());
-        // The host beside the program, as installed.
-        const QString host =
-            QFileInfo(QStringLiteral(PIRUM_BINARY)).dir().filePath("pirum-browser-host");
-        QVERIFY(QFile::copy(host, x->program().file("pirum-browser-host")));
-        giveToSessionUser(x->program().file("pirum-browser-host"));
-        QDir().mkpath(web->filePath("forms"));
-        QDir().mkpath(web->filePath("extension"));
-        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/tests/e2e/forms").entryList(QDir::Files))
-            QVERIFY(
-                QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/forms/" + f, web->filePath("forms/" + f)));
-        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/browser").entryList(QDir::Files))
-            QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/browser/" + f, web->filePath("extension/" + f)));
-        QDir().mkpath(web->filePath("profile/NativeMessagingHosts"));
-        writeFile(web->filePath("profile/NativeMessagingHosts/io.github.pirum.fill.json"),
-                  hostManifest("chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/").toUtf8());
-        giveTree(web->path());
-        startServer();
+        x = std::make_unique<BrowserSession>();
+        QVERIFY2(x->ready(), x->setUpProblem());
         startPirum(1);
-        startBrowser();
+        QVERIFY2(x->startBrowser("split.html"), "the browser did not show the form");
     }
     void cleanupTestCase() {
-        if (browser) browser->kill();
         endPirum();
-        if (server) server->kill();
+        x.reset();
     }
 
     void forms_data() {
@@ -284,16 +159,16 @@ private slots:
             startPirum(person);
             current_ = person;
         }
-        open(file);
-        const QStringList p = fill();
+        QVERIFY2(x->open(file), qPrintable(x->page().join('|')));
+        const QStringList p = x->fill();
         QCOMPARE(p.join('|'), values.join('|'));
     }
 
     // Without Pirum the page says so and keeps every field as it was.
     void notRunning() {
         endPirum();
-        open("split.html");
-        const QStringList p = fill();
+        QVERIFY(x->open("split.html"));
+        const QStringList p = x->fill();
         QVERIFY2(p.last().contains(fromUtf8("Pirum が起動していません")), qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
         startPirum(1);
@@ -303,14 +178,10 @@ private slots:
     // A host manifest that names another extension: the browser refuses the
     // host, and nothing is filled.
     void refusedHost() {
-        const QString manifest =
-            web->filePath("profile/NativeMessagingHosts/io.github.pirum.fill.json");
-        const QByteArray ours = readFile(manifest);
-        writeFile(manifest,
-                  hostManifest("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/").toUtf8());
-        open("split.html");
-        const QStringList p = fill();
-        writeFile(manifest, ours);
+        x->allowHostFor("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/");
+        QVERIFY(x->open("split.html"));
+        const QStringList p = x->fill();
+        x->allowHostFor(BrowserSession::ExtensionOrigin);
         QVERIFY2(p.last().contains(fromUtf8("Pirum に接続できません")), qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
     }

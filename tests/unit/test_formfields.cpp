@@ -340,6 +340,10 @@ private slots:
         QTest::newRow("home and mobile phones")
             << QList<Field>{input("自宅電話番号", "tel"), input("携帯電話番号", "mobile")}
             << expected({"tel=03-1234-5678", "mobile=03-1234-5678"});
+        QTest::newRow("a mobile phone after the three boxes")
+            << QList<Field>{input("電話番号", "tel1", 5), input("-", "tel2", 4),
+                            input("-", "tel3", 4), input("携帯電話番号", "mobile")}
+            << expected({"tel1=03", "tel2=1234", "tel3=5678", "mobile=03-1234-5678"});
         QTest::newRow("one label, two boxes")
             << QList<Field>{input("郵便番号", "zipa"), input("郵便番号", "zipb")}
             << expected({"zipa=105", "zipb=0011"});
