@@ -6,6 +6,7 @@
 #include "Unit1/CopyFormats.h"
 #include "Unit1/EntryData.h"
 #include "Unit1/RowTable.h"
+#include "Unit1/SaveSchedule.h"
 
 #include <QFont>
 #include <QPoint>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,11 +95,14 @@ public:
 
     // The data the rows show and every save writes.
     EntryData& Data() { return data_; }
-    // A change is saved this long after the last one, by the same
-    // all-or-nothing save as the close.
+    // A change is saved at most this long after it, by the same
+    // all-or-nothing save as the close, however many changes follow.
     static constexpr int SaveDelayMsecs = 2000;
-    // Tests that need not wait at a user's pace shorten it.
-    void SetSaveDelay(int msecs) { saveTimer_.setInterval(msecs); }
+    // Tests that need not wait at a user's pace shorten it, or set the clock.
+    void SetSaveDelay(int msecs) { saveSchedule_.SetDelay(msecs); }
+    void SetSaveClock(std::shared_ptr<SaveClock> clock) {
+        saveSchedule_.SetClock(std::move(clock));
+    }
     // Whether everything changed so far is on disk.
     bool Saved() const { return savedGeneration_ == data_.Generation(); }
     void Slimbar1Click();
@@ -202,8 +207,8 @@ private:
     void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
-    // The save a short moment after the last change; a failure is said once
-    // at the row, and the next change tries again.
+    // The save a short moment after the first unsaved change; a failure is
+    // said once at the row, and the next change tries again.
     void saveInBackground();
     void showSaveFailure(int row, const QString& reason);
     // Places the window at its stored position, or as near it as keeps all
@@ -228,7 +233,7 @@ private:
     PostalCodes::Directory postalCodes_;
     EntryData data_;
     std::uint64_t savedGeneration_ = 0;
-    QTimer saveTimer_;
+    SaveSchedule saveSchedule_{[this] { saveInBackground(); }};
     int lastChangedRow_ = -1;
     bool saveFailureShown_ = false;
     // Where keepReachable put the window instead of its stored position: not
