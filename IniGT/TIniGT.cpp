@@ -204,6 +204,10 @@ void TIniGT::WriteString(const AnsiString& Section, const AnsiString& Ident,
     FIniFile->WriteString(Section, Ident, fenced(Value));
 }
 
+void TIniGT::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    FIniFile->DeleteKey(Section, Ident);
+}
+
 int TIniGT::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
     return FIniFile->ReadInteger(Section, Ident, Default);
 }

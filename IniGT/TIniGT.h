@@ -44,6 +44,8 @@ public:
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Default);
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
+    // Takes the key out of the file; nothing when it is not there.
+    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
     void ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings);

@@ -30,8 +30,8 @@ UserDialog::UserDialog(QWidget* owner, const QString& title, const QString& name
         auto* empty = new QRadioButton(QStringLiteral("空で始める(&E)"), this);
         empty->setObjectName(QStringLiteral("StartEmpty"));
         empty->setChecked(true);
-        copy_ = new QRadioButton(QStringLiteral("「%1」の内容をコピーして始める(&C)").arg(copyFrom),
-                                 this);
+        copy_ = new QRadioButton(
+            QStringLiteral("「%1」の今の値をコピーして始める(&C)").arg(copyFrom), this);
         copy_->setObjectName(QStringLiteral("StartCopy"));
         layout->addWidget(empty);
         layout->addWidget(copy_);

@@ -193,6 +193,9 @@ QByteArrayView rawValue(QByteArrayView line) {
 } // namespace
 
 QByteArrayView IniDocument::keyOf(const Line& line) const {
+    // A key taken out keeps its slot in the index under a name no key has
+    // (a key ends before its "=").
+    if (line.gone()) return "=";
     const QByteArrayView t = text(line);
     return IniRules::trimmed(t.first(equalsAt(t)));
 }
@@ -265,6 +268,18 @@ bool IniDocument::set(QByteArrayView sectionName, QByteArrayView key, QByteArray
     return true;
 }
 
+bool IniDocument::remove(QByteArrayView sectionName, QByteArrayView key) {
+    Section* section = this->section(sectionName);
+    if (!section) return false;
+    const uint32_t at = findKey(*section, key);
+    if (!at) return false;
+    Line& line = section->lines[at];
+    if (line.from & Line::Written) texts_[line.from & ~Line::Written].clear();
+    // Its place stays, empty: the index's positions hold.
+    line = Line::make(0, 0, Eol::None, Kind::Plain);
+    return true;
+}
+
 IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
     if (Section* found = section(name)) return *found;
     // A new section goes at the end of the file, and the file's last line
@@ -288,7 +303,11 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
 }
 
 void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
-    Line& before = section.lines[at - 1];
+    // The line before is the last one that is still there.
+    uint32_t previous = at - 1;
+    while (previous > 0 && section.lines[previous].gone())
+        --previous;
+    Line& before = section.lines[previous];
     if (before.lineEnd() == Eol::None)
         before.setLineEnd(newEol_); // the file's last line gains a line end
     section.lines.insert(at, line);

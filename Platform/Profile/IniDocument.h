@@ -34,6 +34,9 @@ public:
     // Gives a key its value; false when it holds that value already (blanks
     // around either aside), and then nothing changes.
     bool set(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // Takes a key's line out of the file; false when there is no such key.
+    // The section's header stays, and so does every other line.
+    bool remove(QByteArrayView section, QByteArrayView key);
 
     // The whole file as it would be written.
     QByteArray bytes() const;
@@ -49,7 +52,9 @@ private:
     // A line of a section that has been looked up, in eight bytes: where its
     // text is (in the bytes read, or a text written since), its length, line
     // end and kind. Lines that reading never reaches, in a row, are kept as
-    // one, with the line ends between them in the text.
+    // one, with the line ends between them in the text. A key line taken out
+    // stays in its place as a plain line of no text and no line end (gone),
+    // so that no position the key index holds moves.
     struct Line {
         static constexpr uint32_t Written = 0x80000000u; // `from` is an index into texts_
         uint32_t from;
@@ -62,6 +67,7 @@ private:
         void setLength(uint32_t n) { length = n & 0x0FFFFFFFu; }
         void setLineEnd(Eol e) { eol = uint32_t(e) & 3u; }
         void setKind(Kind k) { kind = uint32_t(k) & 3u; }
+        bool gone() const { return what() == Kind::Plain && length == 0 && lineEnd() == Eol::None; }
         static Line make(uint32_t from, uint32_t length, Eol e, Kind k) {
             Line line{from, 0, 0, 0};
             line.setLength(length);

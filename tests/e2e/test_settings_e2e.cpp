@@ -22,9 +22,10 @@ class SettingsE2E : public QObject {
     // Registers the sample values in their rows; true once the window has
     // taken the last (a copy of its row comes after it).
     bool enterSamples(const QString& w) {
+        // Each value registered goes first: the older one comes first here.
         for (int i = 0; i < 14; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) x->enterRow(w, i, QString::fromUtf8(v));
+            for (int k = 1; k >= 0; --k)
+                if (const char* v = SampleValues[i][k]) x->enterRow(w, i, QString::fromUtf8(v));
         return x->copyRow(w, 10) == QString::fromUtf8(SampleValues[10][0]);
     }
     // The program ends by itself, well, and leaves `saved` behind.

@@ -51,9 +51,10 @@ private slots:
             QCOMPARE(form->row(i).label->toolTip(), QString());
         }
         QCOMPARE(form->FFullWidth, 393); // set without a file as well
+        // Each value registered goes first: the older one comes first here.
         for (int i = 0; i < RowCount; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) registerValue(i, v);
+            for (int k = 1; k >= 0; --k)
+                if (const char* v = SampleValues[i][k]) registerValue(i, v);
         form->row(0).combo->SetText(QStringLiteral("typed, never registered"));
         QVERIFY(closeForm());
         QCOMPARE(readFile(ini()), sjis(SampleSettings));
@@ -139,7 +140,9 @@ private slots:
         QVERIFY(itemsOf(form->row(13).combo).isEmpty());
     }
 
-    void shortenedHistoryLeavesOldEntries() {
+    // A deleted value is gone from the file too: no entry past the count
+    // stays for someone reading the file to find.
+    void shortenedHistoryLeavesNoOldEntries() {
         writeFile(ini(), sjis("[Address]\r\nPost.Count=3\r\nPost.0=a\r\nPost.1=b\r\nPost.2=c\r\n"));
         open();
         auto* c = form->row(3).combo;
@@ -151,8 +154,9 @@ private slots:
         QCOMPARE(itemsOf(c), QStringList{"c"});
         QVERIFY(closeForm());
         const QByteArray file = readFile(ini());
-        QVERIFY(
-            file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
+        QVERIFY2(file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nAddress.Count=0\r\n"),
+                 file.constData());
+        QVERIFY(!file.contains("Post.1") && !file.contains("Post.2"));
         open();
         QCOMPARE(itemsOf(form->row(3).combo), QStringList{"c"});
     }
@@ -163,8 +167,8 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("register") << "register"
-                                  << sjis("[Name]\r\nJPName.Count=3\r\nJPName.0=a\r\n"
-                                          "JPName.1=b\r\nJPName.2=新\r\n");
+                                  << sjis("[Name]\r\nJPName.Count=3\r\nJPName.0=新\r\n"
+                                          "JPName.1=a\r\nJPName.2=b\r\n");
         QTest::newRow("pick") << "pick"
                               << QByteArray("JPName.Count=2\r\nJPName.0=b\r\nJPName.1=a\r\n");
         QTest::newRow("delete") << "delete" << QByteArray("JPName.Count=1\r\nJPName.0=a\r\n");
@@ -286,7 +290,7 @@ private slots:
         QCOMPARE(readFile(ini()), old);
         QCOMPARE(folder->errors.size(), 1);
         QVERIFY(closeForm());
-        QVERIFY(readFile(ini()).contains("JPName.1=new\r\n"));
+        QVERIFY(readFile(ini()).contains("JPName.0=new\r\nJPName.1=old\r\n"));
     }
 
     // A full history takes no more, by the button or by Enter, and says why:

@@ -215,16 +215,17 @@ private slots:
         addUser(QStringLiteral("花子"), true); // the address is what a family shares
         QCOMPARE(names(), (QStringList{"本人", "花子"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎", "太郎"}));
+        // The copy has the values shown, not the older ones.
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎"}));
         // Her own name instead of the copied one, and an older one picked.
-        combo(0)->setCurrentIndex(1);
-        emit combo(0)->activated(1);
-        form->DeleteSelected(0);
-        registerValue(0, QStringLiteral("山田花子"));
         registerValue(0, QStringLiteral("花子"));
+        registerValue(0, QStringLiteral("山田花子"));
         combo(0)->setCurrentIndex(2);
         emit combo(0)->activated(2);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田太郎", "山田花子"}));
+        form->DeleteSelected(0);
+        combo(0)->setCurrentIndex(1);
+        emit combo(0)->activated(1);
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田花子"}));
         registerValue(1, QStringLiteral("ヤマダハナコ")); // and its reading offered in なまえ
         QCOMPARE(combo(2)->Text(), QStringLiteral("やまだはなこ"));
         registerValue(3, QStringLiteral("4300933")); // the address rows filled from the code
@@ -249,16 +250,16 @@ private slots:
         form->RenameUser1->Click();
         QTest::keyClick(form->row(0).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(combo(0)->Text(), QStringLiteral("花子"));
-        QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001", "4300933"}));
+        QCOMPARE(itemsOf(combo(3)), (QStringList{"4300933", "100-0001"}));
 
         // Saved a moment later, each user's rows in their own sections.
         QTRY_VERIFY_WITH_TIMEOUT(form->Saved(), 5000);
         QVERIFY(showWindow());
         QCOMPARE(names(), (QStringList{"太郎", "花子"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田太郎", "山田花子"}));
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田花子"}));
         QCOMPARE(itemsOf(combo(1)), (QStringList{"ヤマダハナコ"}));
-        QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001", "4300933"}));
+        QCOMPARE(itemsOf(combo(3)), (QStringList{"4300933", "100-0001"}));
         form->UserClick(0);
         QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎", "太郎"}));
         QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001"}));
