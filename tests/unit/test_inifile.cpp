@@ -518,6 +518,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QFETCH(QString, readProblem);
+        if (kind.startsWith(QLatin1String("another user's")) && geteuid() != 0)
+            QSKIP("handing a file to another user needs root");
         QTemporaryDir here;
         const QByteArray folder = QFile::encodeName(here.path());
         chmod(folder.constData(), 0777);
