@@ -15,8 +15,46 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The save schedule's clock, moved on by hand: what is due runs as the
+// clock passes it, and nothing runs on its own.
+class HandClock : public SaveClock {
+public:
+    qint64 Now() const override { return now_; }
+    void WakeAt(qint64 when, std::function<void()> wake) override {
+        wakeAt_ = when;
+        wake_ = std::move(wake);
+    }
+    void Cancel() override {
+        wakeAt_.reset();
+        wake_ = {};
+    }
+    void moveTo(qint64 t) {
+        now_ = t;
+        if (wakeAt_ && *wakeAt_ <= now_) {
+            wakeAt_.reset();
+            std::exchange(wake_, {})();
+        }
+    }
+
+private:
+    qint64 now_ = 0;
+    std::optional<qint64> wakeAt_;
+    std::function<void()> wake_;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -195,6 +233,50 @@ private slots:
         }
         if (change == "move") form->move(40, 50);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains(expected), 10000);
+        QVERIFY(form->Saved());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // The save runs two seconds after the first change that is not on disk,
+    // whatever follows: steady work is saved while it goes on, and a short
+    // burst is one save. The clock is moved by hand in steps of 0.1 s; each
+    // save replaces the file, so a new inode is a save.
+    void saveRunsTwoSecondsAfterTheFirstUnsavedChange_data() {
+        QTest::addColumn<QList<int>>("changes"); // when a value is registered, in ms
+        QTest::addColumn<QList<int>>("saves");   // when the file is replaced
+        QTest::newRow("one change") << QList<int>{0} << QList<int>{2000};
+        QTest::newRow("a short burst is one save") << QList<int>{0, 300, 600} << QList<int>{2000};
+        QTest::newRow("steady work, 0.8 s apart")
+            << QList<int>{0, 800, 1600, 2400, 3200, 4000, 4800} << QList<int>{2000, 4400, 6800};
+        QTest::newRow("a change after the save waits again")
+            << QList<int>{0, 2500} << QList<int>{2000, 4500};
+    }
+    void saveRunsTwoSecondsAfterTheFirstUnsavedChange() {
+        QFETCH(QList<int>, changes);
+        QFETCH(QList<int>, saves);
+        writeFile(ini(), "; by hand\r\n[Name]\r\nJPName.Count=0\r\n");
+        open();
+        auto clock = std::make_shared<HandClock>();
+        form->SetSaveClock(clock);
+        QList<int> saved;
+        QStringList registered;
+        ino_t inode = inodeOf(ini());
+        for (int t = 0; t <= 8000; t += 100) {
+            clock->moveTo(t);
+            if (inodeOf(ini()) != inode) {
+                inode = inodeOf(ini());
+                saved << t;
+                // Everything registered before is in it.
+                const QByteArray file = readFile(ini());
+                for (const QString& v : registered)
+                    QVERIFY2(file.contains(v.toLatin1() + "\r\n"), qPrintable(v));
+            }
+            if (changes.contains(t)) {
+                registered << QStringLiteral("v%1").arg(t);
+                registerValue(0, qPrintable(registered.back()));
+            }
+        }
+        QCOMPARE(saved, saves);
         QVERIFY(form->Saved());
         QVERIFY(folder->errors.isEmpty());
     }
