@@ -16,9 +16,9 @@
 #include <QtTest>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +63,40 @@ const QByteArray ThreeUsers =
     "Name1=太郎\r\nName2=花子\r\nName3=次郎\r\n" +
     userSection(2, {{0, "山田花子"}, {6, "090-3333-4444"}, {6, "090-7777-8888"}}) +
     userSection(3, {{0, "山田次郎"}, {6, "080-5555-6666"}});
+// The lines of a list's entries at or past its count (Key.N with N >=
+// Key.Count in the same section): the file holds none once saved.
+QStringList entriesPastCount(const QByteArray& file) {
+    QStringList out;
+    QMap<QString, int> counts;
+    QStringList entries;
+    QString section;
+    auto check = [&] {
+        for (const QString& e : std::as_const(entries)) {
+            const QString key = e.section(u'=', 0, 0);
+            const QString list = key.section(u'.', 0, -2);
+            bool number = false;
+            const int index = key.section(u'.', -1).toInt(&number);
+            if (number && index >= counts.value(list, 0)) out << section + e;
+        }
+        counts.clear();
+        entries.clear();
+    };
+    for (const QByteArray& raw : file.split('\n')) {
+        const QString line = QString::fromLatin1(raw.trimmed());
+        if (line.startsWith(u'[')) {
+            check();
+            section = line;
+        } else if (line.indexOf(u'.') > 0 && line.contains(u'=')) {
+            const QString key = line.section(u'=', 0, 0);
+            if (key.endsWith(QLatin1String(".Count")))
+                counts[key.left(key.size() - 6)] = line.section(u'=', 1).toInt();
+            else
+                entries << line;
+        }
+    }
+    check();
+    return out;
+}
 } // namespace
 
 class UsersTest : public QObject, WindowFixture {
@@ -363,6 +398,11 @@ private slots:
         QVERIFY(!file.contains("090-3333-4444"));
         QVERIFY(!file.contains("090-7777-8888")); // past 次郎's one phone
         QVERIFY(file.contains(sjis("[User2]\r\nJPName.Count=1\r\nJPName.0=山田次郎\r\n")));
+        QVERIFY2(entriesPastCount(file).isEmpty(), qPrintable(entriesPastCount(file).join(u' ')));
+        QVERIFY(!file.contains("Name3="));
+        // The deleted user's section has no line left but its header.
+        const qsizetype user3 = file.indexOf("[User3]\r\n") + 9;
+        QVERIFY2(user3 < 9 || user3 == file.size() || file.at(user3) == '[', file.constData());
         form->UserClick(0);
         folder->answers = {0};
         form->DeleteUser1->Click(); // the first one: 次郎 moves into its place
@@ -377,7 +417,21 @@ private slots:
         for (const char* gone :
              {"太郎", "花子", "03-1111-2222", "03-9999-8888", "090-3333-4444", "090-7777-8888"})
             QVERIFY2(!last.contains(sjis(gone)), gone);
+        QVERIFY2(entriesPastCount(last).isEmpty(), qPrintable(entriesPastCount(last).join(u' ')));
         QVERIFY(folder->warnings.isEmpty());
+    }
+
+    // Choosing another user is a change of its own: saved with nothing else.
+    void switchAloneIsSaved() {
+        QVERIFY(openOn(ThreeUsers));
+        form->SetSaveDelay(QuickSaveMsecs);
+        form->UserClick(2);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains("[Users]\r\nCount=3\r\nCurrent=3\r\n"),
+                                 5000);
+        QVERIFY(form->Saved());
+        QVERIFY(showWindow());
+        QCOMPARE(form->Data().CurrentUser(), 2);
+        QCOMPARE(combo(0)->Text(), QStringLiteral("山田次郎"));
     }
 
     void damagedUserSections_data() {
