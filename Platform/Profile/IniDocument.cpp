@@ -289,8 +289,11 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
                           (loaded_.isEmpty() || loaded_.endsWith('\n') || loaded_.endsWith('\r'));
     if (!lastEnds) {
         Section& lastSection = split(last);
-        if (!lastSection.lines.isEmpty() && lastSection.lines.back().lineEnd() == Eol::None)
-            lastSection.lines.back().setLineEnd(newEol_);
+        qsizetype at = lastSection.lines.size() - 1;
+        while (at > 0 && lastSection.lines[at].gone())
+            --at;
+        if (at >= 0 && lastSection.lines[at].lineEnd() == Eol::None)
+            lastSection.lines[at].setLineEnd(newEol_);
     }
     const auto group = uint32_t(groups_.size());
     Section added;
