@@ -18,7 +18,8 @@
 // The first of duplicate sections or keys wins; keys before the first section
 // and in later duplicates of a section are kept but never reached. Changes
 // touch only the lines they are about: a changed value rewrites its key line,
-// a new key goes after the last key of its section, a new section at the end.
+// a new key goes after the last key of its section, a new section at the end,
+// a key taken out loses its line alone.
 // Files and lines up to 256 MiB (larger ones raise std::length_error).
 class IniDocument {
 public:
