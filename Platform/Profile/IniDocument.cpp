@@ -112,6 +112,7 @@ IniDocument::Section& IniDocument::split(uint32_t group) const {
             // little more than its bytes.
             const bool first = section.keys.add(meaning.name, size_t(section.lines.size()), nameAt);
             keepLine(section, pos, line.length, line.eol, first ? Kind::Key : Kind::LaterDuplicate);
+            section.laterDuplicates = section.laterDuplicates || !first;
             section.lastKey = uint32_t(section.lines.size() - 1); // a later duplicate still counts
         } else {
             keepLine(section, pos, line.length, line.eol, Kind::Plain);
@@ -277,6 +278,13 @@ bool IniDocument::remove(QByteArrayView sectionName, QByteArrayView key) {
     if (line.from & Line::Written) texts_[line.from & ~Line::Written].clear();
     // Its place stays, empty: the index's positions hold.
     line = Line::make(0, 0, Eol::None, Kind::Plain);
+    // A later duplicate of the key is reached from now on, as when the file
+    // is read again: it is read again (seldom: a file edited by hand).
+    if (section->laterDuplicates) {
+        const Eol eol = newEol_;
+        load(bytes());
+        newEol_ = eol;
+    }
     return true;
 }
 

@@ -87,6 +87,7 @@ private:
         NameIndex keys;                 // key lines by name
         uint32_t lastKey = 0;           // 0: none (lines[0] is the header)
         mutable uint32_t lastFound = 0; // the key line last looked up
+        bool laterDuplicates = false;   // some key comes again, unreached
     };
     struct RawLine {
         qsizetype length; // without the line end

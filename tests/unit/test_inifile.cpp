@@ -315,6 +315,9 @@ private slots:
             "[A]\r\nj=2\r\n");
         row("no such key or section", "[A]\r\nk=1\r\n", {"A", "x", out, "B", "k", out},
             "[A]\r\nk=1\r\n");
+        // As the file reads once saved: the later duplicate is the key now.
+        row("the first of two duplicates", "[A]\r\nk=1\r\nj=2\r\nk=3\r\n",
+            {"A", "k", out, "A", "j", "5", "A", "n", "6"}, "[A]\r\nj=5\r\nk=3\r\nn=6\r\n");
         row("every key of a section: its header stays", "[A]\r\nk=1\r\n[B]\r\nx=1\r\n",
             {"A", "k", out}, "[A]\r\n[B]\r\nx=1\r\n");
     }
@@ -326,7 +329,8 @@ private slots:
             for (int i = 0; i + 2 < ops.size(); i += 3) {
                 if (ops[i + 2].isNull()) {
                     ini.DeleteKey(ops[i], ops[i + 1]);
-                    QCOMPARE(ini.ReadString(ops[i], ops[i + 1], "gone"), QByteArray("gone"));
+                    if (!after.contains("\n" + ops[i + 1] + "="))
+                        QCOMPARE(ini.ReadString(ops[i], ops[i + 1], "gone"), QByteArray("gone"));
                 } else {
                     ini.WriteString(ops[i], ops[i + 1], ops[i + 2]);
                 }
@@ -342,11 +346,11 @@ private slots:
             run(ini);
             if (grouped) ini.EndUpdate();
             QCOMPARE(readFile(path_), after);
-            // What is on disk reads back the same.
+            // What is on disk reads as the live file does.
             TIniFile reread(pathBytes());
             for (int i = 0; i + 2 < ops.size(); i += 3)
-                if (ops[i + 2].isNull() && !after.contains(ops[i + 1] + "="))
-                    QCOMPARE(reread.ReadString(ops[i], ops[i + 1], "gone"), QByteArray("gone"));
+                QCOMPARE(reread.ReadString(ops[i], ops[i + 1], "gone"),
+                         ini.ReadString(ops[i], ops[i + 1], "gone"));
         }
     }
 
