@@ -205,6 +205,10 @@ void TIniGT::WriteString(const AnsiString& Section, const AnsiString& Ident,
     FIniFile->WriteString(Section, Ident, fenced(Value));
 }
 
+void TIniGT::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    FIniFile->DeleteKey(Section, Ident);
+}
+
 int TIniGT::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
     return FIniFile->ReadInteger(Section, Ident, Default);
 }
@@ -213,10 +217,6 @@ void TIniGT::WriteInteger(const AnsiString& Section, const AnsiString& Ident, in
     TIniFile::CheckEntry(Section, Ident, AnsiString());
     prepareFolder();
     FIniFile->WriteInteger(Section, Ident, Value);
-}
-
-void TIniGT::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
-    FIniFile->DeleteKey(Section, Ident);
 }
 
 void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings) {

@@ -44,9 +44,10 @@ public:
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Default);
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
+    // Takes the key out of the file; nothing when it is not there.
+    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
-    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
     void ReadStrings(const AnsiString& Section, const AnsiString& Name, TStrings& Strings);
     void WriteStrings(const AnsiString& Section, const AnsiString& Name, const TStrings& Strings);
     void ReadPosition(const AnsiString& Section, const AnsiString& Name, TControl& Control);

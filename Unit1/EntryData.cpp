@@ -106,9 +106,11 @@ void EntryData::SwitchTo(int user) {
 void EntryData::AddUser(const AnsiString& name, bool copyCurrent) {
     if (UserCount() >= MaxUsers) return;
     std::unique_ptr<User> user = newUser(name);
+    // The values shown, not the histories: another person's older values
+    // would be one pick away in this person's form.
     if (copyCurrent)
         for (int row = 0; row < RowCount; ++row)
-            user->histories[size_t(row)].Assign(History(row));
+            if (History(row).Count() > 0) user->histories[size_t(row)].Add(History(row).Get(0));
     users_.push_back(std::move(user));
     current_ = UserCount() - 1;
     usersChanged();
@@ -243,22 +245,22 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
     for (int s = 0; s < sectionCount; ++s) {
         Slot& slot = state.sections[size_t(s)];
         const User* user = s < UserCount() ? users_[size_t(s)].get() : nullptr;
-        const bool another = !user || slot.user != user->id;
         for (int row = 0; row < RowCount; ++row) {
             const TStringList none;
             const TStringList& history = user ? user->histories[size_t(row)] : none;
             const AnsiString section = sectionOf(s, row);
-            store.WriteStrings(section, Rows[row].key, history);
+            const AnsiString key(Rows[row].key);
+            // A deleted user's lists go whole, counts too.
+            if (user)
+                store.WriteStrings(section, key, history);
+            else
+                store.DeleteKey(section, key + ".Count");
+            // Entries past the count are values deleted before (or another
+            // user's): none stays in the file for someone to find there.
             int& extent = slot.extent[size_t(row)];
-            if (another) {
-                for (int i = history.Count(); i < extent; ++i)
-                    store.WriteString(section,
-                                      AnsiString(Rows[row].key) + "." + AnsiString::number(i),
-                                      AnsiString());
-                extent = history.Count();
-            } else {
-                extent = std::max(extent, history.Count());
-            }
+            for (int i = history.Count(); i < extent; ++i)
+                store.DeleteKey(section, key + "." + AnsiString::number(i));
+            extent = history.Count();
         }
         slot.user = user ? user->id : 0;
         if (s == 0 && state.usersStored) {
@@ -270,7 +272,7 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
     }
     if (state.usersStored)
         for (int u = UserCount(); u < sectionCount; ++u)
-            store.WriteString(UsersSection, nameKey(u), AnsiString());
+            store.DeleteKey(UsersSection, nameKey(u));
     // Sections of deleted users are empty now: the next save leaves them.
     state.sections.resize(size_t(state.usersStored ? UserCount() : 1));
     return state;

@@ -56,8 +56,8 @@ public:
     // Each of these is a change; OnUsersChanged hears of it after the data
     // has changed (the rows then show another user's lists).
     void SwitchTo(int user);
-    // A new last user, empty or with copies of the current user's
-    // histories; it becomes the current one.
+    // A new last user, empty or with the current user's current values
+    // (each row's entry 0, no older ones); it becomes the current one.
     void AddUser(const AnsiString& name, bool copyCurrent);
     void RenameUser(int user, const AnsiString& name);
     // The last user is never deleted.
@@ -91,9 +91,9 @@ public:
 
     // ---- The settings file ----
     // What the users' sections of the file hold: whose lists each section
-    // has, and how many entries each list has there at most. A list that
-    // another user's takes the place of is emptied to its end, so that no
-    // value of a deleted user stays behind.
+    // has, and how many entries each list has there at most. Every save
+    // takes the entries past a list's count out of the file, so that no
+    // deleted value, nor a deleted user's, stays behind.
     struct Slot {
         std::uint64_t user = 0;
         std::array<int, RowCount> extent{};

@@ -46,13 +46,11 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setFixedSize(393, 338);
     data_.WindowPosition().SetLeft(pos().x()); // until a stored one is read
     data_.WindowPosition().SetTop(pos().y());
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(SaveDelayMsecs);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
+    saveSchedule_.SetDelay(SaveDelayMsecs);
     data_.OnUsersChanged = [this] { showUser(); };
     data_.OnChanged = [this](int row) {
         lastChangedRow_ = row;
-        saveTimer_.start(); // again from now: a burst of changes is one save
+        saveSchedule_.Changed(); // a burst of changes is one save
     };
 
     // Start-up order: controls in placement order, then the non-visual
@@ -264,7 +262,7 @@ void TForm1::FormClose() {
     // leaves the file as it was and the histories in memory, and the next
     // save tries the whole of it again.
     const std::uint64_t generation = data_.Generation();
-    saveTimer_.stop();
+    saveSchedule_.Done();
     TUpdateGroup group(*IniGT1);
     std::function<bool(const QStringList&)> ask;
     if (!ending_)

@@ -8,6 +8,7 @@
 #include "Unit1/CopyFormats.h"
 #include "Unit1/EntryData.h"
 #include "Unit1/RowTable.h"
+#include "Unit1/SaveSchedule.h"
 
 #include <QFont>
 #include <QPoint>
@@ -99,11 +100,14 @@ public:
 
     // The data the rows show and every save writes.
     EntryData& Data() { return data_; }
-    // A change is saved this long after the last one, by the same
-    // all-or-nothing save as the close.
+    // A change is saved at most this long after it, by the same
+    // all-or-nothing save as the close, however many changes follow.
     static constexpr int SaveDelayMsecs = 2000;
-    // Tests that need not wait at a user's pace shorten it.
-    void SetSaveDelay(int msecs) { saveTimer_.setInterval(msecs); }
+    // Tests that need not wait at a user's pace shorten it, or set the clock.
+    void SetSaveDelay(int msecs) { saveSchedule_.SetDelay(msecs); }
+    void SetSaveClock(std::shared_ptr<SaveClock> clock) {
+        saveSchedule_.SetClock(std::move(clock));
+    }
     // Whether everything changed so far is on disk.
     bool Saved() const { return savedGeneration_ == data_.Generation(); }
     void Slimbar1Click();
@@ -213,8 +217,8 @@ private:
     void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
-    // The save a short moment after the last change; a failure is said once
-    // at the row, and the next change tries again.
+    // The save a short moment after the first unsaved change; a failure is
+    // said once at the row, and the next change tries again.
     void saveInBackground();
     // The file as another program left it, while nothing is unsaved.
     void reloadFromDisk();
@@ -245,7 +249,7 @@ private:
     PostalCodes::Directory postalCodes_;
     EntryData data_;
     std::uint64_t savedGeneration_ = 0;
-    QTimer saveTimer_;
+    SaveSchedule saveSchedule_{[this] { saveInBackground(); }};
     int lastChangedRow_ = -1;
     bool saveFailureShown_ = false;
     // What another program changes in the settings file is shown, or kept

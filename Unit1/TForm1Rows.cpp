@@ -110,7 +110,9 @@ void TForm1::EnterKey(int i, QChar& key) {
 void TForm1::addToHistory(int i, const AnsiString& bytes) {
     TComboBox* c = rows_[size_t(i)].combo;
     checkRoom(*c->Items());
-    c->Items()->Add(bytes);
+    // The newest value is the row's current one, entry 0 of the file, which
+    // a restart shows; the older ones move down.
+    c->Items()->Insert(0, bytes);
     // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
     // once what is kept, and what a copy gives.
     const QString kept = Cp932::decode(bytes);

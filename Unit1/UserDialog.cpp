@@ -32,7 +32,7 @@ UserDialog::UserDialog(QWidget* owner, const QString& title, const QString& name
         empty->setObjectName(QStringLiteral("StartEmpty"));
         empty->setChecked(true);
         copy_ = new QRadioButton(
-            QStringLiteral("「%1」の内容をコピーして始める(&C)").arg(Isolated(copyFrom)), this);
+            QStringLiteral("「%1」の今の値をコピーして始める(&C)").arg(Isolated(copyFrom)), this);
         copy_->setObjectName(QStringLiteral("StartCopy"));
         layout->addWidget(empty);
         layout->addWidget(copy_);

@@ -6,7 +6,7 @@ class QLineEdit;
 class QRadioButton;
 
 // Asks for a user's name; for a new user also whether to start empty or
-// with a copy of the current user's rows (a family shares the address).
+// with the current user's current values (a family shares the address).
 // OK takes the name only when `check` finds nothing wrong with it; what it
 // finds is said, and the dialog stays for the name to be mended.
 class UserDialog : public QDialog {

@@ -112,6 +112,7 @@ IniDocument::Section& IniDocument::split(uint32_t group) const {
             // little more than its bytes.
             const bool first = section.keys.add(meaning.name, size_t(section.lines.size()), nameAt);
             keepLine(section, pos, line.length, line.eol, first ? Kind::Key : Kind::LaterDuplicate);
+            section.laterDuplicates = section.laterDuplicates || !first;
             section.lastKey = uint32_t(section.lines.size() - 1); // a later duplicate still counts
         } else {
             keepLine(section, pos, line.length, line.eol, Kind::Plain);
@@ -193,7 +194,9 @@ QByteArrayView rawValue(QByteArrayView line) {
 } // namespace
 
 QByteArrayView IniDocument::keyOf(const Line& line) const {
-    if (line.what() != Kind::Key) return {}; // a line taken out, which the index still names
+    // A key taken out keeps its slot in the index under a name no key has
+    // (a key ends before its "=").
+    if (line.gone()) return "=";
     const QByteArrayView t = text(line);
     return IniRules::trimmed(t.first(equalsAt(t)));
 }
@@ -271,10 +274,17 @@ bool IniDocument::remove(QByteArrayView sectionName, QByteArrayView key) {
     if (!section) return false;
     const uint32_t at = findKey(*section, key);
     if (!at) return false;
-    // It stays in its place as a line of nothing, without a line end: no
-    // line that the index knows moves, and the index finds no name there.
     Line& line = section->lines[at];
-    line = newLine(QByteArray(), Eol::None, Kind::Plain, &line);
+    if (line.from & Line::Written) texts_[line.from & ~Line::Written].clear();
+    // Its place stays, empty: the index's positions hold.
+    line = Line::make(0, 0, Eol::None, Kind::Plain);
+    // A later duplicate of the key is reached from now on, as when the file
+    // is read again: it is read again (seldom: a file edited by hand).
+    if (section->laterDuplicates) {
+        const Eol eol = newEol_;
+        load(bytes());
+        newEol_ = eol;
+    }
     return true;
 }
 
@@ -287,8 +297,11 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
                           (loaded_.isEmpty() || loaded_.endsWith('\n') || loaded_.endsWith('\r'));
     if (!lastEnds) {
         Section& lastSection = split(last);
-        if (!lastSection.lines.isEmpty() && endsWithoutEol(lastSection.lines.back()))
-            lastSection.lines.back().setLineEnd(newEol_);
+        qsizetype at = lastSection.lines.size() - 1;
+        while (at > 0 && lastSection.lines[at].gone())
+            --at;
+        if (at >= 0 && lastSection.lines[at].lineEnd() == Eol::None)
+            lastSection.lines[at].setLineEnd(newEol_);
     }
     const auto group = uint32_t(groups_.size());
     Section added;
@@ -301,8 +314,13 @@ IniDocument::Section& IniDocument::sectionToWrite(QByteArrayView name) {
 }
 
 void IniDocument::insertLine(Section& section, uint32_t at, Line line) {
-    Line& before = section.lines[at - 1];
-    if (endsWithoutEol(before)) before.setLineEnd(newEol_); // the file's last line gains a line end
+    // The line before is the last one that is still there.
+    uint32_t previous = at - 1;
+    while (previous > 0 && section.lines[previous].gone())
+        --previous;
+    Line& before = section.lines[previous];
+    if (before.lineEnd() == Eol::None)
+        before.setLineEnd(newEol_); // the file's last line gains a line end
     section.lines.insert(at, line);
 }
 

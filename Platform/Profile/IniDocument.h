@@ -19,7 +19,8 @@
 // The first of duplicate sections or keys wins; keys before the first section
 // and in later duplicates of a section are kept but never reached. Changes
 // touch only the lines they are about: a changed value rewrites its key line,
-// a new key goes after the last key of its section, a new section at the end.
+// a new key goes after the last key of its section, a new section at the end,
+// a key taken out loses its line alone.
 // Files and lines up to 256 MiB (larger ones raise std::length_error).
 class IniDocument {
 public:
@@ -35,7 +36,8 @@ public:
     // Gives a key its value; false when it holds that value already (blanks
     // around either aside), and then nothing changes.
     bool set(QByteArrayView section, QByteArrayView key, QByteArrayView value);
-    // Takes a key's line out, its line end too; false when there is no such key.
+    // Takes a key's line out of the file; false when there is no such key.
+    // The section's header stays, and so does every other line.
     bool remove(QByteArrayView section, QByteArrayView key);
 
     // The whole file as it would be written.
@@ -56,7 +58,9 @@ private:
     // A line of a section that has been looked up, in eight bytes: where its
     // text is (in the bytes read, or a text written since), its length, line
     // end and kind. Lines that reading never reaches, in a row, are kept as
-    // one, with the line ends between them in the text.
+    // one, with the line ends between them in the text. A key line taken out
+    // stays in its place as a plain line of no text and no line end (gone),
+    // so that no position the key index holds moves.
     struct Line {
         static constexpr uint32_t Written = 0x80000000u; // `from` is an index into texts_
         uint32_t from;
@@ -69,6 +73,7 @@ private:
         void setLength(uint32_t n) { length = n & 0x0FFFFFFFu; }
         void setLineEnd(Eol e) { eol = uint32_t(e) & 3u; }
         void setKind(Kind k) { kind = uint32_t(k) & 3u; }
+        bool gone() const { return what() == Kind::Plain && length == 0 && lineEnd() == Eol::None; }
         static Line make(uint32_t from, uint32_t length, Eol e, Kind k) {
             Line line{from, 0, 0, 0};
             line.setLength(length);
@@ -87,6 +92,7 @@ private:
         NameIndex keys;                 // key lines by name
         uint32_t lastKey = 0;           // 0: none (lines[0] is the header)
         mutable uint32_t lastFound = 0; // the key line last looked up
+        bool laterDuplicates = false;   // some key comes again, unreached
     };
     struct RawLine {
         qsizetype length; // without the line end

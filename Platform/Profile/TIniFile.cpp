@@ -192,18 +192,18 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
     if (d->depth == 0 && d->dirty) d->save();
 }
 
+void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    if (d->depth == 0) d->sync();
+    if (d->document.remove(Section, Ident)) d->dirty = true;
+    if (d->depth == 0 && d->dirty) d->save();
+}
+
 int TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) {
     return StrToInt(ReadString(Section, Ident, AnsiString())).value_or(Default);
 }
 
 void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
     WriteString(Section, Ident, AnsiString::number(Value));
-}
-
-void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
-    if (d->depth == 0) d->sync();
-    if (d->document.remove(Section, Ident)) d->dirty = true;
-    if (d->depth == 0 && d->dirty) d->save();
 }
 
 void TIniFile::BeginUpdate() {

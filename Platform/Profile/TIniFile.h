@@ -84,11 +84,12 @@ public:
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Default);
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
+    // Takes the key's line out of the file (saved as a write is); nothing
+    // when there is no such key. Its section's header stays.
+    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
     // The stored text by the integer rule (StrToInt), or Default.
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
-    // Takes the key's line out of the file; nothing happens when there is none.
-    void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
 
     // Groups writes into one save. Between the outermost BeginUpdate and its
     // EndUpdate, writes stay in memory (reads see them) and the file on disk

@@ -3,6 +3,7 @@
 #include "support/ProgramSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
@@ -22,9 +23,10 @@ class SettingsE2E : public QObject {
     // Registers the sample values in their rows; true once the window has
     // taken the last (a copy of its row comes after it).
     bool enterSamples(const QString& w) {
+        // Each value registered goes first: the older one comes first here.
         for (int i = 0; i < 14; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) x->enterRow(w, i, QString::fromUtf8(v));
+            for (int k = 1; k >= 0; --k)
+                if (const char* v = SampleValues[i][k]) x->enterRow(w, i, QString::fromUtf8(v));
         return x->copyRow(w, 10) == QString::fromUtf8(SampleValues[10][0]);
     }
     // The program ends by itself, well, and leaves `saved` behind.
@@ -164,6 +166,28 @@ private slots:
         QVERIFY(p->waitForFinished(10000));
         QVERIFY(file().contains("[Name]\r\nJPName.Count=1\r\nJPName.0=Taro\r\n"));
         QVERIFY(file().contains("URL.Count=1\r\nURL.0=https://example.org/\r\n"));
+    }
+
+    // Steady work: a value registered every 0.8 s, never two quiet seconds,
+    // then a kill (an out-of-memory kill, a power cut) some seconds in. What
+    // was registered in the first seconds is on disk all the same.
+    void steadyWorkIsOnDiskBeforeAnyClose() {
+        QString w;
+        QProcess* p = start(&w);
+        QVERIFY(!w.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; n < 12; ++n) {
+            while (clock.elapsed() < n * 800)
+                QTest::qWait(20);
+            x->enterRow(w, 13, QStringLiteral("v%1").arg(n));
+        }
+        ::kill(pid_t(p->processId()), SIGKILL);
+        QVERIFY(p->waitForFinished(10000));
+        // The first ones were registered more than seven seconds before.
+        const QByteArray saved = file();
+        QVERIFY2(saved.contains("=v0\r\n") && saved.contains("=v1\r\n"), saved.constData());
+        QVERIFY(saved.contains("[Etc]\r\nEtc.Count="));
     }
 
     // The X server crashes under the program: it ends, but only after what

@@ -106,7 +106,68 @@ private slots:
         x->key(w, "alt+F4");
         QVERIFY(p->waitForFinished(10000));
         firstUserLinesKept();
-        QVERIFY(entriesOf(x->settings()).contains("[User2] Phone.1=090-9999-0000"));
+        // The value registered last is the current one, entry 0 ...
+        const QList<QByteArray> phones = entriesOf(x->settings());
+        QVERIFY(phones.contains("[User2] Phone.0=090-9999-0000"));
+        QVERIFY(phones.contains("[User2] Phone.1=090-3333-4444"));
+        // ... which a restart shows.
+        QVERIFY2(x->startPirum(), x->problem());
+        p = x->pirum;
+        copies("山田花子", "090-9999-0000", "hanako@example.jp");
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+    }
+
+    // A person added as a copy of another gets the values shown, not the
+    // other's histories; a value deleted is gone from the file at the next
+    // save, not only from the list.
+    void copyTakesTheShownValuesAndDeleteLeavesNoLine() {
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* p = x->pirum;
+        const QString& w = x->window;
+        x->enterRow(w, Phone, "03-5555-6666"); // 太郎's newer number; the older one stays his
+        copies("山田太郎", "03-5555-6666", "taro@example.jp");
+        inUsersMenu("a");
+        const QString dialog = x->waitForWindow("使う人の追加");
+        QVERIFY(!dialog.isEmpty());
+        x->type(dialog, "花子");
+        x->key(dialog, "Tab Down"); // to 「本人」の今の値をコピーして始める(&C)
+        x->key(dialog, "Return");
+        QVERIFY(XSession::waitFor([&] { return x->windows("使う人の追加").isEmpty(); }));
+        copies("山田太郎", "03-5555-6666", "taro@example.jp");
+        x->enterRow(w, EMail, "hanako@example.jp");
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        QList<QByteArray> entries = entriesOf(x->settings());
+        for (const char* line :
+             {"[User2] JPName.Count=1", "[User2] JPName.0=山田太郎", "[User2] Phone.Count=1",
+              "[User2] Phone.0=03-5555-6666", "[User2] E-mail.Count=2",
+              "[User2] E-mail.0=hanako@example.jp", "[User2] E-mail.1=taro@example.jp",
+              "[Phone] Phone.Count=2", "[Phone] Phone.1=03-1111-2222"})
+            QVERIFY2(entries.contains(sjis(line)), line);
+        for (const QByteArray& entry : entries)
+            QVERIFY2(!(entry.startsWith("[User2]") && entry.contains("03-1111-2222")),
+                     entry.constData());
+
+        // The e-mail shown picked from its list (Down) and deleted (削除,
+        // beside the name tag): gone from the file once saved.
+        QVERIFY2(x->startPirum(), x->problem());
+        p = x->pirum;
+        copies("山田太郎", "03-5555-6666", "hanako@example.jp");
+        x->clickBox(w, EMail);
+        x->key(w, "Down");
+        x->click(w, 57 + 288 + 15, 2 + 24 * EMail + 10);
+        QCOMPARE(x->copyRow(w, EMail), QString());
+        QVERIFY2(
+            XSession::waitFor([&] { return !x->settings().contains("hanako@example.jp"); }, 15000),
+            x->settings().constData());
+        entries = entriesOf(x->settings());
+        QVERIFY(entries.contains("[User2] E-mail.Count=1"));
+        QVERIFY(entries.contains("[User2] E-mail.0=taro@example.jp"));
+        for (const QByteArray& entry : entries)
+            QVERIFY2(!entry.startsWith("[User2] E-mail.1="), entry.constData());
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
     }
 
     // A refused name is said in front of the dialog, not below the window

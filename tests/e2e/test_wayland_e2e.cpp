@@ -9,8 +9,10 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -100,6 +102,23 @@ public:
         p->start(program, {});
         p->waitForStarted(10000);
         return p;
+    }
+
+    // The compositor dies (SIGKILL), as in a crash: its clients lose their
+    // connection. False when it could not be found.
+    bool killCompositor() {
+        const QString parent = QString::number(session_.processId());
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QByteArray stat = readFile("/proc/" + pid + "/stat");
+            // pid (comm) state ppid ...
+            const qsizetype close = stat.lastIndexOf(')');
+            if (close < 0 ||
+                stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != "mutter")
+                continue;
+            if (stat.mid(close + 2).split(' ').value(1) != parent.toLatin1()) continue;
+            return ::kill(pid.toInt(), SIGKILL) == 0;
+        }
+        return false;
     }
 
     // Presses keys as the user at the compositor's own keyboard, so that the
@@ -245,6 +264,45 @@ private slots:
         QCOMPARE(pirum->exitCode(), 0);
         const QByteArray saved = readFile(program->file("Pirum.ini"));
         // The close saved (the rows it adds), and the position lines stayed byte for byte.
+        QVERIFY2(saved.contains("KNName.Count=0"), saved.constData());
+        QVERIFY2(saved.startsWith(HandWritten.left(HandWritten.indexOf("[Name]"))),
+                 saved.constData());
+    }
+
+    // Run natively, the compositor crashes under the program: the Wayland
+    // plugin's message of the lost connection leads to the save before the
+    // end, as the X server's does.
+    void lostCompositorEndsOnlyAfterTheSave() {
+        startSession();
+        if (QTest::currentTestFailed()) return;
+        QProcessEnvironment env = session->env();
+        env.insert("QT_QPA_PLATFORM", "wayland");
+        QProcess* pirum = session->start(program->exe(), env);
+        // Holding the mark of a running copy once its socket is there (a
+        // second start before that would be a first one too) ...
+        const QString runtime = env.value("XDG_RUNTIME_DIR");
+        QVERIFY(XSession::waitFor(
+            [&] {
+                QDirIterator it(runtime, {"*.sock"}, QDir::System | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+                return it.hasNext();
+            },
+            30000));
+        // ... and running its event loop once it answers a second start.
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         QProcess* second = session->start(program->exe(), env);
+                         return second->waitForFinished(10000) &&
+                                second->exitStatus() == QProcess::NormalExit &&
+                                second->exitCode() == 0 && pirum->state() == QProcess::Running;
+                     },
+                     30000),
+                 "the program did not answer a second start");
+        QCOMPARE(readFile(program->file("Pirum.ini")), HandWritten); // nothing saved yet
+        QVERIFY(session->killCompositor());
+        QVERIFY(pirum->waitForFinished(10000));
+        const QByteArray saved = readFile(program->file("Pirum.ini"));
+        // The save a close makes (the rows it adds), the hand-written lines kept.
         QVERIFY2(saved.contains("KNName.Count=0"), saved.constData());
         QVERIFY2(saved.startsWith(HandWritten.left(HandWritten.indexOf("[Name]"))),
                  saved.constData());

@@ -7,7 +7,7 @@
 //   byte;
 // - what is written reads back, exactly under the corner fences and
 //   wherever the fence keeps the text's ends otherwise;
-// - a write changes no other entry;
+// - a write, or a key taken out, changes no other entry;
 // - outside a group, a fresh store on the same file reads what the live one
 //   reads (the kept parse never drifts from the disk).
 #include "Base/Exception.h"
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     for (int ops = 0; !in.empty() && ops < 48; ++ops) {
-        switch (in.byte() % 10) {
+        switch (in.byte() % 11) {
         case 0: { // read
             const QByteArray s = in.text(), k = in.text(), def = in.text();
             const QByteArray v = ini.ReadString(s, k, def);
@@ -305,6 +305,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 9:
             ini.SetFence(TIniGTFence(in.byte() % 4));
             break;
+        case 10: { // take a key out
+            const QByteArray s = in.text(), k = in.text();
+            const std::vector<QByteArray> before = readProbes();
+            ini.DeleteKey(s, k);
+            othersUnchanged(before, s, k);
+            probes.push_back({s, k});
+            break;
+        }
         }
     }
 

@@ -350,6 +350,68 @@ private slots:
                      ini.ReadString(changes[i], changes[i + 1], "gone"));
     }
 
+    // A key taken out leaves no line behind, and every other line as it was.
+    void removeKey_data() {
+        QTest::addColumn<QByteArray>("before");  // null: no file
+        QTest::addColumn<QByteArrayList>("ops"); // section, key, value (null: take it out), ...
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray out;
+        auto row = [](const char* name, const QByteArray& before, const QByteArrayList& ops,
+                      const QByteArray& after) { QTest::newRow(name) << before << ops << after; };
+        row("a key between others", "[A]\r\nk=1\r\nj=2\r\nl=3\r\n[B]\r\nj=9\r\n", {"A", "j", out},
+            "[A]\r\nk=1\r\nl=3\r\n[B]\r\nj=9\r\n");
+        row("letter case of the key aside", "[A]\nKey=1\nj=2\n", {"a", "KEY", out}, "[A]\nj=2\n");
+        row("the last line, without its line end", "[A]\r\nk=1\r\nj=2", {"A", "j", out},
+            "[A]\r\nk=1\r\n");
+        row("a new key after the keys taken out", "[A]\r\nk=1\r\nj=2\r\n; end\r\n[B]\r\n",
+            {"A", "j", out, "A", "k", out, "A", "n", "3"}, "[A]\r\nn=3\r\n; end\r\n[B]\r\n");
+        row("taken out and written again", "[A]\r\nk=1\r\nj=2\r\n", {"A", "k", out, "A", "k", "5"},
+            "[A]\r\nj=2\r\nk=5\r\n");
+        row("a new section after the last line taken out", "[A]\r\nk=1\r\nj=2",
+            {"A", "j", out, "B", "x", "1"}, "[A]\r\nk=1\r\n[B]\r\nx=1\r\n");
+        row("a line written since", {}, {"A", "k", "1", "A", "j", "2", "A", "k", out},
+            "[A]\r\nj=2\r\n");
+        row("no such key or section", "[A]\r\nk=1\r\n", {"A", "x", out, "B", "k", out},
+            "[A]\r\nk=1\r\n");
+        // As the file reads once saved: the later duplicate is the key now.
+        row("the first of two duplicates", "[A]\r\nk=1\r\nj=2\r\nk=3\r\n",
+            {"A", "k", out, "A", "j", "5", "A", "n", "6"}, "[A]\r\nj=5\r\nk=3\r\nn=6\r\n");
+        row("every key of a section: its header stays", "[A]\r\nk=1\r\n[B]\r\nx=1\r\n",
+            {"A", "k", out}, "[A]\r\n[B]\r\nx=1\r\n");
+    }
+    void removeKey() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArrayList, ops);
+        QFETCH(QByteArray, after);
+        auto run = [&](TIniFile& ini) {
+            for (int i = 0; i + 2 < ops.size(); i += 3) {
+                if (ops[i + 2].isNull()) {
+                    ini.DeleteKey(ops[i], ops[i + 1]);
+                    if (!after.contains("\n" + ops[i + 1] + "="))
+                        QCOMPARE(ini.ReadString(ops[i], ops[i + 1], "gone"), QByteArray("gone"));
+                } else {
+                    ini.WriteString(ops[i], ops[i + 1], ops[i + 2]);
+                }
+            }
+        };
+        for (const bool grouped : {false, true}) {
+            if (!before.isNull())
+                writeFile(path_, before);
+            else
+                QFile::remove(path_);
+            TIniFile ini(pathBytes());
+            if (grouped) ini.BeginUpdate();
+            run(ini);
+            if (grouped) ini.EndUpdate();
+            QCOMPARE(readFile(path_), after);
+            // What is on disk reads as the live file does.
+            TIniFile reread(pathBytes());
+            for (int i = 0; i + 2 < ops.size(); i += 3)
+                QCOMPARE(reread.ReadString(ops[i], ops[i + 1], "gone"),
+                         ini.ReadString(ops[i], ops[i + 1], "gone"));
+        }
+    }
+
     void readSeesOwnWritesAndOthersChanges() {
         writeFile(path_, "[A]\r\nk=1\r\n");
         TIniFile ini(pathBytes());
@@ -577,6 +639,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QFETCH(QString, readProblem);
+        if (kind.startsWith(QLatin1String("another user's")) && geteuid() != 0)
+            QSKIP("handing a file to another user needs root");
         QTemporaryDir here;
         const QByteArray folder = QFile::encodeName(here.path());
         chmod(folder.constData(), 0777);

@@ -87,21 +87,22 @@ private slots:
         QCOMPARE(chain, expected);
     }
 
-    void registerButtonAppendsNewTextOnly_data() {
+    void registerButtonPutsNewTextFirstOnly_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("new text goes last")
-            << QStringList{"A", "B"} << "C" << QStringList{"A", "B", "C"};
+        // The new value is the current one: entry 0 of the file's list.
+        QTest::newRow("new text goes first")
+            << QStringList{"A", "B"} << "C" << QStringList{"C", "A", "B"};
         QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("other case exists") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
         QTest::newRow("fullwidth other case")
             << QStringList{"ＡＢＣ"} << "ａｂｃ" << QStringList{"ＡＢＣ"};
         QTest::newRow("width differs")
-            << QStringList{"abc"} << "ａｂｃ" << QStringList{"abc", "ａｂｃ"};
+            << QStringList{"abc"} << "ａｂｃ" << QStringList{"ａｂｃ", "abc"};
         QTest::newRow("blanks are text") << QStringList{} << "  " << QStringList{"  "};
     }
-    void registerButtonAppendsNewTextOnly() {
+    void registerButtonPutsNewTextFirstOnly() {
         QFETCH(QStringList, before);
         QFETCH(QString, typed);
         QFETCH(QStringList, after);
@@ -120,7 +121,7 @@ private slots:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("new text appended") << QStringList{"A"} << "b" << QStringList{"A", "b"};
+        QTest::newRow("new text first") << QStringList{"A"} << "b" << QStringList{"b", "A"};
         QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("abc against ABC") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
         QTest::newRow("first of empty history")
@@ -189,7 +190,7 @@ private slots:
         c->showPopup();
         QTRY_VERIFY(c->view()->isVisible());
         QTest::keyClick(c->view(), Qt::Key_Return);
-        QCOMPARE(itemsOf(c), (QStringList{"A", "new"}));
+        QCOMPARE(itemsOf(c), (QStringList{"new", "A"}));
         QVERIFY(c->view()->isVisible());
         c->hidePopup();
     }
@@ -215,8 +216,8 @@ private slots:
         QTest::keyClick(c->view(), Qt::Key_Return);
         QCOMPARE(c->Items()->Count(), before + 1);
         QVERIFY(c->view()->isVisible());
-        // The new last item is shown whole, and the list has at most eight lines.
-        const QRect shown = c->view()->visualRect(c->view()->model()->index(before, 0));
+        // The new first item is shown whole, and the list has at most eight lines.
+        const QRect shown = c->view()->visualRect(c->view()->model()->index(0, 0));
         QVERIFY2(c->view()->viewport()->rect().contains(shown),
                  qPrintable(QStringLiteral("item at %1..%2, list %3 high")
                                 .arg(shown.top())
@@ -479,7 +480,7 @@ private slots:
         form->ShowCurrentValue(7);
         c->SetText(QStringLiteral("second"));
         QTest::mouseClick(form->row(7).registerButton, Qt::LeftButton);
-        QCOMPARE(itemsOf(c), (QStringList{"first", "second"}));
+        QCOMPARE(itemsOf(c), (QStringList{"second", "first"}));
         QCOMPARE(form->row(7).label->toolTip(), QStringLiteral("first"));
         QTest::mouseClick(form->row(7).label, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("second"));

@@ -15,8 +15,46 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The save schedule's clock, moved on by hand: what is due runs as the
+// clock passes it, and nothing runs on its own.
+class HandClock : public SaveClock {
+public:
+    qint64 Now() const override { return now_; }
+    void WakeAt(qint64 when, std::function<void()> wake) override {
+        wakeAt_ = when;
+        wake_ = std::move(wake);
+    }
+    void Cancel() override {
+        wakeAt_.reset();
+        wake_ = {};
+    }
+    void moveTo(qint64 t) {
+        now_ = t;
+        if (wakeAt_ && *wakeAt_ <= now_) {
+            wakeAt_.reset();
+            std::exchange(wake_, {})();
+        }
+    }
+
+private:
+    qint64 now_ = 0;
+    std::optional<qint64> wakeAt_;
+    std::function<void()> wake_;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -51,9 +89,10 @@ private slots:
             QCOMPARE(form->row(i).label->toolTip(), QString());
         }
         QCOMPARE(form->FFullWidth, 393); // set without a file as well
+        // Each value registered goes first: the older one comes first here.
         for (int i = 0; i < RowCount; ++i)
-            for (const char* v : SampleValues[i])
-                if (v) registerValue(i, v);
+            for (int k = 1; k >= 0; --k)
+                if (const char* v = SampleValues[i][k]) registerValue(i, v);
         form->row(0).combo->SetText(QStringLiteral("typed, never registered"));
         QVERIFY(closeForm());
         QCOMPARE(readFile(ini()), sjis(SampleSettings));
@@ -153,7 +192,9 @@ private slots:
         QVERIFY(itemsOf(form->row(13).combo).isEmpty());
     }
 
-    void shortenedHistoryLeavesOldEntries() {
+    // A deleted value is gone from the file too: no entry past the count
+    // stays for someone reading the file to find.
+    void shortenedHistoryLeavesNoOldEntries() {
         writeFile(ini(), sjis("[Address]\r\nPost.Count=3\r\nPost.0=a\r\nPost.1=b\r\nPost.2=c\r\n"));
         open();
         auto* c = form->row(3).combo;
@@ -165,8 +206,9 @@ private slots:
         QCOMPARE(itemsOf(c), QStringList{"c"});
         QVERIFY(closeForm());
         const QByteArray file = readFile(ini());
-        QVERIFY(
-            file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nPost.1=b\r\nPost.2=c\r\n"));
+        QVERIFY2(file.startsWith("[Address]\r\nPost.Count=1\r\nPost.0=c\r\nAddress.Count=0\r\n"),
+                 file.constData());
+        QVERIFY(!file.contains("Post.1") && !file.contains("Post.2"));
         open();
         QCOMPARE(itemsOf(form->row(3).combo), QStringList{"c"});
     }
@@ -177,8 +219,8 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("register") << "register"
-                                  << sjis("[Name]\r\nJPName.Count=3\r\nJPName.0=a\r\n"
-                                          "JPName.1=b\r\nJPName.2=新\r\n");
+                                  << sjis("[Name]\r\nJPName.Count=3\r\nJPName.0=新\r\n"
+                                          "JPName.1=a\r\nJPName.2=b\r\n");
         QTest::newRow("pick") << "pick"
                               << QByteArray("JPName.Count=2\r\nJPName.0=b\r\nJPName.1=a\r\n");
         QTest::newRow("delete") << "delete" << QByteArray("JPName.Count=1\r\nJPName.0=a\r\n");
@@ -205,6 +247,50 @@ private slots:
         }
         if (change == "move") form->move(40, 50);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains(expected), 10000);
+        QVERIFY(form->Saved());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // The save runs two seconds after the first change that is not on disk,
+    // whatever follows: steady work is saved while it goes on, and a short
+    // burst is one save. The clock is moved by hand in steps of 0.1 s; each
+    // save replaces the file, so a new inode is a save.
+    void saveRunsTwoSecondsAfterTheFirstUnsavedChange_data() {
+        QTest::addColumn<QList<int>>("changes"); // when a value is registered, in ms
+        QTest::addColumn<QList<int>>("saves");   // when the file is replaced
+        QTest::newRow("one change") << QList<int>{0} << QList<int>{2000};
+        QTest::newRow("a short burst is one save") << QList<int>{0, 300, 600} << QList<int>{2000};
+        QTest::newRow("steady work, 0.8 s apart")
+            << QList<int>{0, 800, 1600, 2400, 3200, 4000, 4800} << QList<int>{2000, 4400, 6800};
+        QTest::newRow("a change after the save waits again")
+            << QList<int>{0, 2500} << QList<int>{2000, 4500};
+    }
+    void saveRunsTwoSecondsAfterTheFirstUnsavedChange() {
+        QFETCH(QList<int>, changes);
+        QFETCH(QList<int>, saves);
+        writeFile(ini(), "; by hand\r\n[Name]\r\nJPName.Count=0\r\n");
+        open();
+        auto clock = std::make_shared<HandClock>();
+        form->SetSaveClock(clock);
+        QList<int> saved;
+        QStringList registered;
+        ino_t inode = inodeOf(ini());
+        for (int t = 0; t <= 8000; t += 100) {
+            clock->moveTo(t);
+            if (inodeOf(ini()) != inode) {
+                inode = inodeOf(ini());
+                saved << t;
+                // Everything registered before is in it.
+                const QByteArray file = readFile(ini());
+                for (const QString& v : registered)
+                    QVERIFY2(file.contains(v.toLatin1() + "\r\n"), qPrintable(v));
+            }
+            if (changes.contains(t)) {
+                registered << QStringLiteral("v%1").arg(t);
+                registerValue(0, qPrintable(registered.back()));
+            }
+        }
+        QCOMPARE(saved, saves);
         QVERIFY(form->Saved());
         QVERIFY(folder->errors.isEmpty());
     }
@@ -349,7 +435,7 @@ private slots:
         QCOMPARE(readFile(ini()), old);
         QCOMPARE(folder->errors.size(), 1);
         QVERIFY(closeForm());
-        QVERIFY(readFile(ini()).contains("JPName.1=new\r\n"));
+        QVERIFY(readFile(ini()).contains("JPName.0=new\r\nJPName.1=old\r\n"));
     }
 
     // A full history takes no more, by the button or by Enter, and says why:

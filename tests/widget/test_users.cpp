@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,6 +65,40 @@ const QByteArray ThreeUsers =
     "Name1=太郎\r\nName2=花子\r\nName3=次郎\r\n" +
     userSection(2, {{0, "山田花子"}, {6, "090-3333-4444"}, {6, "090-7777-8888"}}) +
     userSection(3, {{0, "山田次郎"}, {6, "080-5555-6666"}});
+// The lines of a list's entries at or past its count (Key.N with N >=
+// Key.Count in the same section): the file holds none once saved.
+QStringList entriesPastCount(const QByteArray& file) {
+    QStringList out;
+    QMap<QString, int> counts;
+    QStringList entries;
+    QString section;
+    auto check = [&] {
+        for (const QString& e : std::as_const(entries)) {
+            const QString key = e.section(u'=', 0, 0);
+            const QString list = key.section(u'.', 0, -2);
+            bool number = false;
+            const int index = key.section(u'.', -1).toInt(&number);
+            if (number && index >= counts.value(list, 0)) out << section + e;
+        }
+        counts.clear();
+        entries.clear();
+    };
+    for (const QByteArray& raw : file.split('\n')) {
+        const QString line = QString::fromLatin1(raw.trimmed());
+        if (line.startsWith(u'[')) {
+            check();
+            section = line;
+        } else if (line.indexOf(u'.') > 0 && line.contains(u'=')) {
+            const QString key = line.section(u'=', 0, 0);
+            if (key.endsWith(QLatin1String(".Count")))
+                counts[key.left(key.size() - 6)] = line.section(u'=', 1).toInt();
+            else
+                entries << line;
+        }
+    }
+    check();
+    return out;
+}
 } // namespace
 
 class UsersTest : public QObject, WindowFixture {
@@ -220,16 +255,17 @@ private slots:
         addUser(QStringLiteral("花子"), true); // the address is what a family shares
         QCOMPARE(names(), (QStringList{"本人", "花子"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎", "太郎"}));
+        // The copy has the values shown, not the older ones.
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎"}));
         // Her own name instead of the copied one, and an older one picked.
-        combo(0)->setCurrentIndex(1);
-        emit combo(0)->activated(1);
-        form->DeleteSelected(0);
-        registerValue(0, QStringLiteral("山田花子"));
         registerValue(0, QStringLiteral("花子"));
+        registerValue(0, QStringLiteral("山田花子"));
         combo(0)->setCurrentIndex(2);
         emit combo(0)->activated(2);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田太郎", "山田花子"}));
+        form->DeleteSelected(0);
+        combo(0)->setCurrentIndex(1);
+        emit combo(0)->activated(1);
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田花子"}));
         registerValue(1, QStringLiteral("ヤマダハナコ")); // and its reading offered in なまえ
         QCOMPARE(combo(2)->Text(), QStringLiteral("やまだはなこ"));
         registerValue(3, QStringLiteral("4300933")); // the address rows filled from the code
@@ -254,16 +290,16 @@ private slots:
         form->RenameUser1->Click();
         QTest::keyClick(form->row(0).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(combo(0)->Text(), QStringLiteral("花子"));
-        QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001", "4300933"}));
+        QCOMPARE(itemsOf(combo(3)), (QStringList{"4300933", "100-0001"}));
 
         // Saved a moment later, each user's rows in their own sections.
         QTRY_VERIFY_WITH_TIMEOUT(form->Saved(), 5000);
         QVERIFY(showWindow());
         QCOMPARE(names(), (QStringList{"太郎", "花子"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
-        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田太郎", "山田花子"}));
+        QCOMPARE(itemsOf(combo(0)), (QStringList{"花子", "山田花子"}));
         QCOMPARE(itemsOf(combo(1)), (QStringList{"ヤマダハナコ"}));
-        QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001", "4300933"}));
+        QCOMPARE(itemsOf(combo(3)), (QStringList{"4300933", "100-0001"}));
         form->UserClick(0);
         QCOMPARE(itemsOf(combo(0)), (QStringList{"山田太郎", "太郎"}));
         QCOMPARE(itemsOf(combo(3)), (QStringList{"100-0001"}));
@@ -368,6 +404,11 @@ private slots:
         QVERIFY(!file.contains("090-3333-4444"));
         QVERIFY(!file.contains("090-7777-8888")); // past 次郎's one phone
         QVERIFY(file.contains(sjis("[User2]\r\nJPName.Count=1\r\nJPName.0=山田次郎\r\n")));
+        QVERIFY2(entriesPastCount(file).isEmpty(), qPrintable(entriesPastCount(file).join(u' ')));
+        QVERIFY(!file.contains("Name3="));
+        // The deleted user's section has no line left but its header.
+        const qsizetype user3 = file.indexOf("[User3]\r\n") + 9;
+        QVERIFY2(user3 < 9 || user3 == file.size() || file.at(user3) == '[', file.constData());
         form->UserClick(0);
         folder->answers = {0};
         form->DeleteUser1->Click(); // the first one: 次郎 moves into its place
@@ -382,6 +423,7 @@ private slots:
         for (const char* gone :
              {"太郎", "花子", "03-1111-2222", "03-9999-8888", "090-3333-4444", "090-7777-8888"})
             QVERIFY2(!last.contains(sjis(gone)), gone);
+        QVERIFY2(entriesPastCount(last).isEmpty(), qPrintable(entriesPastCount(last).join(u' ')));
         QVERIFY(folder->warnings.isEmpty());
     }
 
@@ -409,6 +451,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{"本人"}, 10000);
         QVERIFY(!form->UserLabel1->isVisible());
         QCOMPARE(form->row(6).combo->Text(), QStringLiteral("03-1111-2222"));
+    }
+
+    // Choosing another user is a change of its own: saved with nothing else.
+    void switchAloneIsSaved() {
+        QVERIFY(openOn(ThreeUsers));
+        form->SetSaveDelay(QuickSaveMsecs);
+        form->UserClick(2);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains("[Users]\r\nCount=3\r\nCurrent=3\r\n"),
+                                 5000);
+        QVERIFY(form->Saved());
+        QVERIFY(showWindow());
+        QCOMPARE(form->Data().CurrentUser(), 2);
+        QCOMPARE(combo(0)->Text(), QStringLiteral("山田次郎"));
     }
 
     void damagedUserSections_data() {
@@ -568,7 +623,7 @@ private slots:
         });
         timer->start(10);
         form->AddUser1->Click();
-        QCOMPARE(copyCaption, "「\u2068" + cut + "\u2069」の内容をコピーして始める(&C)");
+        QCOMPARE(copyCaption, "「\u2068" + cut + "\u2069」の今の値をコピーして始める(&C)");
         QVERIFY2(form->screen()->availableGeometry().contains(dialogFrame),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
                                 .arg(dialogFrame.x())
