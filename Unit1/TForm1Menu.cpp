@@ -84,39 +84,29 @@ void TForm1::createPasteItems(TMenuItem* root) {
     // A changed option is saved as a changed row is, a moment later.
     PasteOnClick1->OnClick = [this] {
         TabAfterPaste1->SetEnabled(PasteOnClick1->Checked());
-        data_.Changed(-1);
+        session_.Options().SetPasteOnClick(PasteOnClick1->Checked());
     };
     TabAfterPaste1 = root->Add(QStringLiteral("TabAfterPaste1"), utf8("貼り付けの後にTab(&B)"));
     TabAfterPaste1->SetAutoCheck(true);
     TabAfterPaste1->SetEnabled(false);
-    TabAfterPaste1->OnClick = [this] { data_.Changed(-1); };
+    TabAfterPaste1->OnClick = [this] {
+        session_.Options().SetTabAfterPaste(TabAfterPaste1->Checked());
+    };
     KeepOffClipboard1 =
         root->Add(QStringLiteral("KeepOffClipboard1"), utf8("クリップボードに残さない(&K)"));
     KeepOffClipboard1->SetAutoCheck(true);
     KeepOffClipboard1->SetChecked(true);
-    KeepOffClipboard1->OnClick = [this] { data_.Changed(-1); };
+    KeepOffClipboard1->OnClick = [this] {
+        session_.Options().SetKeepOffClipboard(KeepOffClipboard1->Checked());
+    };
 }
 
-void TForm1::ReadPasteOptions() {
-    pasteOnClickRead_ = IniGT1->ReadInteger("Options", "PasteOnClick", 0) != 0;
-    tabAfterPasteRead_ = IniGT1->ReadInteger("Options", "TabAfterPaste", 0) != 0;
-    PasteOnClick1->SetChecked(pasteOnClickRead_);
-    TabAfterPaste1->SetChecked(tabAfterPasteRead_);
-    TabAfterPaste1->SetEnabled(pasteOnClickRead_);
-    // On unless turned off: personal data is not left on the clipboard.
-    keepOffClipboardRead_ = IniGT1->ReadInteger("Options", "KeepOffClipboard", 1) != 0;
-    KeepOffClipboard1->SetChecked(keepOffClipboardRead_);
-}
-
-void TForm1::WritePasteOptions() {
-    // Only a change is written: a file whose user never touched the items
-    // stays as it was.
-    if (PasteOnClick1->Checked() != pasteOnClickRead_)
-        IniGT1->WriteInteger("Options", "PasteOnClick", PasteOnClick1->Checked() ? 1 : 0);
-    if (TabAfterPaste1->Checked() != tabAfterPasteRead_)
-        IniGT1->WriteInteger("Options", "TabAfterPaste", TabAfterPaste1->Checked() ? 1 : 0);
-    if (KeepOffClipboard1->Checked() != keepOffClipboardRead_)
-        IniGT1->WriteInteger("Options", "KeepOffClipboard", KeepOffClipboard1->Checked() ? 1 : 0);
+void TForm1::showPasteOptions() {
+    const PasteOptions& options = session_.Options();
+    PasteOnClick1->SetChecked(options.PasteOnClick());
+    TabAfterPaste1->SetChecked(options.TabAfterPaste());
+    TabAfterPaste1->SetEnabled(options.PasteOnClick());
+    KeepOffClipboard1->SetChecked(options.KeepOffClipboard());
 }
 
 void TForm1::createFormats1(TMenuItem* root) {

@@ -36,14 +36,14 @@ void TForm1::CopyText(int i) {
 }
 
 void TForm1::PutOnClipboard(const QString& text) {
-    if (KeepOffClipboard1->Checked())
+    if (session_.Options().KeepOffClipboard())
         SetClipboardSecret(text);
     else
         SetClipboardText(text);
 }
 
 void TForm1::ShowCopied(int i) {
-    if (!PasteOnClick1->Checked()) {
+    if (!session_.Options().PasteOnClick()) {
         showNote(i, utf8("コピーしました"), 1000);
         return;
     }
@@ -60,9 +60,9 @@ void TForm1::pasteCopied(int i) {
     // clipboard since.
     const bool ours = QGuiApplication::clipboard()->ownsClipboard();
     const PasteTarget target = FocusedWindow();
-    if (ours && target == PasteTarget::Elsewhere && SendPaste(TabAfterPaste1->Checked())) {
+    if (ours && target == PasteTarget::Elsewhere && SendPaste(session_.Options().TabAfterPaste())) {
         qCInfo(lcPaste) << "pasted row" << i + 1;
-        if (KeepOffClipboard1->Checked()) RestoreClipboardAfterPaste();
+        if (session_.Options().KeepOffClipboard()) RestoreClipboardAfterPaste();
         showNote(i, utf8("コピーしました"), 1000);
         return;
     }
