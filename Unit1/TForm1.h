@@ -55,6 +55,7 @@ public:
         QString hint;
     };
     Row& row(int i) { return rows_[size_t(i)]; }
+    Row& row(RowId r) { return row(RowIndex(r)); }
 
     // Row operations (i is 0 for the first row).
     void CopyText(int i);
@@ -229,6 +230,8 @@ private:
     };
     std::vector<RowItem> rowItems_;
     int popupRow_ = -1;
+    // The 使う人 submenu's first items, one per user (showUser).
+    int userItems_ = 0;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
     PostalCodes::Directory postalCodes_;

@@ -8,12 +8,11 @@
 #include <QUrl>
 
 void TForm1::serveBrowserFill() {
-    constexpr int ZipRow = 3;
     auto shown = [this] {
         FormFields::Person p;
         for (int i = 0; i < RowCount; ++i)
             p.rows[size_t(i)] = rows_[size_t(i)].combo->Text();
-        p.places = postalCodes_.Lookup(p.rows[ZipRow]);
+        p.places = postalCodes_.Lookup(p.row(RowId::Zip));
         return p;
     };
     auto filled = [this](const BrowserFill::Filled& f) {

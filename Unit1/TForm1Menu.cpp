@@ -133,10 +133,10 @@ void TForm1::createFormats1(TMenuItem* root) {
 std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {
     const QString text = rows_[size_t(i)].combo->Text();
     // The postal code's names split the address row's text where they fit.
-    constexpr int ZipRow = 3, AddressRow = 4;
     const auto parts = [&] {
-        const auto known = i == AddressRow ? postalCodes_.Lookup(rows_[ZipRow].combo->Text())
-                                           : QList<PostalCodes::Place>();
+        const auto known = i == RowIndex(RowId::Address)
+                               ? postalCodes_.Lookup(row(RowId::Zip).combo->Text())
+                               : QList<PostalCodes::Place>();
         return AddressParts::Split(text, known, &postalCodes_);
     };
     if (!f.addressPart) {

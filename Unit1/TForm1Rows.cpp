@@ -123,11 +123,11 @@ void TForm1::addToHistory(int i, const AnsiString& bytes) {
 void TForm1::FillReading(int i, const QString& text) {
     // The two kana rows hold one reading: a value registered in one is
     // offered in the other, where Enter keeps it.
-    constexpr int NKana = 1, NHira = 2;
-    if (i != NKana && i != NHira) return;
-    TComboBox* other = rows_[size_t(i == NKana ? NHira : NKana)].combo;
+    const bool kana = i == RowIndex(RowId::Kana);
+    if (!kana && i != RowIndex(RowId::Hira)) return;
+    TComboBox* other = row(kana ? RowId::Hira : RowId::Kana).combo;
     if (!other->Text().isEmpty()) return;
-    const auto format = i == NKana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
+    const auto format = kana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
     other->SetText(CopyFormats::Convert(format, text, {}).value_or(text));
 }
 

@@ -44,14 +44,13 @@ void TForm1::placeRows(bool tagged) {
 void TForm1::showUser() {
     const int users = data_.UserCount();
     const int current = data_.CurrentUser();
-    int items = 0;
-    while (Users1->Items()[size_t(items)]->Name() != QLatin1String("N17"))
-        ++items;
+    int items = userItems_;
     for (; items > users; --items)
         Users1->Delete(items - 1);
     for (; items < users; ++items)
         Users1->Insert(items, QStringLiteral("User%1").arg(items + 1), {})->OnClick =
             [this, u = items] { UserClick(u); };
+    userItems_ = users;
     for (int u = 0; u < users; ++u) {
         TMenuItem* item = Users1->Items()[size_t(u)].get();
         const QString name = EntryData::ShownName(data_.UserName(u));
