@@ -14,9 +14,10 @@
 class TIniGT;
 
 // The data of record: the fourteen rows' histories of each user and the
-// window's position. The window shows and edits it, and every save reads it,
-// never a widget: a save then works the same while no window can be reached
-// (a signal, the display gone) and the data can be checked without one.
+// window's position. The window shows and edits it; every save reads it and
+// the settings session's other stored parts (SettingsSession), never a
+// widget: a save then works the same while no window can be reached (a
+// signal, the display gone) and the data can be checked without one.
 //
 // Users: the first one's histories are the settings file's own sections
 // ([Name], [Address], ...); each further user's fourteen lists are in a

@@ -2,7 +2,7 @@
 #include "Unit1/TForm1.h"
 
 #include "Base/Isolated.h"
-#include "Platform/Vcl/SaveFailureBox.h"
+#include "Platform/Vcl/ChoiceBox.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
@@ -103,7 +103,7 @@ void TForm1::DeleteUser1Click() {
     if (data_.UserCount() <= 1) return; // the last one stays
     const int current = data_.CurrentUser();
     const QString name = Isolated(EntryData::ShownName(data_.UserName(current)));
-    const int choice = SaveFailureBox::AskUser(
+    const int choice = AskChoice(
         this, QMessageBox::Warning, Application->BoxCaption(),
         QStringLiteral("「%1」を削除しますか？\n「%1」の 14 行の履歴がすべて消え、元に戻せません。")
             .arg(name),

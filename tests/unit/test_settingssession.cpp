@@ -12,32 +12,6 @@
 
 namespace {
 
-// The save's clock, moved by hand.
-class HandClock : public SaveClock {
-public:
-    qint64 Now() const override { return now_; }
-    void WakeAt(qint64 when, std::function<void()> wake) override {
-        wakeAt_ = when;
-        wake_ = std::move(wake);
-    }
-    void Cancel() override {
-        wakeAt_.reset();
-        wake_ = {};
-    }
-    void moveTo(qint64 t) {
-        now_ = t;
-        if (wakeAt_ && *wakeAt_ <= now_) {
-            wakeAt_.reset();
-            std::exchange(wake_, {})();
-        }
-    }
-
-private:
-    qint64 now_ = 0;
-    std::optional<qint64> wakeAt_;
-    std::function<void()> wake_;
-};
-
 // A stored thing the program does not have: one text in [Note].
 class NotePart : public StoredPart {
 public:
@@ -64,11 +38,6 @@ const QByteArray Fixture = "; by hand\r\n[Form]\r\nPosition.X=10\r\nPosition.Y=2
                            "[Years]\r\nYears.Count=0\r\n[Job]\r\nJobName.Count=0\r\n"
                            "JobAdd.Count=0\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\n"
                            "URL.Count=0\r\n[Etc]\r\nEtc.Count=0\r\n";
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
 
 } // namespace
 
