@@ -33,10 +33,10 @@ void PasteOptions::Write(TIniGT& store) {
 
 SettingsSession::SettingsSession() {
     schedule_.SetDelay(SaveDelayMsecs);
-    data_.OnChanged = [this](int row) {
+    data_.OnChanged.Add([this](int row) {
         lastChangedRow_ = row;
         schedule_.Changed(); // a burst of changes is one save
-    };
+    });
     Add(options_);
 }
 

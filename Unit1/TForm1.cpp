@@ -44,7 +44,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setFixedSize(393, 338);
     data_.WindowPosition().SetLeft(pos().x()); // until a stored one is read
     data_.WindowPosition().SetTop(pos().y());
-    data_.OnUsersChanged = [this] { showUser(); };
+    data_.OnUsersChanged.Add([this] { showUser(); });
     session_.AskKeepMine = [this](const QStringList& both) {
         return DiskChange::AskKeepMine(this, IniGT1->FullPath(), both);
     };
