@@ -62,7 +62,13 @@ QByteArray form() {
            "<p><label>職業 <select name=\"job\"><option "
            "value=\"1\">会社員</option></select></label></p>"
            "<p><label>生年月日 <input name=\"birth\" placeholder=\"1985/01/02\"></label></p>"
-           "</form><script src=\"mirror.js\"></script></body></html>\n";
+           // The title changes once, when the note is there: a page's own
+           // title is not rewritten at every field.
+           "</form><script>document.title = 'form|-';"
+           "new MutationObserver(() => { const n = document.getElementById('pirum-fill-note');"
+           " if (n) document.title = 'form|' + n.textContent; }).observe(document.body, "
+           "{childList: true});"
+           "</script></body></html>\n";
 }
 
 const QByteArray Settings =
