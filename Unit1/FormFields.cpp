@@ -93,7 +93,6 @@ bool anyWord(const QStringList& ws, std::initializer_list<const char*> wanted) {
 // What one field says of itself, before its neighbours are counted.
 struct Reading {
     Want want;
-    int digit = 0; // a trailing number in its name: zip1, tel_2
     bool familyOrGiven = false;
 };
 
@@ -180,13 +179,8 @@ Reading read(const Field& f) {
 
     const QString label = folded(f.label);
     const QString hint = folded(f.placeholder);
-    QStringList ws = words(f.name) + words(f.id) + words(f.className);
+    const QStringList ws = words(f.name) + words(f.id) + words(f.className);
     const QString autocomplete = f.autocomplete.toLower();
-    for (qsizetype i = ws.size(); i-- > 0;)
-        if (ws[i].front().isDigit()) {
-            r.digit = ws[i].toInt();
-            break;
-        }
 
     if (autocomplete.startsWith(u"cc-") || autocomplete.contains(u"password") ||
         autocomplete == u"one-time-code")
