@@ -872,10 +872,10 @@ QList<Fill> Plan(const QList<Field>& fields, const Person& person, QDate today) 
         if (!text) {
             if (radio) continue;
             fill.outcome = Fill::Outcome::Left;
-            const bool name_ =
+            const bool isName =
                 w.kind == Kind::Name || w.kind == Kind::Katakana || w.kind == Kind::Hiragana;
             fill.why =
-                name_ && w.part && !person.rows[w.kind == Kind::Name ? NameRow : KanaRow].isEmpty()
+                isName && w.part && !person.rows[w.kind == Kind::Name ? NameRow : KanaRow].isEmpty()
                     ? QStringLiteral("%1を姓と名に分けられません").arg(caption(w))
                     : QStringLiteral("%1は値がありません").arg(name);
             continue;
