@@ -135,7 +135,7 @@ class BrowserFillE2E : public QObject {
 
     // The shortcut, then the page once the note is there.
     QStringList fill() {
-        x->key(browserWindow, "alt+shift+f");
+        x->key(browserWindow, "alt+shift+u");
         QStringList p;
         XSession::waitFor(
             [&] {
@@ -294,7 +294,8 @@ private slots:
         endPirum();
         open("split.html");
         const QStringList p = fill();
-        QVERIFY2(p.last().contains(fromUtf8("Pirum が起動していません")), qPrintable(p.join('|')));
+        QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum が起動していません")),
+                 qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
         startPirum(1);
         current_ = 1;
@@ -311,7 +312,8 @@ private slots:
         open("split.html");
         const QStringList p = fill();
         writeFile(manifest, ours);
-        QVERIFY2(p.last().contains(fromUtf8("Pirum に接続できません")), qPrintable(p.join('|')));
+        QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum に接続できません")),
+                 qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
     }
 
