@@ -189,6 +189,9 @@ public:
     // Copies are marked as secrets for clipboard managers, and a paste gives
     // the clipboard back what it held before.
     TMenuItem* KeepOffClipboard1 = nullptr;
+    // Off, the browser extension's fill is refused, and no browser is told
+    // where our host is.
+    TMenuItem* BrowserFill1 = nullptr;
 
     // The paste and clipboard items' marks from the settings file's
     // [Options], and back when they were changed.
@@ -229,6 +232,8 @@ private:
     void watchScreens();
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
+    // Tells this user's browsers where our host is (beside the program).
+    void installBrowserManifests();
     std::unique_ptr<BrowserFill> browserFill_;
 
     std::array<Row, RowCount> rows_;
@@ -243,6 +248,7 @@ private:
     bool pasteOnClickRead_ = false;
     bool tabAfterPasteRead_ = false;
     bool keepOffClipboardRead_ = true;
+    bool browserFillRead_ = true;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
     bool ending_ = false;

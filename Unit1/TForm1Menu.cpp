@@ -95,6 +95,14 @@ void TForm1::createPasteItems(TMenuItem* root) {
     KeepOffClipboard1->SetAutoCheck(true);
     KeepOffClipboard1->SetChecked(true);
     KeepOffClipboard1->OnClick = [this] { data_.Changed(-1); };
+    BrowserFill1 = root->Add(QStringLiteral("BrowserFill1"), utf8("ブラウザーから入力(&M)"));
+    BrowserFill1->SetAutoCheck(true);
+    BrowserFill1->SetChecked(true);
+    BrowserFill1->OnClick = [this] {
+        browserFill_->SetEnabled(BrowserFill1->Checked());
+        if (BrowserFill1->Checked()) installBrowserManifests();
+        data_.Changed(-1);
+    };
 }
 
 void TForm1::ReadPasteOptions() {
@@ -106,6 +114,9 @@ void TForm1::ReadPasteOptions() {
     // On unless turned off: personal data is not left on the clipboard.
     keepOffClipboardRead_ = IniGT1->ReadInteger("Options", "KeepOffClipboard", 1) != 0;
     KeepOffClipboard1->SetChecked(keepOffClipboardRead_);
+    browserFillRead_ = IniGT1->ReadInteger("Options", "BrowserFill", 1) != 0;
+    BrowserFill1->SetChecked(browserFillRead_);
+    browserFill_->SetEnabled(browserFillRead_);
 }
 
 void TForm1::WritePasteOptions() {
@@ -117,6 +128,8 @@ void TForm1::WritePasteOptions() {
         IniGT1->WriteInteger("Options", "TabAfterPaste", TabAfterPaste1->Checked() ? 1 : 0);
     if (KeepOffClipboard1->Checked() != keepOffClipboardRead_)
         IniGT1->WriteInteger("Options", "KeepOffClipboard", KeepOffClipboard1->Checked() ? 1 : 0);
+    if (BrowserFill1->Checked() != browserFillRead_)
+        IniGT1->WriteInteger("Options", "BrowserFill", BrowserFill1->Checked() ? 1 : 0);
 }
 
 void TForm1::createFormats1(TMenuItem* root) {

@@ -107,12 +107,12 @@ double timedFill(Display* d, Window w) {
     XSelectInput(d, w, PropertyChangeMask);
     XSync(d, False);
     const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), shift = XKeysymToKeycode(d, XK_Shift_L),
-                  f = XKeysymToKeycode(d, XK_f);
+                  u = XKeysymToKeycode(d, XK_u);
     QElapsedTimer clock;
     clock.start();
-    for (KeyCode k : {alt, shift, f})
+    for (KeyCode k : {alt, shift, u})
         XTestFakeKeyEvent(d, k, True, CurrentTime);
-    for (KeyCode k : {f, shift, alt})
+    for (KeyCode k : {u, shift, alt})
         XTestFakeKeyEvent(d, k, False, CurrentTime);
     XFlush(d);
     const QByteArray done = QStringLiteral("項目を入力しました").toUtf8();

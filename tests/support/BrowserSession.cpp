@@ -144,7 +144,7 @@ bool BrowserSession::open(const QString& file) {
 }
 
 QStringList BrowserSession::fill() {
-    key(browserWindow_, "alt+shift+f");
+    key(browserWindow_, "alt+shift+u");
     QStringList p;
     waitFor(
         [&] {
