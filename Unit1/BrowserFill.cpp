@@ -15,7 +15,9 @@ QByteArray BrowserFill::Answer(const QByteArray& request, QDate today) const {
     QJsonParseError error{};
     const QJsonObject o = QJsonDocument::fromJson(request, &error).object();
     QJsonObject reply;
-    if (error.error != QJsonParseError::NoError || !o[u"fields"].isArray()) {
+    if (!enabled_) {
+        reply.insert(u"error"_qs, u"Pirum の「ブラウザーから入力」が切られています"_qs);
+    } else if (error.error != QJsonParseError::NoError || !o[u"fields"].isArray()) {
         reply.insert(u"error"_qs, u"フォームを読み取れませんでした"_qs);
     } else {
         const QList<FormFields::Field> fields = FormFields::FieldsFromJson(o[u"fields"].toArray());

@@ -31,6 +31,9 @@ public:
     // Answers the word "fill" on the instance socket from now on.
     void Serve();
 
+    // Turned off, every fill is answered with an error the page shows.
+    void SetEnabled(bool on) { enabled_ = on; }
+
     // How long a fill request may be on the socket: a form's fields and a
     // page's text.
     static constexpr qsizetype MaxRequest = 4 * 1024 * 1024;
@@ -39,4 +42,5 @@ private:
     PersonShown person_;
     FilledHandler filled_;
     bool serving_ = false;
+    bool enabled_ = true;
 };

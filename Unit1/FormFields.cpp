@@ -76,7 +76,6 @@ bool anyWord(const QStringList& ws, std::initializer_list<const char*> wanted) {
 // What one field says of itself, before its neighbours are counted.
 struct Reading {
     Want want;
-    int digit = 0; // a trailing number in its name: zip1, tel_2
     bool familyOrGiven = false;
 };
 
@@ -163,13 +162,8 @@ Reading read(const Field& f) {
 
     const QString label = folded(f.label);
     const QString hint = folded(f.placeholder);
-    QStringList ws = words(f.name) + words(f.id) + words(f.className);
+    const QStringList ws = words(f.name) + words(f.id) + words(f.className);
     const QString autocomplete = f.autocomplete.toLower();
-    for (qsizetype i = ws.size(); i-- > 0;)
-        if (ws[i].front().isDigit()) {
-            r.digit = ws[i].toInt();
-            break;
-        }
 
     if (autocomplete.startsWith(u"cc-") || autocomplete.contains(u"password") ||
         autocomplete == u"one-time-code")
@@ -863,10 +857,10 @@ QList<Fill> Plan(const QList<Field>& fields, const Person& person, QDate today) 
         if (!text) {
             if (radio) continue;
             fill.outcome = Fill::Outcome::Left;
-            const bool name_ =
+            const bool isName =
                 w.kind == Kind::Name || w.kind == Kind::Katakana || w.kind == Kind::Hiragana;
             fill.why =
-                name_ && w.part &&
+                isName && w.part &&
                         !person.row(w.kind == Kind::Name ? RowId::Name : RowId::Kana).isEmpty()
                     ? QStringLiteral("%1を姓と名に分けられません").arg(caption(w))
                     : QStringLiteral("%1は値がありません").arg(name);

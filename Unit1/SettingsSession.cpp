@@ -31,6 +31,20 @@ void PasteOptions::Write(TIniGT& store) {
         store.WriteInteger("Options", "KeepOffClipboard", keepOffClipboard_ ? 1 : 0);
 }
 
+void BrowserOptions::SetFill(bool on) {
+    if (fill_ == on) return;
+    fill_ = on;
+    Changed();
+}
+
+void BrowserOptions::Read(TIniGT& store) {
+    fillRead_ = fill_ = store.ReadInteger("Options", "BrowserFill", 1) != 0;
+}
+
+void BrowserOptions::Write(TIniGT& store) {
+    if (fill_ != fillRead_) store.WriteInteger("Options", "BrowserFill", fill_ ? 1 : 0);
+}
+
 SettingsSession::SettingsSession() {
     schedule_.SetDelay(SaveDelayMsecs);
     data_.OnChanged.Add([this](int row) {
@@ -38,6 +52,7 @@ SettingsSession::SettingsSession() {
         schedule_.Changed(); // a burst of changes is one save
     });
     Add(options_);
+    Add(browser_);
 }
 
 SettingsSession::~SettingsSession() = default;

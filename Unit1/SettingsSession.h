@@ -63,6 +63,21 @@ private:
     bool keepOffClipboardRead_ = true;
 };
 
+// The browser extension's fill, BrowserFill in [Options]: on unless turned
+// off.
+class BrowserOptions : public StoredPart {
+public:
+    bool Fill() const { return fill_; }
+    void SetFill(bool on);
+
+    void Read(TIniGT& store) override;
+    void Write(TIniGT& store) override;
+
+private:
+    bool fill_ = true;
+    bool fillRead_ = true;
+};
+
 // What is kept in the settings file, and its keeping: the store, the users'
 // data, the stored parts; the load, the all-or-nothing save, the save a
 // moment after a change, the watch on the file for another program's
@@ -83,6 +98,7 @@ public:
     EntryData& Data() { return data_; }
     const EntryData& Data() const { return data_; }
     PasteOptions& Options() { return options_; }
+    BrowserOptions& Browser() { return browser_; }
     // A further stored part, before the load: read by it, written by every
     // save. The session does not own it.
     void Add(StoredPart& part);
@@ -128,6 +144,7 @@ private:
     TIniGT* store_ = nullptr;
     EntryData data_;
     PasteOptions options_;
+    BrowserOptions browser_;
     std::vector<StoredPart*> parts_;
     std::unique_ptr<DiskChange> diskChange_;
     SaveSchedule schedule_{[this] { scheduledSave(); }};

@@ -185,6 +185,9 @@ public:
     TMenuItem* PasteOnClick1 = nullptr;
     TMenuItem* TabAfterPaste1 = nullptr;
     TMenuItem* KeepOffClipboard1 = nullptr;
+    // Off, the browser extension's fill is refused, and no browser is told
+    // where our host is.
+    TMenuItem* BrowserFill1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -219,6 +222,8 @@ private:
     void watchScreens();
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
+    // Tells this user's browsers where our host is (beside the program).
+    void installBrowserManifests();
     std::unique_ptr<BrowserFill> browserFill_;
 
     std::array<Row, RowCount> rows_;

@@ -3,9 +3,40 @@
 // person shown. The window says which page was filled for whom.
 #include "Unit1/TForm1.h"
 
+#include "Platform/System/BrowserHost.h"
+#include "Platform/System/Folders.h"
+#include "Platform/System/ProgramFile.h"
 #include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPanel.h"
+#include "Platform/Vcl/TPopupMenu.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// Runs `then` once, after the first paint of `watched` has been done.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* watched, std::function<void()> then)
+        : QObject(watched), then_(std::move(then)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(then_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
 
 void TForm1::serveBrowserFill() {
     auto shown = [this] {
@@ -25,4 +56,20 @@ void TForm1::serveBrowserFill() {
     };
     browserFill_ = std::make_unique<BrowserFill>(shown, filled);
     browserFill_->Serve();
+    // Files in the browsers' folders are no part of showing the window.
+    new AfterFirstPaint(Panel2, [this] {
+        if (session_.Browser().Fill()) installBrowserManifests();
+    });
+}
+
+void TForm1::installBrowserManifests() {
+    const PathBytes program = RunningProgramFile();
+    const qsizetype slash = program.lastIndexOf('/');
+    if (slash < 0) return;
+    const PathBytes host = program.left(slash + 1) + BrowserHost::HostProgram;
+    if (!Folders::IsFile(host)) return;
+    // The home the browsers started in this session look in.
+    PathBytes home = qgetenv("HOME");
+    if (home.isEmpty()) home = Folders::UserHome();
+    if (!home.isEmpty()) BrowserHost::InstallUserManifests(home, host);
 }

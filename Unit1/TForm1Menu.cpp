@@ -99,6 +99,14 @@ void TForm1::createPasteItems(TMenuItem* root) {
     KeepOffClipboard1->OnClick = [this] {
         session_.Options().SetKeepOffClipboard(KeepOffClipboard1->Checked());
     };
+    BrowserFill1 = root->Add(QStringLiteral("BrowserFill1"), utf8("ブラウザーから入力(&M)"));
+    BrowserFill1->SetAutoCheck(true);
+    BrowserFill1->SetChecked(true);
+    BrowserFill1->OnClick = [this] {
+        browserFill_->SetEnabled(BrowserFill1->Checked());
+        if (BrowserFill1->Checked()) installBrowserManifests();
+        session_.Browser().SetFill(BrowserFill1->Checked());
+    };
 }
 
 void TForm1::showPasteOptions() {
@@ -107,6 +115,8 @@ void TForm1::showPasteOptions() {
     TabAfterPaste1->SetChecked(options.TabAfterPaste());
     TabAfterPaste1->SetEnabled(options.PasteOnClick());
     KeepOffClipboard1->SetChecked(options.KeepOffClipboard());
+    BrowserFill1->SetChecked(session_.Browser().Fill());
+    browserFill_->SetEnabled(session_.Browser().Fill());
 }
 
 void TForm1::createFormats1(TMenuItem* root) {

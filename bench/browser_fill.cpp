@@ -6,6 +6,7 @@
 #include "support/BrowserSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <X11/Xatom.h>
@@ -62,7 +63,14 @@ QByteArray form() {
            "<p><label>職業 <select name=\"job\"><option "
            "value=\"1\">会社員</option></select></label></p>"
            "<p><label>生年月日 <input name=\"birth\" placeholder=\"1985/01/02\"></label></p>"
-           "</form><script src=\"mirror.js\"></script></body></html>\n";
+           // The title changes once, when the note is there: a page's own
+           // title is not rewritten at every field.
+           "</form><script>document.title = 'form|-';"
+           "new MutationObserver(() => { const n = document.getElementById('pirum-fill-note');"
+           " if (n) document.title = 'form|' + n.textContent + '|' + Date.now(); "
+           "}).observe(document.body, "
+           "{childList: true});"
+           "</script></body></html>\n";
 }
 
 const QByteArray Settings =
@@ -96,17 +104,23 @@ QByteArray title(Display* d, Window w) {
     return out;
 }
 
-// Milliseconds from the shortcut to the note in the title; -1 when it never came.
-double timedFill(Display* d, Window w) {
+struct Timing {
+    double set = -1;   // to the last field set, by the page's clock
+    double shown = -1; // to the title showing it, as X tells of the change
+};
+
+// From the shortcut to the last field set, and to the note in the title.
+Timing timedFill(Display* d, Window w) {
     XSelectInput(d, w, PropertyChangeMask);
     XSync(d, False);
     const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), shift = XKeysymToKeycode(d, XK_Shift_L),
-                  f = XKeysymToKeycode(d, XK_f);
+                  u = XKeysymToKeycode(d, XK_u);
     QElapsedTimer clock;
     clock.start();
-    for (KeyCode k : {alt, shift, f})
+    const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
+    for (KeyCode k : {alt, shift, u})
         XTestFakeKeyEvent(d, k, True, CurrentTime);
-    for (KeyCode k : {f, shift, alt})
+    for (KeyCode k : {u, shift, alt})
         XTestFakeKeyEvent(d, k, False, CurrentTime);
     XFlush(d);
     const QByteArray done = QStringLiteral("項目を入力しました").toUtf8();
@@ -114,12 +128,26 @@ double timedFill(Display* d, Window w) {
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.type == PropertyNotify && title(d, w).contains(done))
-                return double(clock.nsecsElapsed()) / 1e6;
+            if (e.type != PropertyNotify) continue;
+            const QByteArray t = title(d, w);
+            if (!t.contains(done)) continue;
+            // The title's last field: the page's moment, in ms since the epoch.
+            QByteArray moment = t.mid(t.lastIndexOf('|') + 1);
+            moment.truncate(moment.indexOf(' ') < 0 ? moment.size() : moment.indexOf(' '));
+            const qint64 at = moment.toLongLong();
+            return {double(at - pressed), double(clock.nsecsElapsed()) / 1e6};
         }
         usleep(200);
     }
-    return -1;
+    return {};
+}
+
+QString figures(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1 ms | %2 ms | %3 ms")
+        .arg(v.front(), 0, 'f', 1)
+        .arg(v[v.size() / 2], 0, 'f', 1)
+        .arg(v.back(), 0, 'f', 1);
 }
 
 } // namespace
@@ -142,33 +170,34 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(x.display().toLatin1().constData());
     if (!d) return std::fprintf(stderr, "no display\n"), 1;
     const Window w = Window(x.browserWindow().toULong());
-    QList<double> times;
+    QList<double> set, shown;
     // The first fill also starts the extension's worker and loads the
     // conversions' data: it is reported apart.
-    double first = -1;
+    Timing first;
     for (int i = 0; i <= runs; ++i) {
         if (!x.open(QStringLiteral("bench.html")))
             return std::fprintf(stderr, "the page did not load\n"), 1;
-        const double ms = timedFill(d, w);
-        if (ms < 0) return std::fprintf(stderr, "no fill: %s\n", qPrintable(x.page().join('|'))), 1;
-        if (i == 0)
-            first = ms;
-        else
-            times << ms;
+        const Timing t = timedFill(d, w);
+        if (t.shown < 0)
+            return std::fprintf(stderr, "no fill: %s\n", qPrintable(x.page().join('|'))), 1;
+        if (i == 0) {
+            first = t;
+            continue;
+        }
+        set << t.set;
+        shown << t.shown;
     }
-    const QStringList filled = x.page();
+    std::fprintf(stderr, "the last page said: %s\n", qPrintable(x.page().join('|')));
     XCloseDisplay(d);
-    std::sort(times.begin(), times.end());
-    const QString line =
+    const QString table =
         QStringLiteral(
-            "| whole-form fill, 30 fields (shortcut to the last field set) | %1 ms | %2 ms | "
-            "%3 ms | first: %4 ms | %5 |")
-            .arg(times.front(), 0, 'f', 1)
-            .arg(times[times.size() / 2], 0, 'f', 1)
-            .arg(times.back(), 0, 'f', 1)
-            .arg(first, 0, 'f', 1)
-            .arg(filled.value(filled.size() - 1));
-    std::printf("%s\n", qPrintable(line));
-    if (!out.isEmpty()) writeFile(out, line.toUtf8() + '\n');
+            "| whole-form fill, 30 fields: shortcut to the last field set | %1 | first %2 ms |\n"
+            "| the same, to the page's title showing it | %3 | first %4 ms |\n")
+            .arg(figures(set))
+            .arg(first.set, 0, 'f', 1)
+            .arg(figures(shown))
+            .arg(first.shown, 0, 'f', 1);
+    std::printf("%s", qPrintable(table));
+    if (!out.isEmpty()) writeFile(out, table.toUtf8());
     return 0;
 }

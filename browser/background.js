@@ -4,14 +4,15 @@
 const api = globalThis.browser ?? globalThis.chrome;
 const HOST = "io.github.pirum.fill";
 
-async function frameToFill(tabId) {
-  // The frame that holds the focus, else the page itself.
+// Each frame reads its form as the script goes in; the one that holds the
+// focus is filled, else the page itself.
+async function formToFill(tabId) {
   const results = await api.scripting.executeScript({
     target: { tabId, allFrames: true },
     files: ["content.js"],
   });
-  const focused = results.find((r) => r.result && r.result.focused);
-  return focused ? focused.frameId : 0;
+  const chosen = results.find((r) => r.result && r.result.focused) ?? results.find((r) => r.frameId === 0);
+  return chosen && chosen.result ? { frameId: chosen.frameId, form: chosen.result.form } : undefined;
 }
 
 async function inFrame(tabId, frameId, func, args = []) {
@@ -21,9 +22,9 @@ async function inFrame(tabId, frameId, func, args = []) {
 
 async function fill(tab) {
   if (!tab || tab.id === undefined) return;
-  const frameId = await frameToFill(tab.id);
-  const form = await inFrame(tab.id, frameId, () => globalThis.pirumFill.collect());
-  if (!form) return;
+  const chosen = await formToFill(tab.id);
+  if (!chosen) return;
+  const { frameId, form } = chosen;
   let reply;
   try {
     reply = await api.runtime.sendNativeMessage(HOST, {

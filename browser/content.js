@@ -161,5 +161,8 @@
 
   globalThis.pirumFill = { collect, apply };
   const active = document.activeElement;
-  return { focused: document.hasFocus() && !!active && active !== document.body && active.matches(FIELDS) };
+  return {
+    focused: document.hasFocus() && !!active && active !== document.body && active.matches(FIELDS),
+    form: collect(),
+  };
 })();

@@ -23,6 +23,8 @@ else
         mutter xwayland qt6-wayland
         # tests: a real browser with an entry form, and its input-method frontend
         chromium fcitx5-frontend-gtk3
+        # tests: the same form in Debian's other browser (driven by npm's web-ext)
+        firefox-esr
         # desktop files checks and the Debian package
         desktop-file-utils appstream dpkg-dev file
         # the launcher icons, rendered from the drawing at build time

@@ -169,7 +169,8 @@ private slots:
         endPirum();
         QVERIFY(x->open("split.html"));
         const QStringList p = x->fill();
-        QVERIFY2(p.last().contains(fromUtf8("Pirum が起動していません")), qPrintable(p.join('|')));
+        QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum が起動していません")),
+                 qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
         startPirum(1);
         current_ = 1;
@@ -182,7 +183,8 @@ private slots:
         QVERIFY(x->open("split.html"));
         const QStringList p = x->fill();
         x->allowHostFor(BrowserSession::ExtensionOrigin);
-        QVERIFY2(p.last().contains(fromUtf8("Pirum に接続できません")), qPrintable(p.join('|')));
+        QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum に接続できません")),
+                 qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
     }
 

@@ -5,7 +5,11 @@
 #include "support/XSession.h"
 
 #include "support/TestSupport.h"
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QtTest>
 
@@ -25,6 +29,25 @@ QString desktopValue(const QString& desktopFile, const QString& key) {
         if (line.startsWith(key.toUtf8() + '='))
             return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
     return {};
+}
+
+QJsonObject jsonFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject();
+}
+
+// The extension id chromium gives an extension whose manifest holds `key`:
+// the first 16 bytes of the SHA-256 of the key, each nibble a letter a-p.
+QString chromiumId(const QString& key) {
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromBase64(key.toLatin1()), QCryptographicHash::Sha256)
+            .left(16)
+            .toHex();
+    QString id;
+    for (char c : hash)
+        id += QChar(u'a' + QByteArray(1, c).toInt(nullptr, 16));
+    return id;
 }
 
 // The nobody user of Debian: no home, no groups, no rights on our files.
@@ -164,7 +187,7 @@ private slots:
         QCOMPARE(QString::number(fileMode(ini), 8), QStringLiteral("600"));
         if (asRoot) QCOMPARE(fileOwner(ini), uint(kUser));
         QCOMPARE(QDir(prefix + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("pirum")});
+                 (QStringList{QStringLiteral("pirum"), QStringLiteral("pirum-browser-host")}));
 
         // The next start shows the value again: its label button copies it.
         QProcess* second = startInstalled(x);
@@ -185,6 +208,29 @@ private slots:
         x.enterRow(window, 3, QStringLiteral("100-0001"));
         QCOMPARE(x.copyRow(window, 4), QStringLiteral("東京都千代田区千代田"));
         QVERIFY(QFile::exists(prefix + QStringLiteral("/share/pirum/postal-codes.dat")));
+    }
+
+    // The host beside the program and the extension unpacked, as a browser
+    // loads it: every file its manifest names is there. An install into a
+    // prefix of one's own writes nothing outside it (the browsers' system
+    // folders are the package's).
+    void browserExtensionAndHost() {
+        const QString host = prefix + QStringLiteral("/bin/pirum-browser-host");
+        QVERIFY(QFileInfo(host).isExecutable());
+        QCOMPARE(QString::number(fileMode(host), 8), QStringLiteral("755"));
+        const QString extension = prefix + QStringLiteral("/share/pirum/browser-extension");
+        const QJsonObject m = jsonFile(extension + QStringLiteral("/manifest.json"));
+        QCOMPARE(m["manifest_version"].toInt(), 3);
+        QStringList named{m["background"]["service_worker"].toString()};
+        for (const QJsonValue& v : m["background"]["scripts"].toArray())
+            named << v.toString();
+        for (const QString& f : named)
+            QVERIFY2(QFileInfo::exists(extension + u'/' + f), qPrintable(f));
+        QVERIFY(QFileInfo::exists(extension + QStringLiteral("/content.js")));
+        QCOMPARE(
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("home"), QStringLiteral("run"), QStringLiteral("usr")}));
+        QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/mozilla")));
     }
 
     void debianPackage() {
@@ -228,7 +274,11 @@ private slots:
         const QString contents =
             runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}).output;
         for (const char* path :
-             {"./usr/bin/pirum", "./usr/share/applications/pirum.desktop",
+             {"./usr/bin/pirum", "./usr/bin/pirum-browser-host",
+              "./usr/share/pirum/browser-extension/manifest.json",
+              "./etc/chromium/native-messaging-hosts/io.github.pirum.fill.json",
+              "./usr/lib/mozilla/native-messaging-hosts/io.github.pirum.fill.json",
+              "./usr/share/applications/pirum.desktop",
               "./usr/share/metainfo/io.github.pirum.pirum.metainfo.xml",
               "./usr/share/icons/hicolor/scalable/apps/pirum.svg",
               "./usr/share/icons/hicolor/48x48/apps/pirum.png", "./usr/share/doc/pirum/copyright",
@@ -238,8 +288,43 @@ private slots:
             QVERIFY2(line.section(u' ', 1, 1, QString::SectionSkipEmpty) ==
                          QLatin1String("root/root"),
                      qPrintable(line));
-            QVERIFY2(line.section(u' ', -1).startsWith(QLatin1String("./usr/")), qPrintable(line));
+            const QString path = line.section(u' ', -1);
+            QVERIFY2(path.startsWith(QLatin1String("./usr/")) || path == QLatin1String("./etc/") ||
+                         path == QLatin1String("./etc/chromium/") ||
+                         path.startsWith(QLatin1String("./etc/chromium/native-messaging-hosts/")),
+                     qPrintable(line));
         }
+        // The browsers' manifests name the installed host and answer the
+        // installed extension only: chromium's by the id its key gives,
+        // Firefox's by its gecko id.
+        QTemporaryDir unpacked;
+        QCOMPARE(
+            runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()}).code,
+            0);
+        const QJsonObject extension = jsonFile(
+            unpacked.filePath(QStringLiteral("usr/share/pirum/browser-extension/manifest.json")));
+        const QJsonObject chromium = jsonFile(unpacked.filePath(
+            QStringLiteral("etc/chromium/native-messaging-hosts/io.github.pirum.fill.json")));
+        const QJsonObject firefox = jsonFile(unpacked.filePath(
+            QStringLiteral("usr/lib/mozilla/native-messaging-hosts/io.github.pirum.fill.json")));
+        for (const QJsonObject& m : {chromium, firefox}) {
+            QCOMPARE(m["name"].toString(), QStringLiteral("io.github.pirum.fill"));
+            QCOMPARE(m["path"].toString(), QStringLiteral("/usr/bin/pirum-browser-host"));
+            QCOMPARE(m["type"].toString(), QStringLiteral("stdio"));
+        }
+        QCOMPARE(chromium["allowed_origins"].toArray(),
+                 QJsonArray{QStringLiteral("chrome-extension://%1/")
+                                .arg(chromiumId(extension["key"].toString()))});
+        QCOMPARE(firefox["allowed_extensions"].toArray(),
+                 QJsonArray{extension["browser_specific_settings"]["gecko"]["id"].toString()});
+        // An administrator's edit of the chromium one survives an upgrade.
+        QTemporaryDir control;
+        QCOMPARE(
+            runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), deb, control.path()}).code,
+            0);
+        QVERIFY(readAll(control.filePath(QStringLiteral("conffiles")))
+                    .split('\n')
+                    .contains("/etc/chromium/native-messaging-hosts/io.github.pirum.fill.json"));
         QVERIFY(contents.contains(
             QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* ./usr/bin/pirum\n"))));
     }

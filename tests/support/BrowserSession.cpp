@@ -72,7 +72,13 @@ BrowserSession::BrowserSession()
 }
 
 BrowserSession::~BrowserSession() {
-    if (browser_) browser_->kill();
+    // Gone before its profile is: a browser still writing there keeps the
+    // folder from going.
+    if (browser_) {
+        browser_->kill();
+        browser_->waitForFinished(10000);
+    }
+    endPrograms();
     if (server_) {
         server_->kill();
         server_->waitForFinished(5000);
@@ -138,7 +144,7 @@ bool BrowserSession::open(const QString& file) {
 }
 
 QStringList BrowserSession::fill() {
-    key(browserWindow_, "alt+shift+f");
+    key(browserWindow_, "alt+shift+u");
     QStringList p;
     waitFor(
         [&] {

@@ -106,6 +106,9 @@ private slots:
         QTest::newRow("personal data let onto the clipboard")
             << QByteArray() << "001" << QStringList{"KeepOffClipboard=0"}
             << QByteArray("[Options]\r\nKeepOffClipboard=0\r\n");
+        QTest::newRow("the browser's fill turned off")
+            << QByteArray() << "001" << QStringList{"BrowserFill=0"}
+            << QByteArray("[Options]\r\nBrowserFill=0\r\n");
         QTest::newRow("turned on and off again")
             << QByteArray() << "001" << QStringList{"PasteOnClick=1", "PasteOnClick=0"}
             << QByteArray();
@@ -138,6 +141,7 @@ private slots:
             if (set.startsWith(u"PasteOnClick")) got.SetPasteOnClick(on);
             if (set.startsWith(u"TabAfterPaste")) got.SetTabAfterPaste(on);
             if (set.startsWith(u"KeepOffClipboard")) got.SetKeepOffClipboard(on);
+            if (set.startsWith(u"BrowserFill")) o.session->Browser().SetFill(on);
         }
         o.session->Save();
         QCOMPARE(readFile(ini()), Fixture + saved);

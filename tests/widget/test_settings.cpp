@@ -81,11 +81,13 @@ private slots:
         TMenuItem* paste = nullptr;
         TMenuItem* tab = nullptr;
         TMenuItem* keepOff = nullptr;
+        TMenuItem* browser = nullptr;
         auto reopen = [&] {
             open();
             paste = form->PopupMenu1->Find("PasteOnClick1");
             tab = form->PopupMenu1->Find("TabAfterPaste1");
             keepOff = form->PopupMenu1->Find("KeepOffClipboard1");
+            browser = form->PopupMenu1->Find("BrowserFill1");
         };
         reopen();
         QVERIFY(!paste->Checked());
@@ -93,6 +95,8 @@ private slots:
         QVERIFY(!tab->Enabled());    // only with the paste on
         QVERIFY(keepOff->Checked()); // on unless turned off
         QVERIFY(keepOff->Enabled());
+        QVERIFY(browser->Checked()); // on unless turned off
+        QVERIFY(browser->Enabled());
         QVERIFY(closeForm());
         const QByteArray saved = readFile(ini());
         QVERIFY(saved.startsWith(handWritten));
@@ -127,6 +131,20 @@ private slots:
                                           "KeepOffClipboard=0\r\n");
         reopen();
         QVERIFY(!keepOff->Checked());
+        QVERIFY(browser->Checked());
+        browser->action()->trigger();
+        QVERIFY(!browser->Checked());
+        QVERIFY(closeForm());
+        QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=0\r\nTabAfterPaste=1\r\n"
+                                          "KeepOffClipboard=0\r\nBrowserFill=0\r\n");
+        reopen();
+        QVERIFY(!browser->Checked());
+        browser->Click();
+        QVERIFY(closeForm());
+        QCOMPARE(readFile(ini()), saved + "[Options]\r\nPasteOnClick=0\r\nTabAfterPaste=1\r\n"
+                                          "KeepOffClipboard=0\r\nBrowserFill=1\r\n");
+        reopen();
+        QVERIFY(browser->Checked());
     }
 
     // With the paste on and nowhere to paste (offscreen there is no X11):

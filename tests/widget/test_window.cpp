@@ -213,6 +213,7 @@ private slots:
             {0, "PasteOnClick1", "クリックで貼り付け(&C)", "", 1},
             {0, "TabAfterPaste1", "貼り付けの後にTab(&B)", "", 0},
             {0, "KeepOffClipboard1", "クリップボードに残さない(&K)", "", 1},
+            {0, "BrowserFill1", "ブラウザーから入力(&M)", "", 1},
             {0, "N14", "-", "", 1},
             {0, "Slimbar1", "ボタンパネルだけを表示する", "Ctrl+B", 1},
             {0, "Listvw1", "リストパネルを表示する", "Ctrl+L", 0},
@@ -330,7 +331,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 74);
+        QCOMPARE(first.size(), 75);
         openMenu()->close();
 
         form->Listvw1->Click();
