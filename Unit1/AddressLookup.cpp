@@ -16,7 +16,6 @@
 #include <functional>
 
 namespace {
-constexpr int ZipRow = 3, AddressRow = 4, CityRow = 5;
 
 // Enter on the list of town areas picks its row and goes no further: the
 // list hands keys on to the box, which would take Enter as a register.
@@ -41,7 +40,7 @@ private:
 } // namespace
 
 void TForm1::FillAddressFromRow(int i) {
-    if (i == ZipRow) FillAddress();
+    if (i == RowIndex(RowId::Zip)) FillAddress();
 }
 
 void TForm1::AddFillAddressMenuItem() {
@@ -49,13 +48,14 @@ void TForm1::AddFillAddressMenuItem() {
     AddRowItem(
         QStringLiteral("Address1"), QStringLiteral("住所を入力(&J)"),
         [this](int i) {
-            return i == ZipRow && !PostalCodes::Normalize(row(i).combo->Text()).isEmpty();
+            return i == RowIndex(RowId::Zip) &&
+                   !PostalCodes::Normalize(row(i).combo->Text()).isEmpty();
         },
         [this](int) { FillAddress(); });
 }
 
 void TForm1::DropTownList() {
-    QLineEdit* edit = row(AddressRow).combo->lineEdit();
+    QLineEdit* edit = row(RowId::Address).combo->lineEdit();
     if (QCompleter* old = edit->completer()) {
         edit->setCompleter(nullptr);
         old->deleteLater();
@@ -63,7 +63,7 @@ void TForm1::DropTownList() {
 }
 
 void TForm1::FillAddress() {
-    TComboBox* zip = row(ZipRow).combo;
+    TComboBox* zip = row(RowId::Zip).combo;
     if (zip->Text().trimmed().isEmpty()) return;
     const QList<PostalCodes::Place> places = postalCodes_.Lookup(zip->Text());
     if (places.isEmpty()) {
@@ -74,10 +74,10 @@ void TForm1::FillAddress() {
         ShowPassiveTip(zip->mapToGlobal(QPoint(0, zip->height() / 2)), note, zip, 4000);
         return;
     }
-    TComboBox* address = row(AddressRow).combo;
+    TComboBox* address = row(RowId::Address).combo;
     auto fill = [this, address](const PostalCodes::Place& p) {
         address->SetText(p.Address());
-        row(CityRow).combo->SetText(p.municipality);
+        row(RowId::City).combo->SetText(p.municipality);
     };
     DropTownList();
     if (places.size() == 1) return fill(places.front());
@@ -97,7 +97,7 @@ void TForm1::FillAddress() {
     if (std::all_of(places.begin(), places.end(), [&](const PostalCodes::Place& p) {
             return p.prefecture == first.prefecture && p.municipality == first.municipality;
         }))
-        row(CityRow).combo->SetText(first.municipality);
+        row(RowId::City).combo->SetText(first.municipality);
 
     auto* list = new QCompleter(choices, address);
     list->setObjectName(QStringLiteral("AddressChoice"));

@@ -4,7 +4,7 @@
 #include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Log.h"
-#include "Platform/Vcl/SaveFailureBox.h"
+#include "Platform/Vcl/ChoiceBox.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Unit1/Utf8.h"
 
@@ -193,8 +193,8 @@ bool DiskChange::AskKeepMine(QWidget* owner, const AnsiString& path, const QStri
             "設定ファイル %1 は、ほかのプログラムでも書き換えられました。\n"
             "両方で変わった項目: %2\n\nどちらを残しますか？ もう一方の変更は失われます。")
             .arg(QFile::decodeName(path), both.join(QStringLiteral("、")));
-    return SaveFailureBox::AskUser(owner, QMessageBox::Question, Application->BoxCaption(), text,
-                                   {QStringLiteral("こちらの変更を残す(&M)"),
-                                    QStringLiteral("ファイルの内容を残す(&F)")},
-                                   0) == 0;
+    return AskChoice(owner, QMessageBox::Question, Application->BoxCaption(), text,
+                     {QStringLiteral("こちらの変更を残す(&M)"),
+                      QStringLiteral("ファイルの内容を残す(&F)")},
+                     0) == 0;
 }

@@ -93,7 +93,7 @@ QString EntryData::NameProblem(const QString& name, int except, AnsiString* byte
 }
 
 void EntryData::usersChanged() {
-    if (OnUsersChanged) OnUsersChanged();
+    OnUsersChanged();
     Changed(-1);
 }
 
@@ -140,7 +140,7 @@ void EntryData::MoveTo(int left, int top) {
 
 void EntryData::Changed(int row) {
     ++generation_;
-    if (OnChanged) OnChanged(row);
+    OnChanged(row);
 }
 
 AnsiString EntryData::sectionOf(int slot, int row) {
@@ -320,5 +320,5 @@ void EntryData::Replace(const Contents& contents, const EntryData& file) {
     for (size_t s = state.sections.size(); s < file_.sections.size(); ++s)
         state.sections.push_back(file_.sections[s]);
     file_ = std::move(state);
-    if (OnUsersChanged) OnUsersChanged();
+    OnUsersChanged();
 }

@@ -2,6 +2,7 @@
 #include "Base/Text.h"
 #include "Platform/Vcl/TControl.h"
 #include "Platform/Vcl/TStrings.h"
+#include "Unit1/Listeners.h"
 #include "Unit1/RowTable.h"
 
 #include <QString>
@@ -14,9 +15,10 @@
 class TIniGT;
 
 // The data of record: the fourteen rows' histories of each user and the
-// window's position. The window shows and edits it, and every save reads it,
-// never a widget: a save then works the same while no window can be reached
-// (a signal, the display gone) and the data can be checked without one.
+// window's position. The window shows and edits it; every save reads it and
+// the settings session's other stored parts (SettingsSession), never a
+// widget: a save then works the same while no window can be reached (a
+// signal, the display gone) and the data can be checked without one.
 //
 // Users: the first one's histories are the settings file's own sections
 // ([Name], [Address], ...); each further user's fourteen lists are in a
@@ -53,7 +55,7 @@ public:
     // it can. Names that look the same (width and letter case aside) are
     // one. The name as stored goes to `bytes`.
     QString NameProblem(const QString& name, int except, AnsiString* bytes) const;
-    // Each of these is a change; OnUsersChanged hears of it after the data
+    // Each of these is a change; OnUsersChanged's listeners hear of it after the data
     // has changed (the rows then show another user's lists).
     void SwitchTo(int user);
     // A new last user, empty or with the current user's current values
@@ -62,7 +64,7 @@ public:
     void RenameUser(int user, const AnsiString& name);
     // The last user is never deleted.
     void DeleteUser(int user);
-    std::function<void()> OnUsersChanged;
+    Listeners<> OnUsersChanged;
 
     // The window's position as last settled, in screen coordinates.
     class Position : public TControl {
@@ -82,9 +84,9 @@ public:
     void MoveTo(int left, int top);
 
     // Every change of the data counts; `row` is the row changed, or -1 for
-    // the position or the users. OnChanged hears of each.
+    // the position or the users. Each listener of OnChanged hears of each.
     void Changed(int row);
-    std::function<void(int row)> OnChanged;
+    Listeners<int> OnChanged;
     // The count of changes so far: a save notes the count it wrote, and what
     // came after it is still unsaved.
     std::uint64_t Generation() const { return generation_; }

@@ -18,23 +18,6 @@ namespace {
 
 using CopyFormats::Format;
 
-// The rows a form asks for, by their place in the row table.
-enum Row {
-    NameRow,
-    KanaRow,
-    HiraRow,
-    PostalRow,
-    AddressRow,
-    CityRow,
-    PhoneRow,
-    SexRow,
-    AgeRow,
-    JobRow,
-    WorkplaceRow,
-    EmailRow,
-    UrlRow
-};
-
 // Labels and attributes compared as a user reads them: full-width Latin and
 // half-width kana folded (NFKC), letter case ignored.
 QString folded(const QString& s) {
@@ -538,7 +521,7 @@ std::optional<QStringList> nameHalves(const QString& name) {
 
 // The person's birth date: the 年齢 row's, else any row's.
 std::optional<QDate> birthDate(const Person& p) {
-    if (auto d = CopyFormats::FindDate(p.rows[AgeRow])) return d;
+    if (auto d = CopyFormats::FindDate(p.row(RowId::Years))) return d;
     for (const QString& row : p.rows)
         if (auto d = CopyFormats::FindDate(row)) return d;
     return std::nullopt;
@@ -551,7 +534,7 @@ std::optional<int> ageOf(const Person& p, QDate today) {
             return a->toInt();
     }
     bool ok = false;
-    const int n = convert(Format::Halfwidth, p.rows[AgeRow])
+    const int n = convert(Format::Halfwidth, p.row(RowId::Years))
                       .remove(QRegularExpression(QStringLiteral("[^0-9]")))
                       .toInt(&ok);
     if (ok && n > 0 && n < 150) return n;
@@ -649,11 +632,11 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
     case Kind::Hiragana: {
         QString v;
         if (w.kind == Kind::Name) {
-            v = p.rows[NameRow];
+            v = p.row(RowId::Name);
         } else {
             const bool kata = w.kind == Kind::Katakana;
-            const QString& own = p.rows[kata ? KanaRow : HiraRow];
-            const QString& other = p.rows[kata ? HiraRow : KanaRow];
+            const QString& own = p.row(kata ? RowId::Kana : RowId::Hira);
+            const QString& other = p.row(kata ? RowId::Hira : RowId::Kana);
             v = convert(kata ? Format::Katakana : Format::Hiragana, own.isEmpty() ? other : own);
             if (kata && wantsHalfwidthKana(f)) v = convert(Format::HalfwidthKana, v);
         }
@@ -667,7 +650,7 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
         return v.trimmed();
     }
     case Kind::Postal: {
-        const QString digits = convert(Format::HalfwidthNoSeparators, p.rows[PostalRow]);
+        const QString digits = convert(Format::HalfwidthNoSeparators, p.row(RowId::Zip));
         static const auto seven = re("^\\d{7}$");
         if (!has(digits, seven)) return std::nullopt;
         if (w.part) return w.part == 1 ? digits.left(3) : digits.mid(3);
@@ -681,12 +664,12 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
             v = hyphen;
             break;
         case Digits::AsRow:
-            v = convert(Format::Halfwidth, p.rows[PostalRow]).contains(u'-') ? hyphen : digits;
+            v = convert(Format::Halfwidth, p.row(RowId::Zip)).contains(u'-') ? hyphen : digits;
         }
         return wantsFullwidth(f) ? convert(Format::Fullwidth, v) : v;
     }
     case Kind::Phone: {
-        const QString row = convert(Format::Halfwidth, p.rows[PhoneRow]).trimmed();
+        const QString row = convert(Format::Halfwidth, p.row(RowId::Phone)).trimmed();
         if (row.isEmpty()) return std::nullopt;
         const QStringList parts = CopyFormats::Parts(row);
         if (w.part) {
@@ -712,7 +695,7 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
         return wantsFullwidth(f) ? convert(Format::Fullwidth, v) : v;
     }
     case Kind::Address: {
-        const QString address = p.rows[AddressRow].trimmed();
+        const QString address = p.row(RowId::Address).trimmed();
         if (address.isEmpty()) return std::nullopt;
         const AddressParts::Parts parts = AddressParts::Split(address, p.places);
         QString v;
@@ -731,20 +714,22 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
         return wantsFullwidth(f) ? convert(Format::Fullwidth, v) : v;
     }
     case Kind::Email:
-        return p.rows[EmailRow].isEmpty()
+        return p.row(RowId::EMail).isEmpty()
                    ? std::nullopt
-                   : std::optional(convert(Format::Halfwidth, p.rows[EmailRow]).trimmed());
+                   : std::optional(convert(Format::Halfwidth, p.row(RowId::EMail)).trimmed());
     case Kind::Url:
-        return p.rows[UrlRow].isEmpty()
+        return p.row(RowId::Url).isEmpty()
                    ? std::nullopt
-                   : std::optional(convert(Format::Halfwidth, p.rows[UrlRow]).trimmed());
+                   : std::optional(convert(Format::Halfwidth, p.row(RowId::Url)).trimmed());
     case Kind::Workplace:
-        return p.rows[WorkplaceRow].isEmpty() ? std::nullopt
-                                              : std::optional(p.rows[WorkplaceRow].trimmed());
+        return p.row(RowId::Workplace).isEmpty() ? std::nullopt
+                                                 : std::optional(p.row(RowId::Workplace).trimmed());
     case Kind::Job:
-        return p.rows[JobRow].isEmpty() ? std::nullopt : std::optional(p.rows[JobRow].trimmed());
+        return p.row(RowId::Job).isEmpty() ? std::nullopt
+                                           : std::optional(p.row(RowId::Job).trimmed());
     case Kind::Sex:
-        return p.rows[SexRow].isEmpty() ? std::nullopt : std::optional(p.rows[SexRow].trimmed());
+        return p.row(RowId::Sex).isEmpty() ? std::nullopt
+                                           : std::optional(p.row(RowId::Sex).trimmed());
     case Kind::Age: {
         const auto age = ageOf(p, today);
         return age ? std::optional(QString::number(*age)) : std::nullopt;
@@ -875,7 +860,8 @@ QList<Fill> Plan(const QList<Field>& fields, const Person& person, QDate today) 
             const bool isName =
                 w.kind == Kind::Name || w.kind == Kind::Katakana || w.kind == Kind::Hiragana;
             fill.why =
-                isName && w.part && !person.rows[w.kind == Kind::Name ? NameRow : KanaRow].isEmpty()
+                isName && w.part &&
+                        !person.row(w.kind == Kind::Name ? RowId::Name : RowId::Kana).isEmpty()
                     ? QStringLiteral("%1を姓と名に分けられません").arg(caption(w))
                     : QStringLiteral("%1は値がありません").arg(name);
             continue;

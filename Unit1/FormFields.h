@@ -75,6 +75,7 @@ QList<Want> Classify(const QList<Field>& fields);
 // The values of the person shown, as the rows show them.
 struct Person {
     std::array<QString, RowCount> rows;
+    const QString& row(RowId r) const { return rows[size_t(RowIndex(r))]; }
     QList<PostalCodes::Place> places; // of the postal code's row, when known
 };
 

@@ -29,5 +29,53 @@ inline constexpr RowSpec Rows[RowCount] = {
     {"Etc", "その他", "Etc", "Etc", "N12", "その他(&O)"},
 };
 
+// The rows by name, in the table's order.
+enum class RowId : int {
+    Name,
+    Kana,
+    Hira,
+    Zip,
+    Address,
+    City,
+    Phone,
+    Sex,
+    Years,
+    Job,
+    Workplace,
+    EMail,
+    Url,
+    Etc,
+};
+// A row's place in the table, and in every list of rows.
+constexpr int RowIndex(RowId row) {
+    return int(row);
+}
+
+// The names and the table agree, or nothing compiles.
+namespace RowTableCheck {
+constexpr bool sameId(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+constexpr bool named(RowId row, const char* id) {
+    return sameId(Rows[RowIndex(row)].id, id);
+}
+} // namespace RowTableCheck
+static_assert(RowIndex(RowId::Etc) + 1 == RowCount);
+static_assert(
+    RowTableCheck::named(RowId::Name, "NKanji") && RowTableCheck::named(RowId::Kana, "NKana") &&
+        RowTableCheck::named(RowId::Hira, "NHira") && RowTableCheck::named(RowId::Zip, "Zip") &&
+        RowTableCheck::named(RowId::Address, "Adress") &&
+        RowTableCheck::named(RowId::City, "City") && RowTableCheck::named(RowId::Phone, "Phone") &&
+        RowTableCheck::named(RowId::Sex, "Sex") && RowTableCheck::named(RowId::Years, "Years") &&
+        RowTableCheck::named(RowId::Job, "Job") &&
+        RowTableCheck::named(RowId::Workplace, "JobAd") &&
+        RowTableCheck::named(RowId::EMail, "EMail") && RowTableCheck::named(RowId::Url, "HP") &&
+        RowTableCheck::named(RowId::Etc, "Etc"),
+    "RowId follows the row table");
+
 // The drop-downs are placed, and take the focus, in this row order.
 inline constexpr int ComboPlacement[RowCount] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 2};

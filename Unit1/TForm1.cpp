@@ -1,10 +1,8 @@
 #include "Unit1/TForm1.h"
 
 #include "IniGT/TIniGT.h"
-#include "Platform/Profile/TUpdateGroup.h"
 #include "Platform/System/DesktopSession.h"
 #include "Platform/System/FocusHint.h"
-#include "Platform/System/Folders.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/Icons.h"
 #include "Platform/Vcl/SaveFailureBox.h"
@@ -46,11 +44,12 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setFixedSize(393, 338);
     data_.WindowPosition().SetLeft(pos().x()); // until a stored one is read
     data_.WindowPosition().SetTop(pos().y());
-    saveSchedule_.SetDelay(SaveDelayMsecs);
-    data_.OnUsersChanged = [this] { showUser(); };
-    data_.OnChanged = [this](int row) {
-        lastChangedRow_ = row;
-        saveSchedule_.Changed(); // a burst of changes is one save
+    data_.OnUsersChanged.Add([this] { showUser(); });
+    session_.AskKeepMine = [this](const QStringList& both) {
+        return DiskChange::AskKeepMine(this, IniGT1->FullPath(), both);
+    };
+    session_.OnSaveFailed = [this](int row, const QString& reason) {
+        showSaveFailure(row, reason);
     };
 
     // Start-up order: controls in placement order, then the non-visual
@@ -185,10 +184,7 @@ void TForm1::createComponents() {
     SingleInstance1->ErrorMessage = Cp932::encode(utf8("すでに起動されています")).value();
     SingleInstance1->UniqueName = SingleInstanceName;
 
-    IniGT1 = new TIniGT(this);
-    IniGT1->SetName(QStringLiteral("IniGT1"));
-    IniGT1->SetDefaultDir(ddApplication);
-    IniGT1->SetFence(fnNone);
+    IniGT1 = &session_.CreateStore(this);
 
     createPopupMenu();
 
@@ -211,36 +207,17 @@ void TForm1::FormCreate() {
     // any part of it in the client width would show a strip of the list.
     FSlimWidth = Panel2->width();
 
-    // The settings: position and the fourteen histories, when the file is
-    // there; something else in its place (a folder, a pipe) is said as an
-    // unreadable file is.
-    QString usersProblem;
-    if (Folders::IsFile(IniGT1->FullPath())) {
-        TUpdateGroup group(*IniGT1); // one look at the file for all the reads
-        IniGT1->ReadPosition("Form", "Position", data_.WindowPosition());
-        usersProblem = data_.ReadUsers(*IniGT1);
-        ReadPasteOptions();
-        group.Commit();
-        move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
-    }
-    diskChange_ = std::make_unique<DiskChange>(*IniGT1, data_);
-    diskChange_->Noted();
+    // The settings: position, the users' rows and the options.
+    QStringList warnings;
+    if (session_.Load(&warnings)) move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
     showUser(); // what was read
-    // Said once: the rows start empty and the file is kept as it is.
-    const QString problem = IniGT1->ReadProblem();
-    if (!problem.isEmpty())
-        Application->ShowWarning(
-            Application->BoxCaption(),
-            problem +
-                QStringLiteral(
-                    "\n履歴は空のまま始まります。このファイルは、確かめずに上書きしません。"));
-    // Said once: the next save writes the users' sections whole.
-    if (!usersProblem.isEmpty()) Application->ShowWarning(Application->BoxCaption(), usersProblem);
-    // Another program's change shows at once while nothing is unsaved; else
-    // the next save keeps it. Not under an open box (a user's name being
-    // asked for): it is looked at again a moment later.
-    diskChange_->Watch([this] {
-        if (!ending_ && Saved() && !QApplication::activeModalWidget()) reloadFromDisk();
+    showPasteOptions();
+    for (const QString& warning : warnings)
+        Application->ShowWarning(Application->BoxCaption(), warning);
+    // Not under an open box (a user's name being asked for): it is looked
+    // at again a moment later.
+    session_.Watch([this] {
+        if (!QApplication::activeModalWidget()) reloadFromDisk();
     });
 }
 
@@ -252,50 +229,13 @@ void TForm1::reloadFromDisk() {
         const QString text = rows_[size_t(i)].combo->Text();
         if (text != Cp932::decode(data_.History(i).Get(0))) typed[size_t(i)] = text;
     }
-    if (!diskChange_->Reload()) return;
+    if (!session_.Reload()) return;
     for (int i = 0; i < RowCount; ++i)
         if (typed[size_t(i)]) rows_[size_t(i)].combo->SetText(*typed[size_t(i)]);
 }
 
 void TForm1::FormClose() {
-    // One all-or-nothing save of the data, never of a widget: a failure
-    // leaves the file as it was and the histories in memory, and the next
-    // save tries the whole of it again.
-    const std::uint64_t generation = data_.Generation();
-    saveSchedule_.Done();
-    TUpdateGroup group(*IniGT1);
-    std::function<bool(const QStringList&)> ask;
-    if (!ending_)
-        ask = [this](const QStringList& both) {
-            return DiskChange::AskKeepMine(this, IniGT1->FullPath(), both);
-        };
-    if (diskChange_) diskChange_->TakeOutsideChanges(ask);
-    // Where the position cannot be known, the stored one stays.
-    if (DesktopSession::KnowsWindowPosition())
-        IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
-    EntryData::FileState written = data_.WriteUsers(*IniGT1);
-    WritePasteOptions();
-    group.Commit();
-    data_.Stored(std::move(written));
-    if (diskChange_) diskChange_->Noted();
-    savedGeneration_ = generation;
-    saveFailureShown_ = false;
-}
-
-void TForm1::saveInBackground() {
-    if (ending_ || Saved()) return;
-    try {
-        FormClose();
-    } catch (const std::exception& e) {
-        // No box while the user types: said once at the row, kept in memory,
-        // tried again at the next change; the close asks as always.
-        qCWarning(lcSettings) << "background save failed:" << e.what();
-        if (saveFailureShown_) return;
-        saveFailureShown_ = true;
-        const auto* failure = dynamic_cast<const Exception*>(&e);
-        showSaveFailure(lastChangedRow_,
-                        failure ? failure->Message() : QString::fromLocal8Bit(e.what()));
-    }
+    session_.Save();
 }
 
 void TForm1::SetWidth(int w) {
@@ -363,14 +303,14 @@ void TForm1::X1Click() {
 }
 
 void TForm1::EndSession() {
-    if (ending_) return; // asked again while ending
+    if (session_.Ending()) return; // asked again while ending
     SaveBeforeLoss();
     Application->Terminate();
 }
 
 void TForm1::SaveBeforeLoss() {
-    if (ending_) return;
-    ending_ = true;
+    if (session_.Ending()) return;
+    session_.SetEnding();
     try {
         FormClose();
     } catch (const std::exception& e) {
@@ -381,7 +321,7 @@ void TForm1::SaveBeforeLoss() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Saved already at the session's end: nothing more to save or ask.
-    if (ending_) {
+    if (session_.Ending()) {
         event->accept();
         return;
     }

@@ -8,7 +8,7 @@
 #include "Unit1/CopyFormats.h"
 #include "Unit1/EntryData.h"
 #include "Unit1/RowTable.h"
-#include "Unit1/SaveSchedule.h"
+#include "Unit1/SettingsSession.h"
 
 #include <QFont>
 #include <QPoint>
@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-class DiskChange;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -35,7 +34,7 @@ class TPanel;
 class TPopupMenu;
 
 // The one main window: fourteen personal-data rows, the width and visibility
-// modes, the pop-up menu and the settings file's content.
+// modes and the pop-up menu. They show what the settings session keeps.
 class TForm1 : public QWidget, public TComponent, public TControl {
     Q_OBJECT
 public:
@@ -56,6 +55,7 @@ public:
         QString hint;
     };
     Row& row(int i) { return rows_[size_t(i)]; }
+    Row& row(RowId r) { return row(RowIndex(r)); }
 
     // Row operations (i is 0 for the first row).
     void CopyText(int i);
@@ -98,18 +98,16 @@ public:
     // gone): what is not on disk yet is saved, and nothing is shown.
     void SaveBeforeLoss();
 
+    // What the settings file keeps, and its load and saves.
+    SettingsSession& Session() { return session_; }
     // The data the rows show and every save writes.
     EntryData& Data() { return data_; }
-    // A change is saved at most this long after it, by the same
-    // all-or-nothing save as the close, however many changes follow.
-    static constexpr int SaveDelayMsecs = 2000;
-    // Tests that need not wait at a user's pace shorten it, or set the clock.
-    void SetSaveDelay(int msecs) { saveSchedule_.SetDelay(msecs); }
-    void SetSaveClock(std::shared_ptr<SaveClock> clock) {
-        saveSchedule_.SetClock(std::move(clock));
-    }
+    // Tests that need not wait at a user's pace shorten the save's delay,
+    // or set the clock.
+    void SetSaveDelay(int msecs) { session_.SetSaveDelay(msecs); }
+    void SetSaveClock(std::shared_ptr<SaveClock> clock) { session_.SetSaveClock(std::move(clock)); }
     // Whether everything changed so far is on disk.
-    bool Saved() const { return savedGeneration_ == data_.Generation(); }
+    bool Saved() const { return session_.Saved(); }
     void Slimbar1Click();
     void Listvw1Click();
     void TBin1Click();
@@ -186,17 +184,10 @@ public:
     TMenuItem* X1 = nullptr;
     TMenuItem* PasteOnClick1 = nullptr;
     TMenuItem* TabAfterPaste1 = nullptr;
-    // Copies are marked as secrets for clipboard managers, and a paste gives
-    // the clipboard back what it held before.
     TMenuItem* KeepOffClipboard1 = nullptr;
     // Off, the browser extension's fill is refused, and no browser is told
     // where our host is.
     TMenuItem* BrowserFill1 = nullptr;
-
-    // The paste and clipboard items' marks from the settings file's
-    // [Options], and back when they were changed.
-    void ReadPasteOptions();
-    void WritePasteOptions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -212,6 +203,8 @@ private:
     void createFormats1(TMenuItem* root);
     void createPasteItems(TMenuItem* root);
     void createUsers1(TMenuItem* root);
+    // The paste and clipboard items' marks show the session's options.
+    void showPasteOptions();
     // The rows, the 使う人 items, the name tag and the tray tip show the
     // current user.
     void showUser();
@@ -220,9 +213,6 @@ private:
     void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
-    // The save a short moment after the first unsaved change; a failure is
-    // said once at the row, and the next change tries again.
-    void saveInBackground();
     // The file as another program left it, while nothing is unsaved.
     void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);
@@ -245,22 +235,13 @@ private:
     };
     std::vector<RowItem> rowItems_;
     int popupRow_ = -1;
-    bool pasteOnClickRead_ = false;
-    bool tabAfterPasteRead_ = false;
-    bool keepOffClipboardRead_ = true;
-    bool browserFillRead_ = true;
+    // The 使う人 submenu's first items, one per user (showUser).
+    int userItems_ = 0;
     bool minimizing_ = false;
     bool minimizedForTray_ = false;
-    bool ending_ = false;
     PostalCodes::Directory postalCodes_;
-    EntryData data_;
-    std::uint64_t savedGeneration_ = 0;
-    SaveSchedule saveSchedule_{[this] { saveInBackground(); }};
-    int lastChangedRow_ = -1;
-    bool saveFailureShown_ = false;
-    // What another program changes in the settings file is shown, or kept
-    // by the next save.
-    std::unique_ptr<DiskChange> diskChange_;
+    SettingsSession session_;
+    EntryData& data_ = session_.Data();
     // Where keepReachable put the window instead of its stored position: not
     // the user's move, so the stored place is kept for the screens' return.
     std::optional<QPoint> correctedTo_;

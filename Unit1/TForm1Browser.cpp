@@ -39,12 +39,11 @@ private:
 } // namespace
 
 void TForm1::serveBrowserFill() {
-    constexpr int ZipRow = 3;
     auto shown = [this] {
         FormFields::Person p;
         for (int i = 0; i < RowCount; ++i)
             p.rows[size_t(i)] = rows_[size_t(i)].combo->Text();
-        p.places = postalCodes_.Lookup(p.rows[ZipRow]);
+        p.places = postalCodes_.Lookup(p.row(RowId::Zip));
         return p;
     };
     auto filled = [this](const BrowserFill::Filled& f) {
@@ -59,7 +58,7 @@ void TForm1::serveBrowserFill() {
     browserFill_->Serve();
     // Files in the browsers' folders are no part of showing the window.
     new AfterFirstPaint(Panel2, [this] {
-        if (BrowserFill1->Checked()) installBrowserManifests();
+        if (session_.Browser().Fill()) installBrowserManifests();
     });
 }
 

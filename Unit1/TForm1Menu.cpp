@@ -84,52 +84,39 @@ void TForm1::createPasteItems(TMenuItem* root) {
     // A changed option is saved as a changed row is, a moment later.
     PasteOnClick1->OnClick = [this] {
         TabAfterPaste1->SetEnabled(PasteOnClick1->Checked());
-        data_.Changed(-1);
+        session_.Options().SetPasteOnClick(PasteOnClick1->Checked());
     };
     TabAfterPaste1 = root->Add(QStringLiteral("TabAfterPaste1"), utf8("貼り付けの後にTab(&B)"));
     TabAfterPaste1->SetAutoCheck(true);
     TabAfterPaste1->SetEnabled(false);
-    TabAfterPaste1->OnClick = [this] { data_.Changed(-1); };
+    TabAfterPaste1->OnClick = [this] {
+        session_.Options().SetTabAfterPaste(TabAfterPaste1->Checked());
+    };
     KeepOffClipboard1 =
         root->Add(QStringLiteral("KeepOffClipboard1"), utf8("クリップボードに残さない(&K)"));
     KeepOffClipboard1->SetAutoCheck(true);
     KeepOffClipboard1->SetChecked(true);
-    KeepOffClipboard1->OnClick = [this] { data_.Changed(-1); };
+    KeepOffClipboard1->OnClick = [this] {
+        session_.Options().SetKeepOffClipboard(KeepOffClipboard1->Checked());
+    };
     BrowserFill1 = root->Add(QStringLiteral("BrowserFill1"), utf8("ブラウザーから入力(&M)"));
     BrowserFill1->SetAutoCheck(true);
     BrowserFill1->SetChecked(true);
     BrowserFill1->OnClick = [this] {
         browserFill_->SetEnabled(BrowserFill1->Checked());
         if (BrowserFill1->Checked()) installBrowserManifests();
-        data_.Changed(-1);
+        session_.Browser().SetFill(BrowserFill1->Checked());
     };
 }
 
-void TForm1::ReadPasteOptions() {
-    pasteOnClickRead_ = IniGT1->ReadInteger("Options", "PasteOnClick", 0) != 0;
-    tabAfterPasteRead_ = IniGT1->ReadInteger("Options", "TabAfterPaste", 0) != 0;
-    PasteOnClick1->SetChecked(pasteOnClickRead_);
-    TabAfterPaste1->SetChecked(tabAfterPasteRead_);
-    TabAfterPaste1->SetEnabled(pasteOnClickRead_);
-    // On unless turned off: personal data is not left on the clipboard.
-    keepOffClipboardRead_ = IniGT1->ReadInteger("Options", "KeepOffClipboard", 1) != 0;
-    KeepOffClipboard1->SetChecked(keepOffClipboardRead_);
-    browserFillRead_ = IniGT1->ReadInteger("Options", "BrowserFill", 1) != 0;
-    BrowserFill1->SetChecked(browserFillRead_);
-    browserFill_->SetEnabled(browserFillRead_);
-}
-
-void TForm1::WritePasteOptions() {
-    // Only a change is written: a file whose user never touched the items
-    // stays as it was.
-    if (PasteOnClick1->Checked() != pasteOnClickRead_)
-        IniGT1->WriteInteger("Options", "PasteOnClick", PasteOnClick1->Checked() ? 1 : 0);
-    if (TabAfterPaste1->Checked() != tabAfterPasteRead_)
-        IniGT1->WriteInteger("Options", "TabAfterPaste", TabAfterPaste1->Checked() ? 1 : 0);
-    if (KeepOffClipboard1->Checked() != keepOffClipboardRead_)
-        IniGT1->WriteInteger("Options", "KeepOffClipboard", KeepOffClipboard1->Checked() ? 1 : 0);
-    if (BrowserFill1->Checked() != browserFillRead_)
-        IniGT1->WriteInteger("Options", "BrowserFill", BrowserFill1->Checked() ? 1 : 0);
+void TForm1::showPasteOptions() {
+    const PasteOptions& options = session_.Options();
+    PasteOnClick1->SetChecked(options.PasteOnClick());
+    TabAfterPaste1->SetChecked(options.TabAfterPaste());
+    TabAfterPaste1->SetEnabled(options.PasteOnClick());
+    KeepOffClipboard1->SetChecked(options.KeepOffClipboard());
+    BrowserFill1->SetChecked(session_.Browser().Fill());
+    browserFill_->SetEnabled(session_.Browser().Fill());
 }
 
 void TForm1::createFormats1(TMenuItem* root) {
@@ -156,10 +143,10 @@ void TForm1::createFormats1(TMenuItem* root) {
 std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {
     const QString text = rows_[size_t(i)].combo->Text();
     // The postal code's names split the address row's text where they fit.
-    constexpr int ZipRow = 3, AddressRow = 4;
     const auto parts = [&] {
-        const auto known = i == AddressRow ? postalCodes_.Lookup(rows_[ZipRow].combo->Text())
-                                           : QList<PostalCodes::Place>();
+        const auto known = i == RowIndex(RowId::Address)
+                               ? postalCodes_.Lookup(row(RowId::Zip).combo->Text())
+                               : QList<PostalCodes::Place>();
         return AddressParts::Split(text, known, &postalCodes_);
     };
     if (!f.addressPart) {

@@ -8,7 +8,7 @@
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Unit1/Storable.h"
+#include "Unit1/RowRules.h"
 #include "Unit1/Utf8.h"
 
 #include <QClipboard>
@@ -16,17 +16,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-// A full history takes no more: the next start would read no further.
-void checkRoom(const TStrings& items) {
-    if (items.Count() >= TIniGT::MaxListCount)
-        throw Exception(QStringLiteral("履歴は %1 件までです。古い値を削除してから登録してください")
-                            .arg(TIniGT::MaxListCount));
-}
-
-} // namespace
 
 // ---- Row operations ----
 
@@ -36,14 +25,14 @@ void TForm1::CopyText(int i) {
 }
 
 void TForm1::PutOnClipboard(const QString& text) {
-    if (KeepOffClipboard1->Checked())
+    if (session_.Options().KeepOffClipboard())
         SetClipboardSecret(text);
     else
         SetClipboardText(text);
 }
 
 void TForm1::ShowCopied(int i) {
-    if (!PasteOnClick1->Checked()) {
+    if (!session_.Options().PasteOnClick()) {
         showNote(i, utf8("コピーしました"), 1000);
         return;
     }
@@ -60,9 +49,9 @@ void TForm1::pasteCopied(int i) {
     // clipboard since.
     const bool ours = QGuiApplication::clipboard()->ownsClipboard();
     const PasteTarget target = FocusedWindow();
-    if (ours && target == PasteTarget::Elsewhere && SendPaste(TabAfterPaste1->Checked())) {
+    if (ours && target == PasteTarget::Elsewhere && SendPaste(session_.Options().TabAfterPaste())) {
         qCInfo(lcPaste) << "pasted row" << i + 1;
-        if (KeepOffClipboard1->Checked()) RestoreClipboardAfterPaste();
+        if (session_.Options().KeepOffClipboard()) RestoreClipboardAfterPaste();
         showNote(i, utf8("コピーしました"), 1000);
         return;
     }
@@ -88,31 +77,24 @@ void TForm1::showSaveFailure(int row, const QString& reason) {
 
 void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
-    const QString text = c->Text();
-    if (text.isEmpty()) return;
-    const AnsiString bytes = Storable(text, IniGT1->Unicode());
-    if (c->Items()->ContainsIgnoringCase(bytes)) return;
-    addToHistory(i, bytes);
+    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
+    if (bytes) addToHistory(i, *bytes);
 }
 
 void TForm1::EnterKey(int i, QChar& key) {
     // Only a carriage return on a new, non-empty text is taken (and swallowed).
     if (key != QChar(13)) return;
     TComboBox* c = rows_[size_t(i)].combo;
-    const QString text = c->Text();
-    if (text.isEmpty()) return;
-    const AnsiString bytes = Storable(text, IniGT1->Unicode());
-    if (c->Items()->ContainsIgnoringCase(bytes)) return;
+    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
+    if (!bytes) return;
     key = QChar(0);
-    addToHistory(i, bytes);
+    addToHistory(i, *bytes);
 }
 
 void TForm1::addToHistory(int i, const AnsiString& bytes) {
     TComboBox* c = rows_[size_t(i)].combo;
-    checkRoom(*c->Items());
-    // The newest value is the row's current one, entry 0 of the file, which
-    // a restart shows; the older ones move down.
-    c->Items()->Insert(0, bytes);
+    // Entry 0 of the file, which a restart shows.
+    RowRules::Register(*c->Items(), bytes);
     // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
     // once what is kept, and what a copy gives.
     const QString kept = Cp932::decode(bytes);
@@ -123,28 +105,24 @@ void TForm1::addToHistory(int i, const AnsiString& bytes) {
 void TForm1::FillReading(int i, const QString& text) {
     // The two kana rows hold one reading: a value registered in one is
     // offered in the other, where Enter keeps it.
-    constexpr int NKana = 1, NHira = 2;
-    if (i != NKana && i != NHira) return;
-    TComboBox* other = rows_[size_t(i == NKana ? NHira : NKana)].combo;
+    const bool kana = i == RowIndex(RowId::Kana);
+    if (!kana && i != RowIndex(RowId::Hira)) return;
+    TComboBox* other = row(kana ? RowId::Hira : RowId::Kana).combo;
     if (!other->Text().isEmpty()) return;
-    const auto format = i == NKana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
+    const auto format = kana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
     other->SetText(CopyFormats::Convert(format, text, {}).value_or(text));
 }
 
 void TForm1::PickItem(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
-    const int index = c->ItemIndex();
-    if (index <= 0) return;
-    const AnsiString s = c->Items()->Get(index);
-    c->Items()->Delete(index);
-    c->Items()->Insert(0, s);
+    if (!RowRules::Pick(*c->Items(), c->ItemIndex())) return;
     c->SetItemIndex(0);
     SetHint(i, c->Text());
 }
 
 void TForm1::DeleteSelected(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
-    c->Items()->Delete(c->ItemIndex());
+    RowRules::Delete(*c->Items(), c->ItemIndex());
     c->SetItemIndex(-1);
     c->SetText(QString());
 }

@@ -2,7 +2,7 @@
 #include "Unit1/TForm1.h"
 
 #include "Base/Isolated.h"
-#include "Platform/Vcl/SaveFailureBox.h"
+#include "Platform/Vcl/ChoiceBox.h"
 #include "Platform/Vcl/TApplication.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
@@ -44,14 +44,13 @@ void TForm1::placeRows(bool tagged) {
 void TForm1::showUser() {
     const int users = data_.UserCount();
     const int current = data_.CurrentUser();
-    int items = 0;
-    while (Users1->Items()[size_t(items)]->Name() != QLatin1String("N17"))
-        ++items;
+    int items = userItems_;
     for (; items > users; --items)
         Users1->Delete(items - 1);
     for (; items < users; ++items)
         Users1->Insert(items, QStringLiteral("User%1").arg(items + 1), {})->OnClick =
             [this, u = items] { UserClick(u); };
+    userItems_ = users;
     for (int u = 0; u < users; ++u) {
         TMenuItem* item = Users1->Items()[size_t(u)].get();
         const QString name = EntryData::ShownName(data_.UserName(u));
@@ -104,7 +103,7 @@ void TForm1::DeleteUser1Click() {
     if (data_.UserCount() <= 1) return; // the last one stays
     const int current = data_.CurrentUser();
     const QString name = Isolated(EntryData::ShownName(data_.UserName(current)));
-    const int choice = SaveFailureBox::AskUser(
+    const int choice = AskChoice(
         this, QMessageBox::Warning, Application->BoxCaption(),
         QStringLiteral("「%1」を削除しますか？\n「%1」の 14 行の履歴がすべて消え、元に戻せません。")
             .arg(name),

@@ -1,50 +1,34 @@
 #include "Platform/Vcl/SaveFailureBox.h"
 
 #include "Base/Isolated.h"
-#include "Platform/Vcl/TApplication.h"
+#include "Platform/Vcl/ChoiceBox.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace SaveFailureBox {
 
-int AskUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
-            const QStringList& buttons, int defaultButton) {
-    if (Application && Application->ChoiceBoxReplacement())
-        return Application->ChoiceBoxReplacement()(caption, text, buttons);
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
-    QList<QPushButton*> pressed;
-    for (const QString& b : buttons)
-        pressed << box.addButton(b, QMessageBox::ActionRole);
-    box.setDefaultButton(pressed[defaultButton]);
-    box.setEscapeButton(pressed[defaultButton]);
-    box.exec();
-    const int i = int(pressed.indexOf(static_cast<QPushButton*>(box.clickedButton())));
-    return i < 0 ? defaultButton : i;
-}
-
 Choice Ask(QWidget* owner, const QString& caption, const QString& message) {
     const QString text = message + QStringLiteral("\n\n登録した内容はウィンドウに残っています。");
-    const int choice = AskUser(owner, QMessageBox::Critical, caption, text,
-                               {QStringLiteral("再試行(&R)"), QStringLiteral("キャンセル"),
-                                QStringLiteral("保存せずに終了(&Q)")},
-                               1);
+    const int choice = AskChoice(owner, QMessageBox::Critical, caption, text,
+                                 {QStringLiteral("再試行(&R)"), QStringLiteral("キャンセル"),
+                                  QStringLiteral("保存せずに終了(&Q)")},
+                                 1);
     if (choice == 0) return Retry;
     if (choice != 2) return Cancel;
     const int sure =
-        AskUser(owner, QMessageBox::Warning, caption,
-                QStringLiteral(
-                    "保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
-                {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
+        AskChoice(owner, QMessageBox::Warning, caption,
+                  QStringLiteral(
+                      "保存せずに終了しますか？\n前回の保存の後に登録・削除した内容は失われます。"),
+                  {QStringLiteral("終了する(&Y)"), QStringLiteral("戻る(&N)")}, 1);
     return sure == 0 ? QuitWithoutSaving : Cancel;
 }
 
 bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& path) {
-    return AskUser(owner, QMessageBox::Question, caption,
-                   QStringLiteral("%1 は起動時に読み込めなかったファイルです。\n"
-                                  "今のデータで置き換えますか？ 元の内容は失われます。")
-                       .arg(Isolated(path)),
-                   {QStringLiteral("置き換える(&O)"), QStringLiteral("キャンセル")}, 1) == 0;
+    return AskChoice(owner, QMessageBox::Question, caption,
+                     QStringLiteral("%1 は起動時に読み込めなかったファイルです。\n"
+                                    "今のデータで置き換えますか？ 元の内容は失われます。")
+                         .arg(Isolated(path)),
+                     {QStringLiteral("置き換える(&O)"), QStringLiteral("キャンセル")}, 1) == 0;
 }
 
 } // namespace SaveFailureBox

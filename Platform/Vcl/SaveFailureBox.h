@@ -18,12 +18,6 @@ enum Choice { Retry, Cancel, QuitWithoutSaving };
 // application's choice box, when set, answers in the user's place.
 Choice Ask(QWidget* owner, const QString& caption, const QString& message);
 
-// A modal box with `buttons`: the index of the one pressed. `defaultButton`
-// is also the one Esc presses. The application's choice box, when set,
-// answers in the user's place.
-int AskUser(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
-            const QStringList& buttons, int defaultButton);
-
 // Whether a settings file that could not be read may be replaced.
 bool ConfirmOverwrite(QWidget* owner, const QString& caption, const QString& path);
 

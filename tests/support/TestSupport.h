@@ -3,6 +3,7 @@
 // the boxes the program would show.
 #include "Platform/System/InstanceMark.h"
 #include "Platform/Vcl/TApplication.h"
+#include "Unit1/SaveSchedule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,33 @@
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
+
+// The save schedule's clock, moved on by hand: what is due runs as the
+// clock passes it, and nothing runs on its own.
+class HandClock : public SaveClock {
+public:
+    qint64 Now() const override { return now_; }
+    void WakeAt(qint64 when, std::function<void()> wake) override {
+        wakeAt_ = when;
+        wake_ = std::move(wake);
+    }
+    void Cancel() override {
+        wakeAt_.reset();
+        wake_ = {};
+    }
+    void moveTo(qint64 t) {
+        now_ = t;
+        if (wakeAt_ && *wakeAt_ <= now_) {
+            wakeAt_.reset();
+            std::exchange(wake_, {})();
+        }
+    }
+
+private:
+    qint64 now_ = 0;
+    std::optional<qint64> wakeAt_;
+    std::function<void()> wake_;
+};
 
 // No other copy is ever running: every window built is a first copy and no
 // process-wide mark is taken.
@@ -81,6 +109,9 @@ QString asNobody(const std::function<QString()>& body);
 void withFileSizeLimit(unsigned long bytes, const std::function<void()>& body);
 
 QByteArray readFile(const QString& path);
+// The file's inode: a save that replaces the file gives it a new one; 0
+// when there is no file.
+ino_t inodeOf(const QString& path);
 // The path's own status (a link is not followed); all zero when it is missing.
 struct stat lstatOf(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);

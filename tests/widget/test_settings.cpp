@@ -20,42 +20,6 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
-
-// The save schedule's clock, moved on by hand: what is due runs as the
-// clock passes it, and nothing runs on its own.
-class HandClock : public SaveClock {
-public:
-    qint64 Now() const override { return now_; }
-    void WakeAt(qint64 when, std::function<void()> wake) override {
-        wakeAt_ = when;
-        wake_ = std::move(wake);
-    }
-    void Cancel() override {
-        wakeAt_.reset();
-        wake_ = {};
-    }
-    void moveTo(qint64 t) {
-        now_ = t;
-        if (wakeAt_ && *wakeAt_ <= now_) {
-            wakeAt_.reset();
-            std::exchange(wake_, {})();
-        }
-    }
-
-private:
-    qint64 now_ = 0;
-    std::optional<qint64> wakeAt_;
-    std::function<void()> wake_;
-};
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-} // namespace
-
 class SettingsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ProgramFolder> folder;

@@ -1,0 +1,155 @@
+#pragma once
+#include "Unit1/EntryData.h"
+#include "Unit1/SaveSchedule.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DiskChange;
+class TComponent;
+class TIniGT;
+
+// A part of what the settings file keeps beside the users' rows (the
+// options, and whatever comes to be kept next): read at the load, written
+// at every save, and saved a moment after it says it changed, as a row is.
+class StoredPart {
+public:
+    virtual ~StoredPart() = default;
+    // Inside the load's one look at the file.
+    virtual void Read(TIniGT& store) = 0;
+    // Inside the save's update. Only what changed since the read is
+    // written, so that a file whose user never touched the part stays as
+    // it was.
+    virtual void Write(TIniGT& store) = 0;
+
+protected:
+    // A change of the part: the session saves it.
+    void Changed() {
+        if (changed_) changed_();
+    }
+
+private:
+    friend class SettingsSession;
+    std::function<void()> changed_;
+};
+
+// The paste and clipboard choices, [Options] of the settings file.
+class PasteOptions : public StoredPart {
+public:
+    bool PasteOnClick() const { return pasteOnClick_; }
+    bool TabAfterPaste() const { return tabAfterPaste_; }
+    // Copies are marked as secrets for clipboard managers, and a paste gives
+    // the clipboard back what it held before.
+    bool KeepOffClipboard() const { return keepOffClipboard_; }
+    void SetPasteOnClick(bool on) { set(pasteOnClick_, on); }
+    void SetTabAfterPaste(bool on) { set(tabAfterPaste_, on); }
+    void SetKeepOffClipboard(bool on) { set(keepOffClipboard_, on); }
+
+    void Read(TIniGT& store) override;
+    void Write(TIniGT& store) override;
+
+private:
+    void set(bool& option, bool on);
+
+    bool pasteOnClick_ = false;
+    bool tabAfterPaste_ = false;
+    bool keepOffClipboard_ = true; // personal data is not left on the clipboard
+    bool pasteOnClickRead_ = false;
+    bool tabAfterPasteRead_ = false;
+    bool keepOffClipboardRead_ = true;
+};
+
+// The browser extension's fill, BrowserFill in [Options]: on unless turned
+// off.
+class BrowserOptions : public StoredPart {
+public:
+    bool Fill() const { return fill_; }
+    void SetFill(bool on);
+
+    void Read(TIniGT& store) override;
+    void Write(TIniGT& store) override;
+
+private:
+    bool fill_ = true;
+    bool fillRead_ = true;
+};
+
+// What is kept in the settings file, and its keeping: the store, the users'
+// data, the stored parts; the load, the all-or-nothing save, the save a
+// moment after a change, the watch on the file for another program's
+// changes, and what a failed background save says. The window only shows
+// what the session holds and hands it the user's answers.
+class SettingsSession {
+public:
+    SettingsSession();
+    ~SettingsSession();
+    SettingsSession(const SettingsSession&) = delete;
+    SettingsSession& operator=(const SettingsSession&) = delete;
+
+    // The store, a component of `owner` (its place among the window's
+    // components is part of the start-up order); made once.
+    TIniGT& CreateStore(TComponent* owner);
+    TIniGT& Store() { return *store_; }
+
+    EntryData& Data() { return data_; }
+    const EntryData& Data() const { return data_; }
+    PasteOptions& Options() { return options_; }
+    BrowserOptions& Browser() { return browser_; }
+    // A further stored part, before the load: read by it, written by every
+    // save. The session does not own it.
+    void Add(StoredPart& part);
+
+    // A change is saved at most this long after it, by the same
+    // all-or-nothing save as the close, however many changes follow.
+    static constexpr int SaveDelayMsecs = 2000;
+    void SetSaveDelay(int msecs) { schedule_.SetDelay(msecs); }
+    void SetSaveClock(std::shared_ptr<SaveClock> clock) { schedule_.SetClock(std::move(clock)); }
+
+    // The position, the users and the stored parts, when the file is
+    // there (something else in its place is said as an unreadable file
+    // is). True when the file was read; `warnings` gets what is to be said
+    // once, in order.
+    bool Load(QStringList* warnings);
+    // From the load on: `changed` runs when another program changed the
+    // file while nothing is unsaved and the session is not ending.
+    void Watch(std::function<void()> changed);
+    // With nothing unsaved: the data becomes what the file now holds.
+    bool Reload();
+
+    // The one all-or-nothing save: it throws when it fails, and the file is
+    // then as it was, the data in memory, and the next save tries the whole
+    // of it again. Where another program changed a list that Pirum changed
+    // too, AskKeepMine is asked, unless the session is ending.
+    void Save();
+    std::function<bool(const QStringList& both)> AskKeepMine;
+    // Whether everything changed so far is on disk.
+    bool Saved() const { return savedGeneration_ == data_.Generation(); }
+
+    // The program ends with no one to answer: nothing more is asked, and no
+    // background save runs.
+    void SetEnding() { ending_ = true; }
+    bool Ending() const { return ending_; }
+
+    // A background save failed: said once (`row` is the row last changed,
+    // or -1), until a save goes through again; the close asks as always.
+    std::function<void(int row, const QString& reason)> OnSaveFailed;
+
+private:
+    void scheduledSave();
+
+    TIniGT* store_ = nullptr;
+    EntryData data_;
+    PasteOptions options_;
+    BrowserOptions browser_;
+    std::vector<StoredPart*> parts_;
+    std::unique_ptr<DiskChange> diskChange_;
+    SaveSchedule schedule_{[this] { scheduledSave(); }};
+    std::uint64_t savedGeneration_ = 0;
+    int lastChangedRow_ = -1;
+    bool failureShown_ = false;
+    bool ending_ = false;
+};

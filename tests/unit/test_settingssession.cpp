@@ -1,0 +1,188 @@
+// What the settings session keeps, without a window: a part of its own is
+// read and saved as the rows are, the options are written only once they
+// differ from the file's, and a failed background save is said once.
+#include "IniGT/TIniGT.h"
+#include "Unit1/SettingsSession.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+namespace {
+
+// A stored thing the program does not have: one text in [Note].
+class NotePart : public StoredPart {
+public:
+    QByteArray text;
+    void Read(TIniGT& store) override { text = read_ = store.ReadString("Note", "Text", {}); }
+    void Write(TIniGT& store) override {
+        if (text != read_) store.WriteString("Note", "Text", text);
+    }
+    void SetText(const QByteArray& t) {
+        text = t;
+        Changed();
+    }
+
+private:
+    QByteArray read_;
+};
+
+// A whole file of one user, written by hand as a save would lay it out,
+// with a comment no save writes.
+const QByteArray Fixture = "; by hand\r\n[Form]\r\nPosition.X=10\r\nPosition.Y=20\r\n"
+                           "[Name]\r\nJPName.Count=1\r\nJPName.0=Taro\r\nKNName.Count=0\r\n"
+                           "HRName.Count=0\r\n[Address]\r\nPost.Count=0\r\nAddress.Count=0\r\n"
+                           "Local.Count=0\r\n[Phone]\r\nPhone.Count=0\r\n[Sex]\r\nSex.Count=0\r\n"
+                           "[Years]\r\nYears.Count=0\r\n[Job]\r\nJobName.Count=0\r\n"
+                           "JobAdd.Count=0\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\n"
+                           "URL.Count=0\r\n[Etc]\r\nEtc.Count=0\r\n";
+
+} // namespace
+
+class SettingsSessionTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString ini() const { return dir_.filePath(QStringLiteral("Pirum.ini")); }
+
+    // A session on the file `ini()`, as the window starts one.
+    struct Opened {
+        std::unique_ptr<SettingsSession> session = std::make_unique<SettingsSession>();
+        std::unique_ptr<TIniGT> store;
+        std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
+        ~Opened() {
+            store.reset(); // before the session that watches it
+        }
+    };
+    // What the load would say goes to `warnings`.
+    void open(Opened& o, StoredPart* part = nullptr, QStringList* warnings = nullptr) {
+        o.store.reset(&o.session->CreateStore(nullptr));
+        o.store->SetFileName(QFile::encodeName(ini()));
+        o.session->SetSaveClock(o.clock);
+        if (part) o.session->Add(*part);
+        QStringList said;
+        o.session->Load(&said);
+        if (warnings)
+            *warnings = said;
+        else
+            QCOMPARE(said, QStringList());
+    }
+
+private slots:
+    void init() { QFile::remove(ini()); }
+
+    // A part of the file that the program's own code does not know is read
+    // at the load, and a change of it is saved a moment later, alone.
+    void aStoredPartIsReadAndItsChangeSaved() {
+        writeFile(ini(), Fixture + "[Note]\r\nText=old\r\n");
+        NotePart note;
+        Opened o;
+        open(o, &note);
+        QCOMPARE(note.text, QByteArray("old"));
+        QCOMPARE(o.session->Data().History(0).Get(0), AnsiString("Taro"));
+        QVERIFY(o.session->Saved());
+
+        note.SetText("new");
+        QVERIFY(!o.session->Saved());
+        o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        QVERIFY(o.session->Saved());
+        QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
+    }
+
+    // Only an option that differs from what the file said is written: a file
+    // whose user never touched them keeps its bytes.
+    void optionsAreWrittenOnlyOnceChanged_data() {
+        QTest::addColumn<QByteArray>("options"); // the file's [Options]
+        QTest::addColumn<QString>("read");       // paste, tab, keep off as 0 or 1
+        QTest::addColumn<QStringList>("sets");   // what the user turns on or off, in turn
+        QTest::addColumn<QByteArray>("saved");   // the file's [Options] after the save
+        QTest::newRow("none in the file, none touched")
+            << QByteArray() << "001" << QStringList{} << QByteArray();
+        QTest::newRow("the paste turned on")
+            << QByteArray() << "001" << QStringList{"PasteOnClick=1"}
+            << QByteArray("[Options]\r\nPasteOnClick=1\r\n");
+        QTest::newRow("personal data let onto the clipboard")
+            << QByteArray() << "001" << QStringList{"KeepOffClipboard=0"}
+            << QByteArray("[Options]\r\nKeepOffClipboard=0\r\n");
+        QTest::newRow("the browser's fill turned off")
+            << QByteArray() << "001" << QStringList{"BrowserFill=0"}
+            << QByteArray("[Options]\r\nBrowserFill=0\r\n");
+        QTest::newRow("turned on and off again")
+            << QByteArray() << "001" << QStringList{"PasteOnClick=1", "PasteOnClick=0"}
+            << QByteArray();
+        QTest::newRow("the file's, one turned off")
+            << QByteArray("[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=1\r\n") << "111"
+            << QStringList{"TabAfterPaste=0"}
+            << QByteArray("[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=0\r\n");
+        QTest::newRow("the file's, set as they are")
+            << QByteArray("[Options]\r\nKeepOffClipboard=0\r\n") << "000"
+            << QStringList{"KeepOffClipboard=0", "PasteOnClick=0"}
+            << QByteArray("[Options]\r\nKeepOffClipboard=0\r\n");
+    }
+    void optionsAreWrittenOnlyOnceChanged() {
+        QFETCH(QByteArray, options);
+        QFETCH(QString, read);
+        QFETCH(QStringList, sets);
+        QFETCH(QByteArray, saved);
+        writeFile(ini(), Fixture + options);
+        const ino_t inode = inodeOf(ini());
+        Opened o;
+        open(o);
+        PasteOptions& got = o.session->Options();
+        QCOMPARE(QString("%1%2%3")
+                     .arg(int(got.PasteOnClick()))
+                     .arg(int(got.TabAfterPaste()))
+                     .arg(int(got.KeepOffClipboard())),
+                 read);
+        for (const QString& set : sets) {
+            const bool on = set.endsWith(u'1');
+            if (set.startsWith(u"PasteOnClick")) got.SetPasteOnClick(on);
+            if (set.startsWith(u"TabAfterPaste")) got.SetTabAfterPaste(on);
+            if (set.startsWith(u"KeepOffClipboard")) got.SetKeepOffClipboard(on);
+            if (set.startsWith(u"BrowserFill")) o.session->Browser().SetFill(on);
+        }
+        o.session->Save();
+        QCOMPARE(readFile(ini()), Fixture + saved);
+        if (saved == options) QCOMPARE(inodeOf(ini()), inode);
+    }
+
+    // A background save that fails is said once, with the row last changed,
+    // and tried again at each change until it goes through.
+    void failedBackgroundSaveIsSaidOnce() {
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("Pirum.ini"))); // fails for root too
+        Opened o;
+        QStringList warnings;
+        open(o, nullptr, &warnings);
+        QList<int> rows;
+        QStringList reasons;
+        o.session->OnSaveFailed = [&](int row, const QString& reason) {
+            rows << row;
+            reasons << reason;
+        };
+        EntryData& data = o.session->Data();
+        auto registerAt = [&](int row, const char* value, qint64 t) {
+            data.History(row).Insert(0, value);
+            data.Changed(row);
+            o.clock->moveTo(t);
+        };
+        registerAt(4, "Ken", 2000);
+        registerAt(5, "Shi", 4000);
+        QCOMPARE(rows, QList<int>{4});
+        QVERIFY(!reasons.value(0).isEmpty());
+        QVERIFY(!o.session->Saved());
+
+        QVERIFY(QDir(dir_.path()).rmdir(QStringLiteral("Pirum.ini")));
+        registerAt(6, "03", 6000);
+        QVERIFY(o.session->Saved());
+        const QByteArray file = readFile(ini());
+        QVERIFY(file.contains("Address.0=Ken\r\n"));
+        QVERIFY(file.contains("Local.0=Shi\r\n"));
+        QVERIFY(file.contains("Phone.0=03\r\n"));
+        QCOMPARE(rows, QList<int>{4});
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsSessionTest)
+#include "test_settingssession.moc"
