@@ -500,8 +500,8 @@ QList<DateAt> DatesIn(const QString& t) {
         add(m, QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()));
     }
     // 1月31日 and 1/31 (not a part of 2027/1/31 or of 1/31/…).
-    static const QRegularExpression monthDay(QStringLiteral(
-        R"((?<![\d/.年-])(\d{1,2})\s*(?:月\s*(\d{1,2})\s*日|/(\d{1,2})(?![\d/])))"));
+    static const QRegularExpression monthDay(
+        QStringLiteral(R"((?<![\d/.年-])(\d{1,2})\s*(?:月\s*(\d{1,2})\s*日|/(\d{1,2})(?![\d/])))"));
     for (auto it = monthDay.globalMatch(t); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const int month = m.captured(1).toInt();
