@@ -16,6 +16,8 @@
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "Unit1/DiskChange.h"
+#include "Unit1/EntryLog.h"
+#include "Unit1/EntryLogWindow.h"
 #include "Unit1/ScreenPlacement.h"
 #include "Unit1/Utf8.h"
 #include "Unit1/WindowFont.h"
@@ -244,6 +246,10 @@ void TForm1::FormCreate() {
     diskChange_->Watch([this] {
         if (!ending_ && Saved() && !QApplication::activeModalWidget()) reloadFromDisk();
     });
+    // The entry log is read well after the window shows, not at start-up.
+    closingSoonTimer_.setSingleShot(true);
+    connect(&closingSoonTimer_, &QTimer::timeout, this, [this] { showClosingSoon(); });
+    closingSoonTimer_.start(5000);
 }
 
 void TForm1::reloadFromDisk() {
@@ -277,11 +283,13 @@ void TForm1::FormClose() {
         IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
     EntryData::FileState written = data_.WriteUsers(*IniGT1);
     WritePasteOptions();
+    writeEntryLogSize();
     group.Commit();
     data_.Stored(std::move(written));
     if (diskChange_) diskChange_->Noted();
     savedGeneration_ = generation;
     saveFailureShown_ = false;
+    saveEntryLog();
 }
 
 void TForm1::saveInBackground() {

@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,8 @@
 #include <vector>
 
 class DiskChange;
+class EntryLog;
+class EntryLogWindow;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -148,6 +151,10 @@ public:
     // in the tray icon's tip.
     static QString UserTagText(const QString& name);
     void SiteLinkClick(int site);
+    // 応募記録: the entry log's window, and the log, read at its first use.
+    void EntryLog1Click();
+    EntryLog& Entries();
+    EntryLogWindow* EntryLogWindow1() const;
     void About1Click();
     static QString SiteAddress(int site);
 
@@ -226,6 +233,20 @@ private:
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
     std::unique_ptr<BrowserFill> browserFill_;
+    // Each fill through the extension, as an entry of the log.
+    void addEntry(const BrowserFill::Filled& filled);
+    // The tray tip's and the note's count of entries that close soon; the
+    // note at most once a day.
+    void showClosingSoon();
+    void saveEntryLog();
+    void writeEntryLogSize();
+    std::unique_ptr<EntryLog> entryLog_;
+    QPointer<EntryLogWindow> entryLogWindow_;
+    QSize entryLogSizeRead_;
+    AnsiString trayTip_ = "Pirum";
+    AnsiString closingSoonTip_;
+    QDate closingSoonNoted_;
+    QTimer closingSoonTimer_;
 
     std::array<Row, RowCount> rows_;
     struct RowItem {

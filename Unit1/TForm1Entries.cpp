@@ -1,0 +1,91 @@
+// The entry log in the window: each fill through the extension is an
+// entry, 応募記録 shows them, the tray tip counts those that close soon.
+#include "Unit1/TForm1.h"
+
+#include "IniGT/TIniGT.h"
+#include "Platform/System/FileAccess.h"
+#include "SysCtrls/TIconTray.h"
+#include "Unit1/Deadline.h"
+#include "Unit1/EntryLog.h"
+#include "Unit1/EntryLogWindow.h"
+#include "Unit1/Utf8.h"
+
+#include <QDateTime>
+#include <QFile>
+
+EntryLog& TForm1::Entries() {
+    if (!entryLog_) {
+        // Beside the settings file.
+        const AnsiString settings = IniGT1->FullPath();
+        entryLog_ = std::make_unique<EntryLog>(settings.left(settings.lastIndexOf('/') + 1) +
+                                               EntryLog::FileName);
+        entryLog_->SetSaveDelay(saveTimer_.interval());
+        connect(entryLog_.get(), &EntryLog::SaveFailed, this, [this](const QString& reason) {
+            showNote(0,
+                     utf8("応募記録を保存できません。閉じるときにもう一度保存します。\n") + reason,
+                     6000);
+        });
+        connect(entryLog_.get(), &EntryLog::Changed, this, [this] {
+            closingSoonNoted_ = QDate::currentDate(); // a change is no news
+            showClosingSoon();
+        });
+        closingSoonNoted_ = QDate();
+    }
+    return *entryLog_;
+}
+
+void TForm1::addEntry(const BrowserFill::Filled& filled) {
+    const QDate deadline = Deadline::Find(filled.pageText, QDate::currentDate());
+    Entries().Add(Entry{EntryLog::TimeText(QDateTime::currentDateTime()),
+                        Cp932::decode(data_.UserName(data_.CurrentUser())), filled.title,
+                        EntryLog::Address(filled.url),
+                        deadline.isValid() ? deadline.toString(u"yyyy-MM-dd") : QString(),
+                        QString()});
+}
+
+EntryLogWindow* TForm1::EntryLogWindow1() const {
+    return entryLogWindow_;
+}
+
+void TForm1::EntryLog1Click() {
+    if (!entryLogWindow_) {
+        entryLogWindow_ = new EntryLogWindow(Entries(), this);
+        entryLogSizeRead_ = QSize(IniGT1->ReadInteger("EntryLog", "Width", 0),
+                                  IniGT1->ReadInteger("EntryLog", "Height", 0));
+        if (!entryLogSizeRead_.isEmpty()) entryLogWindow_->resize(entryLogSizeRead_);
+    }
+    entryLogWindow_->Fill();
+    entryLogWindow_->show();
+    entryLogWindow_->raise();
+    entryLogWindow_->activateWindow();
+}
+
+void TForm1::writeEntryLogSize() {
+    // Only a size the user gave it: a file whose user never opened the
+    // window stays as it was.
+    if (!entryLogWindow_ || entryLogWindow_->size() == entryLogSizeRead_) return;
+    entryLogSizeRead_ = entryLogWindow_->size();
+    IniGT1->WriteInteger("EntryLog", "Width", entryLogSizeRead_.width());
+    IniGT1->WriteInteger("EntryLog", "Height", entryLogSizeRead_.height());
+}
+
+void TForm1::saveEntryLog() {
+    if (!entryLog_ || entryLog_->Saved()) return;
+    if (const int why = entryLog_->Save())
+        throw Exception(QStringLiteral("%1 を保存できません: %2")
+                            .arg(QFile::decodeName(entryLog_->Path()),
+                                 FileAccess::Reason(why, false, EntryLog::MaxFileSize)));
+}
+
+void TForm1::showClosingSoon() {
+    const QDate today = QDate::currentDate();
+    const int soon = EntryLogWindow::ClosingSoon(Entries(), today);
+    const QString text = EntryLogWindow::ClosingSoonText(soon);
+    closingSoonTip_ = soon ? "\n" + Cp932::encodeCarrying(text) : AnsiString();
+    IconTray1->SetHint(trayTip_ + closingSoonTip_);
+    if (soon && closingSoonNoted_ != today) showNote(0, text, 6000);
+    closingSoonNoted_ = today;
+    // Again tomorrow: the days left change at midnight.
+    closingSoonTimer_.start(int(std::min<qint64>(
+        QDateTime::currentDateTime().msecsTo(today.addDays(1).startOfDay()) + 1000, 3600 * 1000)));
+}
