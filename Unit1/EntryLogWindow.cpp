@@ -90,6 +90,8 @@ EntryLogWindow::EntryLogWindow(EntryLog& log, QWidget* parent)
     });
     resize(640, 360);
     Fill();
+    // The keys of the row's menu work from the start.
+    table_->setFocus();
 }
 
 QString EntryLogWindow::DaysLeftText(QDate deadline, QDate today) {
