@@ -1,6 +1,7 @@
 // 応募記録 in the real window: what it shows of a log file written by hand,
 // against Python's csv module's reading of the same file; its filters, the
 // result set by keys, a delete after the question, the closing-soon count.
+#include "SysCtrls/TIconTray.h"
 #include "Unit1/EntryLog.h"
 #include "Unit1/EntryLogWindow.h"
 #include "support/WindowFixture.h"
@@ -171,6 +172,16 @@ private slots:
         QCOMPARE(
             sites,
             QString::fromUtf8("冬のプレゼント|年末, 大感謝祭|毎日応募|雑誌プレゼント").split(u'|'));
+    }
+
+    // Read a moment after the start: the tip counts the entries that close
+    // within three days and are not decided, and the window's note says so.
+    void trayTipCountsClosingSoon() {
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->IconTray1->Hint(),
+                                  "Pirum\n" + sjis("締切が近い応募: 2件"), 15000);
+        QCOMPARE(shownNote(), QString::fromUtf8("締切が近い応募: 2件"));
+        w.form->Entries().SetResult(1, QString::fromUtf8("落選")); // 年末, 大感謝祭
+        QCOMPARE(w.form->IconTray1->Hint(), "Pirum\n" + sjis("締切が近い応募: 1件"));
     }
 
     void sizeKept() {
