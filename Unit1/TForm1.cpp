@@ -283,7 +283,7 @@ void TForm1::FormClose() {
         IniGT1->WritePosition("Form", "Position", data_.WindowPosition());
     EntryData::FileState written = data_.WriteUsers(*IniGT1);
     WritePasteOptions();
-    writeEntryLogSize();
+    writeEntryLogOptions();
     group.Commit();
     data_.Stored(std::move(written));
     if (diskChange_) diskChange_->Noted();

@@ -237,15 +237,15 @@ private:
     void addEntry(const BrowserFill::Filled& filled);
     // The tray tip's and the note's count of entries that close soon; the
     // note at most once a day.
-    void showClosingSoon();
+    void showClosingSoon(bool note = true);
     void saveEntryLog();
-    void writeEntryLogSize();
+    void writeEntryLogOptions();
     std::unique_ptr<EntryLog> entryLog_;
     QPointer<EntryLogWindow> entryLogWindow_;
     QSize entryLogSizeRead_;
     AnsiString trayTip_ = "Pirum";
     AnsiString closingSoonTip_;
-    QDate closingSoonNoted_;
+    QDate closingSoonNoted_, closingSoonNotedRead_;
     QTimer closingSoonTimer_;
 
     std::array<Row, RowCount> rows_;

@@ -25,11 +25,11 @@ EntryLog& TForm1::Entries() {
                      utf8("応募記録を保存できません。閉じるときにもう一度保存します。\n") + reason,
                      6000);
         });
-        connect(entryLog_.get(), &EntryLog::Changed, this, [this] {
-            closingSoonNoted_ = QDate::currentDate(); // a change is no news
-            showClosingSoon();
-        });
-        closingSoonNoted_ = QDate();
+        // A change is no news: the tip follows it, no note.
+        connect(entryLog_.get(), &EntryLog::Changed, this, [this] { showClosingSoon(false); });
+        // The day the note last showed, also in an earlier run.
+        closingSoonNoted_ = closingSoonNotedRead_ = QDate::fromString(
+            QString::fromLatin1(IniGT1->ReadString("EntryLog", "Noted", "")), u"yyyy-MM-dd");
     }
     return *entryLog_;
 }
@@ -60,9 +60,14 @@ void TForm1::EntryLog1Click() {
     entryLogWindow_->activateWindow();
 }
 
-void TForm1::writeEntryLogSize() {
-    // Only a size the user gave it: a file whose user never opened the
-    // window stays as it was.
+void TForm1::writeEntryLogOptions() {
+    // Only what changed: a file whose user never opened the window, and
+    // never had a note, stays as it was.
+    if (closingSoonNoted_.isValid() && closingSoonNoted_ != closingSoonNotedRead_) {
+        closingSoonNotedRead_ = closingSoonNoted_;
+        IniGT1->WriteString("EntryLog", "Noted",
+                            closingSoonNoted_.toString(u"yyyy-MM-dd").toLatin1());
+    }
     if (!entryLogWindow_ || entryLogWindow_->size() == entryLogSizeRead_) return;
     entryLogSizeRead_ = entryLogWindow_->size();
     IniGT1->WriteInteger("EntryLog", "Width", entryLogSizeRead_.width());
@@ -77,14 +82,16 @@ void TForm1::saveEntryLog() {
                                  FileAccess::Reason(why, false, EntryLog::MaxFileSize)));
 }
 
-void TForm1::showClosingSoon() {
+void TForm1::showClosingSoon(bool note) {
     const QDate today = QDate::currentDate();
     const int soon = EntryLogWindow::ClosingSoon(Entries(), today);
     const QString text = EntryLogWindow::ClosingSoonText(soon);
     closingSoonTip_ = soon ? "\n" + Cp932::encodeCarrying(text) : AnsiString();
     IconTray1->SetHint(trayTip_ + closingSoonTip_);
-    if (soon && closingSoonNoted_ != today) showNote(0, text, 6000);
-    closingSoonNoted_ = today;
+    if (note && soon && closingSoonNoted_ != today) {
+        showNote(0, text, 6000);
+        closingSoonNoted_ = today;
+    }
     // Again tomorrow: the days left change at midnight.
     closingSoonTimer_.start(int(std::min<qint64>(
         QDateTime::currentDateTime().msecsTo(today.addDays(1).startOfDay()) + 1000, 3600 * 1000)));

@@ -182,6 +182,16 @@ private slots:
         QCOMPARE(shownNote(), QString::fromUtf8("締切が近い応募: 2件"));
         w.form->Entries().SetResult(1, QString::fromUtf8("落選")); // 年末, 大感謝祭
         QCOMPARE(w.form->IconTray1->Hint(), "Pirum\n" + sjis("締切が近い応募: 1件"));
+
+        // Once a day: the next start of the day counts, and says nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(shownNote().isEmpty(), 15000);
+        w.form->close();
+        QVERIFY(readFile(w.folder->file(QStringLiteral("Pirum.ini")))
+                    .contains("Noted=" + QDate::currentDate().toString(u"yyyy-MM-dd").toLatin1()));
+        QVERIFY(w.showWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->IconTray1->Hint(),
+                                  "Pirum\n" + sjis("締切が近い応募: 1件"), 15000);
+        QCOMPARE(shownNote(), QString());
     }
 
     void sizeKept() {
