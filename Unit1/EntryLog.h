@@ -28,6 +28,8 @@ public:
     static constexpr const char* FileName = "Pirum-entries.csv";
     static constexpr qsizetype MaxFileSize = 64 * 1024 * 1024;
     static constexpr int SaveDelayMsecs = 2000;
+    // The URL of an entry made by a paste on a click, whose address is not known.
+    static QString PastedMark() { return QStringLiteral("（クリックで貼り付け）"); }
 
     // The file's bytes for these entries, and the entries of a file's
     // bytes (also as a spreadsheet saved it back: without the mark, in

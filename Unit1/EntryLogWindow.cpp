@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -185,6 +186,12 @@ void EntryLogWindow::OpenPage() {
     const qsizetype i = SelectedEntry();
     if (i < 0) return;
     const QString url = log_.Entries()[i].url;
+    if (!QStringList{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")}
+             .contains(QUrl(url).scheme())) {
+        Application->ShowWarning(Application->BoxCaption(),
+                                 QStringLiteral("この応募にはページのアドレスがありません。"));
+        return;
+    }
     if (!Application->OpenUrl(url))
         Application->ShowWarning(
             Application->BoxCaption(),

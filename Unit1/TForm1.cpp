@@ -76,6 +76,8 @@ QFont TForm1::WindowFont() {
 }
 
 TForm1::~TForm1() {
+    // Before the log it shows goes with the members.
+    delete entryLogWindow_;
     Application->SetTrayAvailable({});
     Application->SetRestore({});
     DestroyComponents();

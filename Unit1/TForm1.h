@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -238,6 +239,11 @@ private:
     // The tray tip's and the note's count of entries that close soon; the
     // note at most once a day.
     void showClosingSoon(bool note = true);
+    // A paste into a browser's window: an entry once a day per page title
+    // and person, marked as such (its address is not known).
+    void recordPaste();
+    QDate pastedDay_;
+    QSet<QString> pastedPages_;
     void saveEntryLog();
     void writeEntryLogOptions();
     std::unique_ptr<EntryLog> entryLog_;

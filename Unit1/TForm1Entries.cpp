@@ -4,6 +4,7 @@
 
 #include "IniGT/TIniGT.h"
 #include "Platform/System/FileAccess.h"
+#include "Platform/System/SyntheticPaste.h"
 #include "SysCtrls/TIconTray.h"
 #include "Unit1/Deadline.h"
 #include "Unit1/EntryLog.h"
@@ -45,6 +46,38 @@ void TForm1::addEntry(const BrowserFill::Filled& filled) {
 
 EntryLogWindow* TForm1::EntryLogWindow1() const {
     return entryLogWindow_;
+}
+
+void TForm1::recordPaste() {
+    // The browsers' WM_CLASS names, as they set them on X11.
+    static const QSet<QString> browsers = {QStringLiteral("chromium"),
+                                           QStringLiteral("chromium-browser"),
+                                           QStringLiteral("google-chrome"),
+                                           QStringLiteral("firefox"),
+                                           QStringLiteral("firefox-esr"),
+                                           QStringLiteral("navigator"),
+                                           QStringLiteral("brave-browser"),
+                                           QStringLiteral("vivaldi-stable"),
+                                           QStringLiteral("opera"),
+                                           QStringLiteral("microsoft-edge"),
+                                           QStringLiteral("org.gnome.epiphany"),
+                                           QStringLiteral("epiphany"),
+                                           QStringLiteral("falkon"),
+                                           QStringLiteral("librewolf")};
+    const FocusedWindowInfo w = FocusedProgramWindow();
+    if (w.title.isEmpty() ||
+        !(browsers.contains(w.instance.toLower()) || browsers.contains(w.windowClass.toLower())))
+        return;
+    const QDate today = QDate::currentDate();
+    if (pastedDay_ != today) pastedPages_.clear();
+    pastedDay_ = today;
+    const QString person = Cp932::decode(data_.UserName(data_.CurrentUser()));
+    // Each click of a form's rows pastes again: one entry for the page.
+    const QString page = person + u'\n' + w.title;
+    if (pastedPages_.contains(page)) return;
+    pastedPages_.insert(page);
+    Entries().Add(Entry{EntryLog::TimeText(QDateTime::currentDateTime()), person, w.title,
+                        EntryLog::PastedMark(), QString(), QString()});
 }
 
 void TForm1::EntryLog1Click() {

@@ -62,6 +62,7 @@ void TForm1::pasteCopied(int i) {
     const PasteTarget target = FocusedWindow();
     if (ours && target == PasteTarget::Elsewhere && SendPaste(TabAfterPaste1->Checked())) {
         qCInfo(lcPaste) << "pasted row" << i + 1;
+        recordPaste();
         if (KeepOffClipboard1->Checked()) RestoreClipboardAfterPaste();
         showNote(i, utf8("コピーしました"), 1000);
         return;

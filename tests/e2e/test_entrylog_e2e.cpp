@@ -125,6 +125,10 @@ class EntryLogE2E : public QObject {
 
     // Opens `address` in the browser, then fills its form with the shortcut.
     void fill(const QString& address, const QString& title) {
+        open(address, title);
+        x->key(browserWindow, "alt+shift+f");
+    }
+    void open(const QString& address, const QString& title) {
         x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
         x->key(browserWindow, "ctrl+l");
         x->type(browserWindow, address);
@@ -137,11 +141,10 @@ class EntryLogE2E : public QObject {
                      20000),
                  qPrintable(address));
         x->key(browserWindow, "Escape");
-        x->key(browserWindow, "alt+shift+f");
     }
 
-    void startPirum(int person) {
-        writeFile(x->settingsPath(), twoPeople(person));
+    void startPirum(int person, const QByteArray& more = {}) {
+        writeFile(x->settingsPath(), twoPeople(person) + more);
         giveToSessionUser(x->settingsPath());
         QVERIFY2(x->startPirum(), x->problem());
     }
@@ -246,6 +249,33 @@ private slots:
         QList<QStringList> after = rows();
         after[2][5].clear();
         QCOMPARE(after, before);
+    }
+
+    // Without the extension: a paste on a click into the browser is an entry
+    // with the window's title, once for the page however many rows are
+    // pasted, marked as such.
+    void pasteOnClickOncePerPage() {
+        const QList<QStringList> before = rows();
+        QCOMPARE(before.size(), 3);
+        endPirum();
+        startPirum(1, "[Options]\r\nPasteOnClick=1\r\n");
+        x->run("xdotool", {"windowmove", "--sync", x->window, "940", "40"}, 5000);
+        const QString newYear = u8("新春プレゼントキャンペーン｜ひまわり食品");
+        open(origin + "/campaign-newyear.html?paste", newYear);
+        x->clickLabel(x->window, 0);
+        QVERIFY2(waitForRows(3), qPrintable(QString::fromUtf8(readFile(logPath()))));
+        x->clickLabel(x->window, 11); // E-mail, on the same page
+        const QString spring = u8("春のお楽しみ抽選会 - さくら電機");
+        open(origin + "/campaign-spring.html?paste", spring);
+        x->clickLabel(x->window, 0);
+        QVERIFY2(waitForRows(4), qPrintable(QString::fromUtf8(readFile(logPath()))));
+        const QList<QStringList> r = rows();
+        QCOMPARE(r.size(), 5);
+        QCOMPARE(r.mid(0, 3), before);
+        QCOMPARE(r[3].mid(1), (QStringList{u8("太郎"), newYear + " - Chromium",
+                                           u8("（クリックで貼り付け）"), QString(), QString()}));
+        QCOMPARE(r[4].mid(1), (QStringList{u8("太郎"), spring + " - Chromium",
+                                           u8("（クリックで貼り付け）"), QString(), QString()}));
     }
 };
 
