@@ -179,6 +179,8 @@ qsizetype EntryLogWindow::SelectedEntry() const {
 }
 
 void EntryLogWindow::SetResult(const QString& result) {
+    // A file another program changed is read first, and the table with it.
+    log_.Entries();
     if (const qsizetype i = SelectedEntry(); i >= 0) log_.SetResult(i, result);
 }
 
@@ -199,6 +201,7 @@ void EntryLogWindow::OpenPage() {
 }
 
 void EntryLogWindow::DeleteEntry() {
+    log_.Entries();
     const qsizetype i = SelectedEntry();
     if (i < 0) return;
     const Entry e = log_.Entries()[i];
