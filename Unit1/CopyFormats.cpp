@@ -11,6 +11,7 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -459,6 +460,60 @@ std::optional<QDate> FindDate(const QString& text) {
             break;
         }
     return found;
+}
+
+QString DateText(const QString& text) {
+    return kanjiNumeralsAsDigits(eraSquaresAsNames(halfwidth(text)));
+}
+
+QList<DateAt> DatesIn(const QString& t) {
+    QList<DateAt> dates;
+    const auto taken = [&](qsizetype start, qsizetype end) {
+        return std::any_of(dates.begin(), dates.end(),
+                           [&](const DateAt& d) { return start < d.end && d.start < end; });
+    };
+    const auto add = [&](const QRegularExpressionMatch& m, QDate date) {
+        if (date.isValid() && !taken(m.capturedStart(), m.capturedEnd()))
+            dates << DateAt{m.capturedStart(), m.capturedEnd(), date.year(), date.month(),
+                            date.day()};
+    };
+    Eras& e = eras();
+    if (!e.names.isEmpty()) {
+        for (auto it = e.japanese.globalMatch(t); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1);
+            int era = -1;
+            for (int i = 0; i < e.names.size(); ++i)
+                if (name == e.names[i] || name == e.names[i].left(1) ||
+                    name.compare(e.letters[i], Qt::CaseInsensitive) == 0)
+                    era = i;
+            const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
+            if (era < 0) continue;
+            if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt()))
+                add(m, *date);
+        }
+    }
+    static const QRegularExpression western(
+        QStringLiteral(R"((?<![\d.])(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})(?!\d))"));
+    for (auto it = western.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        add(m, QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()));
+    }
+    // 1月31日 and 1/31 (not a part of 2027/1/31 or of 1/31/…).
+    static const QRegularExpression monthDay(
+        QStringLiteral(R"((?<![\d/.年-])(\d{1,2})\s*(?:月\s*(\d{1,2})\s*日|/(\d{1,2})(?![\d/])))"));
+    for (auto it = monthDay.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int month = m.captured(1).toInt();
+        const int day = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toInt();
+        // A leap year, so that 2月29日 is a day.
+        if (!QDate(2000, month, day).isValid() || taken(m.capturedStart(), m.capturedEnd()))
+            continue;
+        dates << DateAt{m.capturedStart(), m.capturedEnd(), 0, month, day};
+    }
+    std::sort(dates.begin(), dates.end(),
+              [](const DateAt& a, const DateAt& b) { return a.start < b.start; });
+    return dates;
 }
 
 namespace {

@@ -41,4 +41,17 @@ QStringList Parts(const QString& text);
 // The first date in the text, Western or in a Japanese era.
 std::optional<QDate> FindDate(const QString& text);
 
+// The text as dates are read in it: half width, era squares as names,
+// kanji numerals as digits.
+QString DateText(const QString& text);
+// A date in a DateText: where it starts and ends, and its day. A month and
+// day alone (1月31日, 1/31) have year 0: the reader knows which year.
+struct DateAt {
+    qsizetype start = 0, end = 0;
+    int year = 0, month = 0, day = 0;
+};
+// Every date of a DateText in reading order: those FindDate reads, then
+// months and days alone where no such date is.
+QList<DateAt> DatesIn(const QString& dateText);
+
 } // namespace CopyFormats

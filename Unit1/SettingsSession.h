@@ -37,6 +37,23 @@ private:
     std::function<void()> changed_;
 };
 
+// A part whose reading and writing someone else does: handed in as two
+// functions (either may be empty).
+class CallbackPart : public StoredPart {
+public:
+    CallbackPart(std::function<void(TIniGT&)> read, std::function<void(TIniGT&)> write)
+        : read_(std::move(read)), write_(std::move(write)) {}
+    void Read(TIniGT& store) override {
+        if (read_) read_(store);
+    }
+    void Write(TIniGT& store) override {
+        if (write_) write_(store);
+    }
+
+private:
+    std::function<void(TIniGT&)> read_, write_;
+};
+
 // The paste and clipboard choices, [Options] of the settings file.
 class PasteOptions : public StoredPart {
 public:
@@ -107,6 +124,7 @@ public:
     // all-or-nothing save as the close, however many changes follow.
     static constexpr int SaveDelayMsecs = 2000;
     void SetSaveDelay(int msecs) { schedule_.SetDelay(msecs); }
+    int SaveDelay() const { return schedule_.Delay(); }
     void SetSaveClock(std::shared_ptr<SaveClock> clock) { schedule_.SetClock(std::move(clock)); }
 
     // The position, the users and the stored parts, when the file is

@@ -14,6 +14,8 @@
 #include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "Unit1/DiskChange.h"
+#include "Unit1/EntryLog.h"
+#include "Unit1/EntryLogWindow.h"
 #include "Unit1/ScreenPlacement.h"
 #include "Unit1/Utf8.h"
 #include "Unit1/WindowFont.h"
@@ -71,6 +73,8 @@ QFont TForm1::WindowFont() {
 }
 
 TForm1::~TForm1() {
+    // Before the log it shows goes with the members.
+    delete entryLogWindow_;
     Application->SetTrayAvailable({});
     Application->SetRestore({});
     DestroyComponents();
@@ -208,6 +212,7 @@ void TForm1::FormCreate() {
     FSlimWidth = Panel2->width();
 
     // The settings: position, the users' rows and the options.
+    keepEntryLogOptions();
     QStringList warnings;
     if (session_.Load(&warnings)) move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
     showUser(); // what was read
@@ -219,6 +224,10 @@ void TForm1::FormCreate() {
     session_.Watch([this] {
         if (!QApplication::activeModalWidget()) reloadFromDisk();
     });
+    // The entry log is read well after the window shows, not at start-up.
+    closingSoonTimer_.setSingleShot(true);
+    connect(&closingSoonTimer_, &QTimer::timeout, this, [this] { showClosingSoon(); });
+    closingSoonTimer_.start(5000);
 }
 
 void TForm1::reloadFromDisk() {
@@ -236,6 +245,7 @@ void TForm1::reloadFromDisk() {
 
 void TForm1::FormClose() {
     session_.Save();
+    saveEntryLog();
 }
 
 void TForm1::SetWidth(int w) {

@@ -12,6 +12,8 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class EntryLog;
+class EntryLogWindow;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -104,7 +108,8 @@ public:
     EntryData& Data() { return data_; }
     // Tests that need not wait at a user's pace shorten the save's delay,
     // or set the clock.
-    void SetSaveDelay(int msecs) { session_.SetSaveDelay(msecs); }
+    // The save's delay, of the settings file and of the entry log.
+    void SetSaveDelay(int msecs);
     void SetSaveClock(std::shared_ptr<SaveClock> clock) { session_.SetSaveClock(std::move(clock)); }
     // Whether everything changed so far is on disk.
     bool Saved() const { return session_.Saved(); }
@@ -150,6 +155,10 @@ public:
     // in the tray icon's tip.
     static QString UserTagText(const QString& name);
     void SiteLinkClick(int site);
+    // 応募記録: the entry log's window, and the log, read at its first use.
+    void EntryLog1Click();
+    EntryLog& Entries();
+    EntryLogWindow* EntryLogWindow1() const;
     void About1Click();
     static QString SiteAddress(int site);
 
@@ -225,6 +234,27 @@ private:
     // Tells this user's browsers where our host is (beside the program).
     void installBrowserManifests();
     std::unique_ptr<BrowserFill> browserFill_;
+    // Each fill through the extension, as an entry of the log.
+    void addEntry(const BrowserFill::Filled& filled);
+    // The tray tip's and the note's count of entries that close soon; the
+    // note at most once a day.
+    void showClosingSoon(bool note = true);
+    // A paste into a browser's window: an entry once a day per page title
+    // and person, marked as such (its address is not known).
+    void recordPaste();
+    QDate pastedDay_;
+    QSet<QString> pastedPages_;
+    void saveEntryLog();
+    void writeEntryLogOptions();
+    std::unique_ptr<EntryLog> entryLog_;
+    CallbackPart entryLogOptions_{{}, [this](TIniGT&) { writeEntryLogOptions(); }};
+    void keepEntryLogOptions();
+    QPointer<EntryLogWindow> entryLogWindow_;
+    QSize entryLogSizeRead_;
+    AnsiString trayTip_ = "Pirum";
+    AnsiString closingSoonTip_;
+    QDate closingSoonNoted_, closingSoonNotedRead_;
+    QTimer closingSoonTimer_;
 
     std::array<Row, RowCount> rows_;
     struct RowItem {

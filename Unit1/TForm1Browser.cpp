@@ -53,6 +53,7 @@ void TForm1::serveBrowserFill() {
                  QStringLiteral("%1 に%2の値を入力しました\\n%3")
                      .arg(site.isEmpty() ? f.title : site, who, f.note),
                  4000);
+        addEntry(f);
     };
     browserFill_ = std::make_unique<BrowserFill>(shown, filled);
     browserFill_->Serve();

@@ -39,6 +39,9 @@ void TForm1::createPopupMenu() {
         item->OnClick = [this, i] { CopyText(i); };
     }
     createUsers1(root);
+    root->Add(QStringLiteral("EntryLog1"), utf8("応募記録(&L)…"))->OnClick = [this] {
+        EntryLog1Click();
+    };
     root->Add(QStringLiteral("About1"), utf8("バージョン情報(&V)"))->OnClick = [this] {
         About1Click();
     };

@@ -51,6 +51,7 @@ void TForm1::pasteCopied(int i) {
     const PasteTarget target = FocusedWindow();
     if (ours && target == PasteTarget::Elsewhere && SendPaste(session_.Options().TabAfterPaste())) {
         qCInfo(lcPaste) << "pasted row" << i + 1;
+        recordPaste();
         if (session_.Options().KeepOffClipboard()) RestoreClipboardAfterPaste();
         showNote(i, utf8("コピーしました"), 1000);
         return;

@@ -73,7 +73,8 @@ void TForm1::showUser() {
     placeRows(users > 1);
     UserLabel1->setText(UserTagText(name));
     UserLabel1->setToolTip(name);
-    IconTray1->SetHint(users > 1 ? "Pirum - " + data_.UserName(current) : AnsiString("Pirum"));
+    trayTip_ = users > 1 ? "Pirum - " + data_.UserName(current) : AnsiString("Pirum");
+    IconTray1->SetHint(trayTip_ + closingSoonTip_);
 }
 
 void TForm1::UserClick(int user) {

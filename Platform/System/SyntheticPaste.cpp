@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QWindow>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -35,7 +36,49 @@ Window parentOf(Display* d, Window w) {
     return parent == root ? 0 : parent;
 }
 
+QString textProperty(Display* d, Window w, Atom name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &count, &after,
+                           &data) != Success)
+        return {};
+    QString text;
+    if (data && actual == type && format == 8)
+        text = type == XA_STRING
+                   ? QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count))
+                   : QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+    if (data) XFree(data);
+    return text;
+}
+
 } // namespace
+
+FocusedWindowInfo FocusedProgramWindow() {
+    Display* d = display();
+    if (!d || FocusedWindow() != PasteTarget::Elsewhere) return {};
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    for (Window w = focus; w; w = parentOf(d, w)) {
+        if (!hasProperty(d, w, wmState)) continue;
+        FocusedWindowInfo info;
+        info.title = textProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                                  XInternAtom(d, "UTF8_STRING", False));
+        if (info.title.isEmpty()) info.title = textProperty(d, w, XA_WM_NAME, XA_STRING);
+        XClassHint hint{};
+        if (XGetClassHint(d, w, &hint)) {
+            info.instance = QString::fromLatin1(hint.res_name);
+            info.windowClass = QString::fromLatin1(hint.res_class);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return info;
+    }
+    return {};
+}
 
 PasteTarget FocusedWindow() {
     Display* d = display();

@@ -208,6 +208,7 @@ private slots:
             {1, "AddUser1", "追加(&A)…", "", 1},
             {1, "RenameUser1", "名前の変更(&N)…", "", 1},
             {1, "DeleteUser1", "削除(&D)…", "", 0},
+            {0, "EntryLog1", "応募記録(&L)…", "", 1},
             {0, "About1", "バージョン情報(&V)", "", 1},
             {0, "N16", "-", "", 1},
             {0, "PasteOnClick1", "クリックで貼り付け(&C)", "", 1},
@@ -331,7 +332,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 75);
+        QCOMPARE(first.size(), 76);
         openMenu()->close();
 
         form->Listvw1->Click();
