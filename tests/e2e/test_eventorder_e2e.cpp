@@ -1,8 +1,8 @@
 // The real main window in this process on a private X server, with its event
 // loop held at the moment that matters while the X server and the window
 // manager go on: a click right after a note shows at a row reaches the row
-// under the note, and a restore that the window never hears of still leaves
-// Ctrl+T working.
+// under the note, a restore that the window never hears of still leaves
+// Ctrl+T working, and an expose reported after Ctrl+T's minimise is no restore.
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
+#include <cstdint>
 #include <xcb/xcb.h>
 
 namespace {
@@ -33,6 +34,31 @@ bool holdUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     }
     return true;
 }
+
+// An Expose of the whole window, as the X server sends one when a window
+// over it goes; queued behind what this process asked before.
+void sendExpose(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_expose_event_t expose{};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = xcb_window_t(window->winId());
+    expose.width = std::uint16_t(window->width());
+    expose.height = std::uint16_t(window->height());
+    xcb_send_event(c, 0, expose.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&expose));
+    xcb_flush(c);
+}
+
+// Counts the spontaneous show events of a widget.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && event->spontaneous()) ++shows;
+        return false;
+    }
+};
 
 constexpr int ZipRow = 3, AddressRow = 4;
 
@@ -108,6 +134,27 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
                                       QStringLiteral("second"), 5000);
         }
+    }
+
+    // Without a tray host Ctrl+T minimises. A part of the window uncovered
+    // just before (the copy sign closing on the same key) is reported after
+    // the minimise, while the window manager has not taken the window away
+    // yet: that is no restore, and the window goes.
+    void exposeRightAfterCtrlTLeavesItMinimised() {
+        TForm1& form = *w.form;
+        QVERIFY(!Application->TrayAvailable());
+        ShowCounter counter;
+        form.installEventFilter(&counter);
+        // Here before the minimise, handled after it, before the window
+        // manager's unmap.
+        sendExpose(&form);
+        syncWithServer();
+        form.TBin1->Click(); // what Ctrl+T does
+        QTRY_VERIFY2_WITH_TIMEOUT(counter.shows > 0, "the late expose showed nothing", 10000);
+        form.removeEventFilter(&counter);
+        QVERIFY2(form.isMinimized(), "the late expose brought the window back");
+        QVERIFY(XSession::waitFor([&] { return wmState().contains("Iconic"); }));
+        QVERIFY(!form.TBin1->Enabled());
     }
 
     // Without a tray host Ctrl+T minimises. Here the window manager brings the
