@@ -2,14 +2,17 @@
 // loop held at the moment that matters while the X server and the window
 // manager go on: a click right after a note shows at a row reaches the row
 // under the note, a restore that the window never hears of still leaves
-// Ctrl+T working, and an expose reported after Ctrl+T's minimise is no restore.
+// Ctrl+T working, an expose reported after Ctrl+T's minimise is no restore,
+// and the icon's menu opened before the lost focus is reported stays open.
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
 #include "support/WindowFixture.h"
 #include "support/XSession.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
@@ -58,6 +61,44 @@ public:
         if (event->type() == QEvent::Show && event->spontaneous()) ++shows;
         return false;
     }
+};
+
+// The notification-area icon's window once the tray host has taken it.
+QString trayIconWindow(const XSession& session) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QSystemTrayIconSys") && session.isViewable(QString::number(w->winId())))
+            return QString::number(w->winId());
+    return {};
+}
+
+// Holds back the X server's first FocusOut of a window and hands it on
+// later: the toolkit then reports the lost focus late, as under load.
+class LateFocusOut : public QAbstractNativeEventFilter {
+public:
+    LateFocusOut(QWidget* window, int delayMs)
+        : window_(xcb_window_t(window->winId())), delayMs_(delayMs) {}
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        // The one handed on comes back marked as sent by a client.
+        if (held_ || event->response_type != XCB_FOCUS_OUT) return false;
+        auto* focus = reinterpret_cast<xcb_focus_out_event_t*>(event);
+        if (focus->event != window_ || focus->mode != XCB_NOTIFY_MODE_NORMAL) return false;
+        held_ = true;
+        const xcb_focus_out_event_t copy = *focus;
+        QTimer::singleShot(delayMs_, [copy] {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            xcb_send_event(x11->connection(), 0, copy.event, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&copy));
+            xcb_flush(x11->connection());
+        });
+        return true;
+    }
+    bool held() const { return held_; }
+
+private:
+    xcb_window_t window_;
+    int delayMs_;
+    bool held_ = false;
 };
 
 constexpr int ZipRow = 3, AddressRow = 4;
@@ -177,6 +218,35 @@ private slots:
         x.key(window(), QStringLiteral("ctrl+t"));
         QVERIFY2(XSession::waitFor([&] { return wmState().contains("Iconic"); }),
                  "Ctrl+T did not minimise the window");
+    }
+
+    // With a tray host Ctrl+T hides the window. The toolkit reports the lost
+    // focus a moment after the X server has moved it, and that report closes
+    // open menus: a right click on the icon in between still gives a menu
+    // that stays open.
+    void iconMenuRightAfterCtrlTOutlastsTheLostFocus() {
+        TForm1& form = *w.form;
+        x.startTrayHost();
+        QString icon;
+        QVERIFY2(XSession::waitFor([&] { return !(icon = trayIconWindow(x)).isEmpty(); }),
+                 "no tray icon");
+        QVERIFY(Application->TrayAvailable());
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        const QRect place = x.geometry(icon);
+
+        LateFocusOut late(&form, 100);
+        qApp->installNativeEventFilter(&late);
+        form.TBin1->Click(); // what Ctrl+T does
+        x.clickAt(place.center().x(), place.center().y(), 3);
+        QMenu* menu = form.PopupMenu1->menu();
+        QTRY_VERIFY2_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                                      menu->isVisible(),
+                                  "the menu did not outlast the lost focus", 5000);
+        qApp->removeNativeEventFilter(&late);
+        QVERIFY(late.held());
+        QVERIFY(!form.isVisible());
+        menu->hide();
+        x.stopTrayHost();
     }
 };
 
