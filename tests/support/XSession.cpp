@@ -42,6 +42,7 @@ XSession::XSession(Options options) {
     env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
     if (options.windowManager) {
+        windowManager_ = true;
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         wmReady_ = waitFor([&] {
             // Ready once it has announced itself on the root window.
@@ -347,9 +348,16 @@ void XSession::doubleClick(int screenX, int screenY, int button) const {
 void XSession::key(const QString& window, const QString& keys) const {
     // Through the keyboard, as a user types, to the focused window: keys sent
     // to a window directly can leave a modifier down once it is gone (alt+F4).
+    // A window just mapped may not have been taken on by the window manager
+    // yet, which then passes its own keys (Alt+F4) to no window: until it
+    // counts the window as the active one.
     if (!window.isEmpty())
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
+        waitFor([&] {
+            if (!isViewable(window)) return false;
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
+            return !windowManager_ || activeWindow() == window;
+        });
     QStringList args{QStringLiteral("key"), QStringLiteral("--clearmodifiers")};
     args << keys.split(u' ', Qt::SkipEmptyParts);
     run(QStringLiteral("xdotool"), args);
