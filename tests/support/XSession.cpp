@@ -52,6 +52,11 @@ XSession::XSession(Options options) {
         });
     }
     if (options.tray) startTrayHost();
+    // The first key sent through the test extension switches the server to
+    // that keyboard, and the window manager then takes its bindings anew: an
+    // Alt+F4 sent first was lost now and then (1 in 30 beside a CPU hog, none
+    // in 40 with this key first).
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")});
 }
 
 XSession::~XSession() {
