@@ -76,7 +76,12 @@ QString trayIconWindow(const XSession& session) {
 class LateFocusOut : public QAbstractNativeEventFilter {
 public:
     LateFocusOut(QWidget* window, int delayMs)
-        : window_(xcb_window_t(window->winId())), delayMs_(delayMs) {}
+        : window_(xcb_window_t(window->winId())), delayMs_(delayMs) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~LateFocusOut() override { qApp->removeNativeEventFilter(this); }
+    LateFocusOut(const LateFocusOut&) = delete;
+    LateFocusOut& operator=(const LateFocusOut&) = delete;
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
         auto* event = static_cast<xcb_generic_event_t*>(message);
         // The one handed on comes back marked as sent by a client.
@@ -131,6 +136,7 @@ private slots:
     void cleanup() {
         SetPassiveTipShownHook({});
         w.closeWindow();
+        x.stopTrayHost();
     }
 
     // The note lies over the row below the one it speaks of. The click is
@@ -235,18 +241,15 @@ private slots:
         const QRect place = x.geometry(icon);
 
         LateFocusOut late(&form, 100);
-        qApp->installNativeEventFilter(&late);
         form.TBin1->Click(); // what Ctrl+T does
         x.clickAt(place.center().x(), place.center().y(), 3);
         QMenu* menu = form.PopupMenu1->menu();
         QTRY_VERIFY2_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive &&
                                       menu->isVisible(),
                                   "the menu did not outlast the lost focus", 5000);
-        qApp->removeNativeEventFilter(&late);
         QVERIFY(late.held());
         QVERIFY(!form.isVisible());
         menu->hide();
-        x.stopTrayHost();
     }
 };
 
