@@ -252,11 +252,16 @@ private slots:
         QVERIFY2(XSession::waitFor(
                      [&] {
                          pressed = session->pressKeys({AltL, F4});
-                         return !pressed || pirum->state() == QProcess::NotRunning ||
-                                pirum->waitForFinished(1000);
+                         const bool ended = !pressed || pirum->state() == QProcess::NotRunning ||
+                                            pirum->waitForFinished(1000);
+                         said += pirum->readAllStandardError();
+                         return ended;
                      },
                      30000),
-                 "the program did not close");
+                 QString::fromLatin1(said).contains(
+                     QRegularExpression(QStringLiteral("wl_keyboard@\\d+\\.enter\\(")))
+                     ? "the program did not close; its window had the keyboard"
+                     : "the program did not close; its window never had the keyboard");
         QVERIFY2(pressed, "the compositor took no keys");
         QCOMPARE(pirum->exitStatus(), QProcess::NormalExit);
         QCOMPARE(pirum->exitCode(), 0);
