@@ -421,7 +421,10 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // On the screen again while still minimised here: the window manager
     // brought it back before its state was read, and no change will come.
-    if (event->spontaneous() && minimizedForTray_ && isMinimized())
+    // Only once the window was really unmapped: a part uncovered just before
+    // the minimise (the copy sign closing on Ctrl+T) is reported after it,
+    // with the window still mapped. The toolkit marks it mapped after this.
+    if (event->spontaneous() && minimizedForTray_ && isMinimized() && !testAttribute(Qt::WA_Mapped))
         setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 

@@ -3,8 +3,12 @@
 #include "Platform/Vcl/TApplication.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
+#include <QWindow>
 
 TMenuItem::TMenuItem(const QString& name, const QString& caption)
     : name_(name), caption_(caption) {}
@@ -133,7 +137,28 @@ QMenu* TPopupMenu::menu() {
     return m;
 }
 
+namespace {
+
+// The focused window was just hidden (Ctrl+T into the notification area):
+// the toolkit reports the lost focus only a moment later, and that report
+// closes every open menu. A menu opened in between waits for it, a few
+// hundred milliseconds at most.
+void awaitPendingDeactivation() {
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+    if (const QWindow* focus = QGuiApplication::focusWindow(); focus && focus->isVisible()) return;
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &loop,
+                     [&loop](Qt::ApplicationState state) {
+                         if (state != Qt::ApplicationActive) loop.quit();
+                     });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
 void TPopupMenu::Popup(int x, int y, QWidget* component) {
+    awaitPendingDeactivation();
     PopupComponent = component;
     if (OnPopup) Application->Guard(OnPopup);
     menu()->popup(QPoint(x, y));

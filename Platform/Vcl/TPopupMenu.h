@@ -87,6 +87,8 @@ public:
     TMenuItem* Find(const QString& name) { return root_.Find(name); }
 
     // Runs OnPopup, then shows the menu with its top-left corner at (x, y).
+    // Right after the focused window was hidden it first waits, half a
+    // second at most, for the lost focus to be reported: that closes menus.
     void Popup(int x, int y, QWidget* component = nullptr);
     // A key that is the shortcut of some item: runs OnPopup, then the item's
     // click when it is enabled, and returns true (the key is used up).

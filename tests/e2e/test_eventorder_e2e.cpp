@@ -1,18 +1,22 @@
 // The real main window in this process on a private X server, with its event
 // loop held at the moment that matters while the X server and the window
 // manager go on: a click right after a note shows at a row reaches the row
-// under the note, and a restore that the window never hears of still leaves
-// Ctrl+T working.
+// under the note, a restore that the window never hears of still leaves
+// Ctrl+T working, an expose reported after Ctrl+T's minimise is no restore,
+// and the icon's menu opened before the lost focus is reported stays open.
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
 #include "support/WindowFixture.h"
 #include "support/XSession.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
+#include <cstdint>
 #include <xcb/xcb.h>
 
 namespace {
@@ -33,6 +37,74 @@ bool holdUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     }
     return true;
 }
+
+// An Expose of the whole window, as the X server sends one when a window
+// over it goes; queued behind what this process asked before.
+void sendExpose(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_expose_event_t expose{};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = xcb_window_t(window->winId());
+    expose.width = std::uint16_t(window->width());
+    expose.height = std::uint16_t(window->height());
+    xcb_send_event(c, 0, expose.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&expose));
+    xcb_flush(c);
+}
+
+// Counts the spontaneous show events of a widget.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && event->spontaneous()) ++shows;
+        return false;
+    }
+};
+
+// The notification-area icon's window once the tray host has taken it.
+QString trayIconWindow(const XSession& session) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QSystemTrayIconSys") && session.isViewable(QString::number(w->winId())))
+            return QString::number(w->winId());
+    return {};
+}
+
+// Holds back the X server's first FocusOut of a window and hands it on
+// later: the toolkit then reports the lost focus late, as under load.
+class LateFocusOut : public QAbstractNativeEventFilter {
+public:
+    LateFocusOut(QWidget* window, int delayMs)
+        : window_(xcb_window_t(window->winId())), delayMs_(delayMs) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~LateFocusOut() override { qApp->removeNativeEventFilter(this); }
+    LateFocusOut(const LateFocusOut&) = delete;
+    LateFocusOut& operator=(const LateFocusOut&) = delete;
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        // The one handed on comes back marked as sent by a client.
+        if (held_ || event->response_type != XCB_FOCUS_OUT) return false;
+        auto* focus = reinterpret_cast<xcb_focus_out_event_t*>(event);
+        if (focus->event != window_ || focus->mode != XCB_NOTIFY_MODE_NORMAL) return false;
+        held_ = true;
+        const xcb_focus_out_event_t copy = *focus;
+        QTimer::singleShot(delayMs_, [copy] {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            xcb_send_event(x11->connection(), 0, copy.event, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&copy));
+            xcb_flush(x11->connection());
+        });
+        return true;
+    }
+    bool held() const { return held_; }
+
+private:
+    xcb_window_t window_;
+    int delayMs_;
+    bool held_ = false;
+};
 
 constexpr int ZipRow = 3, AddressRow = 4;
 
@@ -64,6 +136,7 @@ private slots:
     void cleanup() {
         SetPassiveTipShownHook({});
         w.closeWindow();
+        x.stopTrayHost();
     }
 
     // The note lies over the row below the one it speaks of. The click is
@@ -110,6 +183,27 @@ private slots:
         }
     }
 
+    // Without a tray host Ctrl+T minimises. A part of the window uncovered
+    // just before (the copy sign closing on the same key) is reported after
+    // the minimise, while the window manager has not taken the window away
+    // yet: that is no restore, and the window goes.
+    void exposeRightAfterCtrlTLeavesItMinimised() {
+        TForm1& form = *w.form;
+        QVERIFY(!Application->TrayAvailable());
+        ShowCounter counter;
+        form.installEventFilter(&counter);
+        // Here before the minimise, handled after it, before the window
+        // manager's unmap.
+        sendExpose(&form);
+        syncWithServer();
+        form.TBin1->Click(); // what Ctrl+T does
+        QTRY_VERIFY2_WITH_TIMEOUT(counter.shows > 0, "the late expose showed nothing", 10000);
+        form.removeEventFilter(&counter);
+        QVERIFY2(form.isMinimized(), "the late expose brought the window back");
+        QVERIFY(XSession::waitFor([&] { return wmState().contains("Iconic"); }));
+        QVERIFY(!form.TBin1->Enabled());
+    }
+
     // Without a tray host Ctrl+T minimises. Here the window manager brings the
     // window back before the window reads its state, so the window is never
     // told that it was minimised and restored.
@@ -130,6 +224,32 @@ private slots:
         x.key(window(), QStringLiteral("ctrl+t"));
         QVERIFY2(XSession::waitFor([&] { return wmState().contains("Iconic"); }),
                  "Ctrl+T did not minimise the window");
+    }
+
+    // With a tray host Ctrl+T hides the window. The toolkit reports the lost
+    // focus a moment after the X server has moved it, and that report closes
+    // open menus: a right click on the icon in between still gives a menu
+    // that stays open.
+    void iconMenuRightAfterCtrlTOutlastsTheLostFocus() {
+        TForm1& form = *w.form;
+        x.startTrayHost();
+        QString icon;
+        QVERIFY2(XSession::waitFor([&] { return !(icon = trayIconWindow(x)).isEmpty(); }),
+                 "no tray icon");
+        QVERIFY(Application->TrayAvailable());
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        const QRect place = x.geometry(icon);
+
+        LateFocusOut late(&form, 100);
+        form.TBin1->Click(); // what Ctrl+T does
+        x.clickAt(place.center().x(), place.center().y(), 3);
+        QMenu* menu = form.PopupMenu1->menu();
+        QTRY_VERIFY2_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                                      menu->isVisible(),
+                                  "the menu did not outlast the lost focus", 5000);
+        QVERIFY(late.held());
+        QVERIFY(!form.isVisible());
+        menu->hide();
     }
 };
 

@@ -42,6 +42,22 @@ class InputMethodE2E : public QObject {
                      },
                      15000),
                  "ibus did not take anthy");
+        // Named, the engine may not convert yet (its process may still be
+        // starting, and keys pass through meanwhile): a probe typed into the
+        // free row, away from the row checked, comes out as kana once it is.
+        constexpr int FreeRow = 13;
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         x->clickBox(x->window, FreeRow);
+                         x->key(QString(), "ctrl+a BackSpace");
+                         x->run("xdotool", {"type", "--delay", "80", "a"});
+                         x->key(QString(), "Return"); // commits the reading (or registers "a")
+                         return XSession::waitFor(
+                             [&] { return x->copyRow(x->window, FreeRow) == "あ"; }, 3000);
+                     },
+                     30000),
+                 "anthy did not convert");
+        x->clickBox(x->window, 0);
     }
 
 private slots:

@@ -31,7 +31,7 @@ private slots:
         QVERIFY2(XSession::waitFor([&] { return !(icon = x->trayIcon()).isEmpty(); }),
                  "no tray icon");
         // Placed is not yet painted: the picture is awaited.
-        const QString shot = QDir::temp().filePath("pirum-e2e-tray.png");
+        const QString shot = QDir(x->home()).filePath("tray.png");
         auto colours = [&] {
             QSet<QRgb> seen;
             if (!x->screenshot(shot)) return seen;

@@ -93,12 +93,16 @@ public:
         if (!p.waitForFinished(15000)) p.kill();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-    QProcess* start(const QString& program, const QProcessEnvironment& env) {
+    // Its standard error goes with the test's, or is kept for the test to read.
+    QProcess* start(const QString& program, const QProcessEnvironment& env,
+                    bool keepErrors = false) {
         children_.push_back(std::make_unique<QProcess>());
         QProcess* p = children_.back().get();
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(QDir::tempPath());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                            : QProcess::ForwardedErrorChannel);
+        if (keepErrors) p->setStandardOutputFile(QProcess::nullDevice());
         p->start(program, {});
         p->waitForStarted(10000);
         return p;
@@ -247,18 +251,36 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QProcessEnvironment env = session->env();
         env.insert("QT_QPA_PLATFORM", "wayland");
-        QProcess* pirum = session->start(program->exe(), env);
-        // Alt+F4 at the compositor's keyboard until the window, once shown
-        // and focused, closes and the program ends.
+        // Keys pressed before the window is shown count as the user's later
+        // activity, and the compositor then keeps the focus from the new
+        // window: the first press waits until the protocol's log says that
+        // the window took its first configuration.
+        env.insert("WAYLAND_DEBUG", "client");
+        QProcess* pirum = session->start(program->exe(), env, true);
+        QByteArray said;
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         said += pirum->readAllStandardError();
+                         return said.contains(".ack_configure(");
+                     },
+                     30000),
+                 "the window was never shown");
+        // Alt+F4 at the compositor's keyboard until the window closes and the
+        // program ends.
         bool pressed = true;
         QVERIFY2(XSession::waitFor(
                      [&] {
                          pressed = session->pressKeys({AltL, F4});
-                         return !pressed || pirum->state() == QProcess::NotRunning ||
-                                pirum->waitForFinished(1000);
+                         const bool ended = !pressed || pirum->state() == QProcess::NotRunning ||
+                                            pirum->waitForFinished(1000);
+                         said += pirum->readAllStandardError();
+                         return ended;
                      },
                      30000),
-                 "the program did not close");
+                 QString::fromLatin1(said).contains(
+                     QRegularExpression(QStringLiteral("wl_keyboard@\\d+\\.enter\\(")))
+                     ? "the program did not close; its window had the keyboard"
+                     : "the program did not close; its window never had the keyboard");
         QVERIFY2(pressed, "the compositor took no keys");
         QCOMPARE(pirum->exitStatus(), QProcess::NormalExit);
         QCOMPARE(pirum->exitCode(), 0);

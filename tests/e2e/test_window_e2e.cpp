@@ -23,7 +23,7 @@ private slots:
         QCOMPARE(g.size(), QSize(393, 338));
         QCOMPARE(g.topLeft(), QPoint(198, 109));
         QVERIFY(x->run("fc-list", {}).contains("IPAPGothic"));
-        const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-window.png"));
+        const QString shot = QDir(x->home()).filePath(QStringLiteral("window.png"));
         QVERIFY(x->screenshot(shot, x->window));
         const QImage image(shot);
         QCOMPARE(image.size(), QSize(393, 338));
@@ -115,7 +115,7 @@ private slots:
         // On a real window manager, whose frame is outside the client area.
         startPirum({.windowManager = true});
         auto aquaPixels = [&] {
-            const QString shot = QDir::temp().filePath(QStringLiteral("pirum-e2e-narrow.png"));
+            const QString shot = QDir(x->home()).filePath(QStringLiteral("narrow.png"));
             if (!x->screenshot(shot, x->window)) return -1;
             const QImage image(shot);
             int n = 0;

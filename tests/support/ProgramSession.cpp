@@ -39,6 +39,10 @@ ProgramSession::~ProgramSession() {
                          QStringLiteral("\" ") + windowType(w);
         const QString shot = QDir::temp().filePath(
             QStringLiteral("pirum-e2e-failed-%1.png").arg(QCoreApplication::applicationPid()));
+        // Where keys went: the window manager's active window and the focus.
+        qInfo().noquote()
+            << "active:" << activeWindow() << "focus:"
+            << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
         qInfo().noquote() << "the program's windows:" << shown.join(QStringLiteral(", "))
                           << "; the screen:" << (screenshot(shot) ? shot : QStringLiteral("none"));
     }

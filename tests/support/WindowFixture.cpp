@@ -19,7 +19,8 @@ bool WindowFixture::showWindow() {
     form.reset();
     form = std::make_unique<TForm1>();
     form->show();
-    return QTest::qWaitForWindowExposed(form.get());
+    // On a real X server under load the window manager can take seconds.
+    return QTest::qWaitForWindowExposed(form.get(), 30000);
 }
 
 void WindowFixture::closeWindow() {

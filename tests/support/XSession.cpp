@@ -42,6 +42,7 @@ XSession::XSession(Options options) {
     env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
     if (options.windowManager) {
+        windowManager_ = true;
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         wmReady_ = waitFor([&] {
             // Ready once it has announced itself on the root window.
@@ -51,6 +52,11 @@ XSession::XSession(Options options) {
         });
     }
     if (options.tray) startTrayHost();
+    // The first key sent through the test extension switches the server to
+    // that keyboard, and the window manager then takes its bindings anew: an
+    // Alt+F4 sent first was lost now and then (1 in 30 beside a CPU hog, none
+    // in 40 with this key first).
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")});
 }
 
 XSession::~XSession() {
@@ -347,9 +353,16 @@ void XSession::doubleClick(int screenX, int screenY, int button) const {
 void XSession::key(const QString& window, const QString& keys) const {
     // Through the keyboard, as a user types, to the focused window: keys sent
     // to a window directly can leave a modifier down once it is gone (alt+F4).
+    // A window just mapped may not have been taken on by the window manager
+    // yet, which then passes its own keys (Alt+F4) to no window: until it
+    // counts the window as the active one.
     if (!window.isEmpty())
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
+        waitFor([&] {
+            if (!isViewable(window)) return false;
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 3000);
+            return !windowManager_ || activeWindow() == window;
+        });
     QStringList args{QStringLiteral("key"), QStringLiteral("--clearmodifiers")};
     args << keys.split(u' ', Qt::SkipEmptyParts);
     run(QStringLiteral("xdotool"), args);

@@ -94,7 +94,8 @@ public:
     QString copyRow(const QString& window, int row);
     void doubleClick(int screenX, int screenY, int button = 1) const;
     void clickAt(int screenX, int screenY, int button = 1) const;
-    // Focuses `window` (when given), then presses the keys ("ctrl+v Return").
+    // Focuses `window` (when given) once it is shown and, with a window
+    // manager, active there, then presses the keys ("ctrl+v Return").
     void key(const QString& window, const QString& keys) const;
     // Types ASCII text key by key; other text is pasted (ctrl+v), and it
     // returns once the focused program has taken the pasted text.
@@ -115,6 +116,7 @@ private:
     QString display_;
     std::unique_ptr<QProcess> xvfb_;
     bool wmReady_ = true;
+    bool windowManager_ = false;
     QProcess* tray_ = nullptr;
     mutable QRect lastTrayIcon_;
     std::vector<std::unique_ptr<QProcess>> children_;

@@ -241,8 +241,18 @@ private slots:
     void hostileTables() {
         QFETCH(QString, how);
         if (::geteuid() != 0) QSKIP("acting as another user needs root");
-        QTemporaryDir dir;
+        // In /tmp, which everyone may pass: the other user reaches it
+        // wherever the tree and TMPDIR are.
+        QTemporaryDir dir(QStringLiteral("/tmp/pirum-postal-XXXXXX"));
+        QVERIFY(dir.isValid());
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755); // the other user passes it
+        // What the other user copies: the table, where it can read it.
+        const QString table = dir.filePath(QStringLiteral("table.dat"));
+        QVERIFY(QFile::copy(Table, table));
+        ::chmod(QFile::encodeName(table).constData(), 0644);
+        if (how.startsWith(QLatin1String("planted")) &&
+            !asOtherUser({QStringLiteral("test"), QStringLiteral("-r"), table}))
+            QSKIP(qPrintable(QStringLiteral("uid 65534 cannot reach %1").arg(dir.path())));
         const QString program = dir.filePath(QStringLiteral("bin")),
                       installed = dir.filePath(QStringLiteral("share"));
         QVERIFY(QDir().mkpath(program) && QDir().mkpath(installed));
@@ -256,7 +266,7 @@ private slots:
         if (how.startsWith(QLatin1String("planted"))) {
             ::chmod(QFile::encodeName(program).constData(),
                     how == QLatin1String("planted 1777") ? 01777 : 0777);
-            QVERIFY(asOtherUser({QStringLiteral("cp"), Table, planted}));
+            QVERIFY(asOtherUser({QStringLiteral("cp"), table, planted}));
         } else if (how == QLatin1String("link")) {
             const QString elsewhere = dir.filePath(QStringLiteral("other.dat"));
             QVERIFY(QFile::copy(Table, elsewhere));
