@@ -50,7 +50,7 @@ void TForm1::serveBrowserFill() {
         const QString site = QUrl(f.url).host();
         const QString who = Cp932::decode(data_.UserName(data_.CurrentUser()));
         showNote(0,
-                 QStringLiteral("%1 に%2の値を入力しました\\n%3")
+                 QStringLiteral("%1 に%2の値を入力しました\n%3")
                      .arg(site.isEmpty() ? f.title : site, who, f.note),
                  4000);
         addEntry(f);

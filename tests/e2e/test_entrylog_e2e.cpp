@@ -126,7 +126,7 @@ class EntryLogE2E : public QObject {
     // Opens `address` in the browser, then fills its form with the shortcut.
     void fill(const QString& address, const QString& title) {
         open(address, title);
-        x->key(browserWindow, "alt+shift+f");
+        x->key(browserWindow, "alt+shift+u");
     }
     void open(const QString& address, const QString& title) {
         x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
