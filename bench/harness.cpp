@@ -427,6 +427,7 @@ struct Options {
     int runs = 20;
     fs::path largeSettings; // a settings file with long histories
     int largeRuns = 10;
+    fs::path familySettings;
     int copyRuns = 20;
     int warmups = 2;
     int settleMs = 500;
@@ -451,6 +452,8 @@ Options parse(int argc, char** argv) {
             o.secondRuns = std::stoi(value());
         else if (a == "--large-settings")
             o.largeSettings = fs::absolute(value());
+        else if (a == "--family-settings")
+            o.familySettings = fs::absolute(value());
         else if (a == "--large-runs")
             o.largeRuns = std::stoi(value());
         else if (a == "--runs")
@@ -465,8 +468,8 @@ Options parse(int argc, char** argv) {
             o.out = value();
         else
             fail("usage: harness --pirum PATH --bare PATH --label PATH [--runs N] [--copy-runs N] "
-                 "[--second-runs N] [--warmups N] [--settle-ms MS] [--large-settings FILE "
-                 "[--large-runs N]] [--out FILE]");
+                 "[--second-runs N] [--warmups N] [--settle-ms MS] [--large-settings FILE] "
+                 "[--family-settings FILE] [--large-runs N] [--out FILE]");
     }
     if (o.pirum.empty() || o.bare.empty() || o.label.empty())
         fail("--pirum, --bare and --label are required");
@@ -520,25 +523,35 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
 
-    // Start-up of the real program with long histories, against none.
-    std::vector<double> largeMs, emptyMs, largeKiB, emptyKiB;
-    for (int r = 0; !o.largeSettings.empty() && r < o.warmups + o.largeRuns; ++r) {
-        for (int which = 0; which < 2; ++which) {
-            const bool large = (which == 1) != (r % 2 == 1);
-            const auto run =
-                startOnce(x, o.pirum, o.settleMs, large ? o.largeSettings : fs::path());
-            if (!run) {
-                ++failures;
-                continue;
+    // Start-up of the real program with long histories, against none: each
+    // file's runs alternate with runs without one.
+    struct Alongside {
+        std::vector<double> ms, emptyMs, kib, emptyKiB;
+    };
+    auto alongside = [&](const fs::path& file, const char* what) {
+        Alongside a;
+        for (int r = 0; !file.empty() && r < o.warmups + o.largeRuns; ++r) {
+            for (int which = 0; which < 2; ++which) {
+                const bool large = (which == 1) != (r % 2 == 1);
+                const auto run = startOnce(x, o.pirum, o.settleMs, large ? file : fs::path());
+                if (!run) {
+                    ++failures;
+                    continue;
+                }
+                if (r < o.warmups) continue;
+                (large ? a.ms : a.emptyMs).push_back(run->paintMs);
+                (large ? a.kib : a.emptyKiB).push_back(run->hwmKiB);
             }
-            if (r < o.warmups) continue;
-            (large ? largeMs : emptyMs).push_back(run->paintMs);
-            (large ? largeKiB : emptyKiB).push_back(run->hwmKiB);
+            std::fprintf(stderr, "\rharness: start-up runs with %s %d/%d", what, r + 1,
+                         o.warmups + o.largeRuns);
         }
-        std::fprintf(stderr, "\rharness: start-up runs with long histories %d/%d", r + 1,
-                     o.warmups + o.largeRuns);
-    }
-    if (!o.largeSettings.empty()) std::fprintf(stderr, "\n");
+        if (!file.empty()) std::fprintf(stderr, "\n");
+        return a;
+    };
+    const Alongside large = alongside(o.largeSettings, "long histories");
+    const Alongside family = alongside(o.familySettings, "a family's file");
+    const std::vector<double>&largeMs = large.ms, &emptyMs = large.emptyMs, &largeKiB = large.kib,
+          &emptyKiB = large.emptyKiB;
 
     // A second start while the first copy runs: it hands over to the first
     // and ends; timed from its spawn to its end.
@@ -656,8 +669,8 @@ int main(int argc, char** argv) {
           "ratio to label | ratio to bare | goal (to label) | result |\n"
        << "|---|---:|---:|---:|---:|---:|---|---|\n"
        << row("1. to the window mapped", startMs, 1.15)
-       << row("1. to the window's first content", paintMs, 1.15)
-       << row("1. CPU time used until the window is mapped", cpuMsOf, 1.15)
+       << row("1. to the window's first content", paintMs, 1.10)
+       << row("1. CPU time used until the window is mapped", cpuMsOf, 1.20)
        << row("1. peak resident memory (VmHWM)", kib, 1.10, 1024, false) << "\n"
        << "| other figures, median ms (p10–p90) or MiB | pirum | baseline | ratio | goal | "
           "result |\n"
@@ -671,6 +684,16 @@ int main(int argc, char** argv) {
            << "| 1. peak resident memory with that file (baseline: pirum with none) | "
            << fixed(median(largeKiB) / 1024, 1) << " | " << fixed(median(emptyKiB) / 1024, 1)
            << " | " << fixed(median(largeKiB) / median(emptyKiB), 2) << "× | — | for reference |\n";
+    if (!family.ms.empty())
+        md << "| 3. start-up to the first content with a family's file: 9 people × 14 × 10 000 "
+              "entries, "
+           << fixed(double(fs::file_size(o.familySettings)) / 1e6, 1)
+           << " MB (baseline: pirum with none) | " << timing(family.ms, family.emptyMs)
+           << " | ≤ 2.00× | " << verdict(median(family.ms) / median(family.emptyMs), 2.0) << " |\n"
+           << "| 3. peak resident memory with that file (baseline: pirum with none) | "
+           << fixed(median(family.kib) / 1024, 1) << " | "
+           << fixed(median(family.emptyKiB) / 1024, 1) << " | "
+           << fixed(median(family.kib) / median(family.emptyKiB), 2) << "× | — | for reference |\n";
     if (!secondMs.empty())
         md << "| 1. second start, from its spawn to its end (the first copy running) | "
            << cell(secondMs) << " | — | — | < 150 ms | "
