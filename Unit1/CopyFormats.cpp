@@ -234,7 +234,7 @@ PirumPhoneNational phonePlan() {
             qCWarning(lcDesktop) << "phone plan not loaded:" << library->errorString();
             delete library;
         }
-        qCWarning(lcDesktop) << "no phone plan module found: phone numbers split at their dashes";
+        qCWarning(lcDesktop) << "no phone plan module found: phone numbers split as written";
         return nullptr;
     }();
     return plan;
