@@ -224,15 +224,16 @@ PirumPhoneNational phonePlan() {
                 !Folders::Untrusted(QFile::encodeName(folder)).isEmpty() ||
                 FileAccess::OwnedByOthers(path))
                 continue;
-            // Kept loaded for the rest of the run.
-            auto* library = new QLibrary(file);
+            // Kept loaded for the rest of the run, never destroyed: no unload
+            // races the exit.
+            static QLibrary* const library = new QLibrary;
+            library->setFileName(file);
             if (auto f = reinterpret_cast<PirumPhoneNational>(
                     library->resolve(PIRUM_PHONE_PLAN_FUNCTION))) {
                 qCInfo(lcDesktop) << "phone plan loaded from" << file;
                 return f;
             }
             qCWarning(lcDesktop) << "phone plan not loaded:" << library->errorString();
-            delete library;
         }
         qCWarning(lcDesktop) << "no phone plan module found: phone numbers split as written";
         return nullptr;
