@@ -4,7 +4,7 @@
 # follows the notes line in RESULTS.md is kept.
 # Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
 # with long histories, 10), SECOND_RUNS (second starts, 20), COPY_RUNS (20), REPETITIONS (of each in-process
-# benchmark, 5), CORES (the CPUs everything runs on, `taskset -c` style: 0-1,
+# benchmark, 5), ECHO_KEYS (keys timed alone before the save's, 20), CORES (the CPUs everything runs on, `taskset -c` style: 0-1,
 # two cores, as the goals are set for; on a two-core machine all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ build-bench/bench/pirumbench --write-settings="$out/large.ini"
 build-bench/bench/pirumbench --write-family="$out/family.ini"
 "${pin[@]}" build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
     --label build-bench/bench/bare_label --runs "${RUNS:-20}" --second-runs "${SECOND_RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
-    --family-settings "$out/family.ini" --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
+    --family-settings "$out/family.ini" --echo-keys "${ECHO_KEYS:-20}" --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
 "${pin[@]}" build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
