@@ -4,8 +4,9 @@
 # follows the notes line in RESULTS.md is kept.
 # Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
 # with long histories, 10), SECOND_RUNS (second starts, 20), COPY_RUNS (20), REPETITIONS (of each in-process
-# benchmark, 5), ECHO_KEYS (keys timed alone before the save's, 20), CORES (the CPUs everything runs on, `taskset -c` style: 0-1,
-# two cores, as the goals are set for; on a two-core machine all of them).
+# benchmark, 5), ECHO_KEYS (keys timed alone before the save's, 20), CORES
+# (the CPUs everything runs on, `taskset -c` style: 0-1, two cores, as the
+# goals are set for; on a two-core machine all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
