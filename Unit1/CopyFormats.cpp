@@ -1,11 +1,18 @@
 #include "Unit1/CopyFormats.h"
 
 #include "Base/Text.h"
+#include "Platform/System/FileAccess.h"
+#include "Platform/System/Folders.h"
+#include "Platform/System/Log.h"
 #include "Unit1/IbmKanji.h"
+#include "Unit1/PhonePlan.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
 #include <QRegularExpression>
-#include <phonenumbers/phonenumberutil.h>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/translit.h>
@@ -202,6 +209,39 @@ QStringList wideAs(const QString& text, QStringList groups) {
     return groups;
 }
 
+// The plan's module, loaded once, from the folders the program trusts as it
+// trusts its postal table's: beside the program, in an installation's
+// lib/pirum, or (for the tests and benchmarks below it) the build folder.
+PirumPhoneNational phonePlan() {
+    static const PirumPhoneNational plan = []() -> PirumPhoneNational {
+        const QString program = QCoreApplication::applicationDirPath();
+        const QStringList folders = {
+            program, QDir::cleanPath(program + QStringLiteral("/" PIRUM_PLAN_FROM_PROGRAM)),
+            QStringLiteral(PIRUM_PLAN_BUILD_DIR)};
+        for (const QString& folder : folders) {
+            const QString file = QDir(folder).filePath(QStringLiteral(PIRUM_PHONE_PLAN_MODULE));
+            const PathBytes path = QFile::encodeName(file);
+            if (!Folders::IsFile(path) ||
+                !Folders::Untrusted(QFile::encodeName(folder)).isEmpty() ||
+                FileAccess::OwnedByOthers(path))
+                continue;
+            // Kept loaded for the rest of the run, never destroyed: no unload
+            // races the exit.
+            static QLibrary* const library = new QLibrary;
+            library->setFileName(file);
+            if (auto f = reinterpret_cast<PirumPhoneNational>(
+                    library->resolve(PIRUM_PHONE_PLAN_FUNCTION))) {
+                qCInfo(lcDesktop) << "phone plan loaded from" << file;
+                return f;
+            }
+            qCWarning(lcDesktop) << "phone plan not loaded:" << library->errorString();
+        }
+        qCWarning(lcDesktop) << "no phone plan module found: phone numbers split as written";
+        return nullptr;
+    }();
+    return plan;
+}
+
 // A Japanese phone number in any usual writing (0985123456, 03(1234)5678,
 // +81 3-1234-5678, TEL:03-..., full width) grouped as the numbering plan
 // groups it; libphonenumber carries the plan. The groups keep the width of
@@ -266,16 +306,14 @@ std::optional<QStringList> phoneGroups(const QString& text) {
             return wideAs(text, groups);
         }
     }
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    if (util.Parse(t.toStdString(), "JP", &number) != PhoneNumberUtil::NO_PARSING_ERROR ||
-        number.country_code() != 81 || !util.IsPossibleNumber(number))
-        return std::nullopt;
-    std::string formatted;
-    util.Format(number, PhoneNumberUtil::NATIONAL, &formatted);
-    const QStringList groups = QString::fromStdString(formatted).split(u'-');
+    const PirumPhoneNational plan = phonePlan();
+    if (!plan) return std::nullopt;
+    const QByteArray utf8 = t.toUtf8();
+    char out[64];
+    const int length = plan(utf8.constData(), std::size_t(utf8.size()), out, sizeof out);
+    if (length < 0) return std::nullopt;
+    const QString formatted = QString::fromUtf8(out, length);
+    const QStringList groups = formatted.split(u'-');
     if (groups.size() < 2) return std::nullopt;
     return wideAs(text, groups);
 }

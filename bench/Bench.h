@@ -14,5 +14,8 @@ TForm1& form();
 // Writes the settings file of the settings benchmarks (fourteen lists of
 // 10 000 entries) to `path`.
 bool writeSettingsFile(const QString& path);
+// The same lists for each of `people` people (the first one's sections,
+// [Users], then [User2] ...), about 40 MB for nine.
+bool writeFamilyFile(const QString& path, int people);
 
 } // namespace Bench

@@ -2,7 +2,7 @@
 // press on a long history. Runs them as Google Benchmark does, then prints the
 // medians side by side with their baselines (and, with --summary=FILE, writes
 // that table as Markdown). --write-settings=FILE only writes the settings file
-// of the benchmarks there.
+// of the benchmarks there; --write-family=FILE nine people's of those lists.
 #include "Bench.h"
 
 #include "Platform/Vcl/TApplication.h"
@@ -242,7 +242,7 @@ TForm1& Bench::form() {
 }
 
 int main(int argc, char** argv) {
-    std::string summaryFile, settingsFile;
+    std::string summaryFile, settingsFile, familyFile;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
             summaryFile = a.substr(10);
         else if (a.rfind("--write-settings=", 0) == 0)
             settingsFile = a.substr(17);
+        else if (a.rfind("--write-family=", 0) == 0)
+            familyFile = a.substr(15);
         else
             argv[kept++] = argv[i];
     }
@@ -262,6 +264,8 @@ int main(int argc, char** argv) {
     WindowFixture window;
     window.folder = std::make_unique<ProgramFolder>();
     fixture = &window;
+    if (!familyFile.empty())
+        return Bench::writeFamilyFile(QString::fromStdString(familyFile), 9) ? 0 : 1;
     if (!settingsFile.empty()) {
         // Only the file, for the whole-program start-up with long histories.
         return Bench::writeSettingsFile(QString::fromStdString(settingsFile)) ? 0 : 1;

@@ -149,6 +149,28 @@ bool Bench::writeSettingsFile(const QString& path) {
            f.write(data().file) == data().file.size();
 }
 
+bool Bench::writeFamilyFile(const QString& path, int people) {
+    // The first person is the file's own sections, as the program writes
+    // them; each other one has the same fourteen lists in [User2], ....
+    QByteArray file = data().file;
+    file += "[Users]\r\nCount=" + QByteArray::number(people) + "\r\nCurrent=1\r\n";
+    for (int u = 1; u <= people; ++u)
+        file += "Name" + QByteArray::number(u) + "=Person" + QByteArray::number(u) + "\r\n";
+    for (int u = 2; u <= people; ++u) {
+        file += "[User" + QByteArray::number(u) + "]\r\n";
+        for (int r = 0; r < RowCount; ++r) {
+            const QByteArray key = Rows[r].key;
+            const auto& values = data().bytes[size_t(r)];
+            file += key + ".Count=" + QByteArray::number(values.size()) + "\r\n";
+            for (size_t i = 0; i < values.size(); ++i)
+                file += key + "." + QByteArray::number(qulonglong(i)) + "=" +
+                        QByteArray(values[i].data(), values[i].size()) + "\r\n";
+        }
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(file) == file.size();
+}
+
 namespace {
 
 // ---- Load ----

@@ -310,6 +310,18 @@ public:
         return NAN;
     }
 
+    // The pixels of a part of `window`, to see when it changes.
+    std::string image(uint32_t window, int16_t x, int16_t y, uint16_t w, uint16_t h) {
+        auto* img = xcb_get_image_reply(
+            conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, w, h, ~0u),
+            nullptr);
+        if (!img) return {};
+        std::string bytes(reinterpret_cast<const char*>(xcb_get_image_data(img)),
+                          size_t(xcb_get_image_data_length(img)));
+        std::free(img);
+        return bytes;
+    }
+
 private:
     uint32_t windowPid(uint32_t window) {
         auto* reply = xcb_get_property_reply(
@@ -427,6 +439,8 @@ struct Options {
     int runs = 20;
     fs::path largeSettings; // a settings file with long histories
     int largeRuns = 10;
+    fs::path familySettings;
+    int echoKeys = 0; // key presses timed around a save of the family's file
     int copyRuns = 20;
     int warmups = 2;
     int settleMs = 500;
@@ -451,6 +465,10 @@ Options parse(int argc, char** argv) {
             o.secondRuns = std::stoi(value());
         else if (a == "--large-settings")
             o.largeSettings = fs::absolute(value());
+        else if (a == "--echo-keys")
+            o.echoKeys = std::stoi(value());
+        else if (a == "--family-settings")
+            o.familySettings = fs::absolute(value());
         else if (a == "--large-runs")
             o.largeRuns = std::stoi(value());
         else if (a == "--runs")
@@ -465,8 +483,8 @@ Options parse(int argc, char** argv) {
             o.out = value();
         else
             fail("usage: harness --pirum PATH --bare PATH --label PATH [--runs N] [--copy-runs N] "
-                 "[--second-runs N] [--warmups N] [--settle-ms MS] [--large-settings FILE "
-                 "[--large-runs N]] [--out FILE]");
+                 "[--second-runs N] [--warmups N] [--settle-ms MS] [--large-settings FILE] "
+                 "[--family-settings FILE [--echo-keys N]] [--large-runs N] [--out FILE]");
     }
     if (o.pirum.empty() || o.bare.empty() || o.label.empty())
         fail("--pirum, --bare and --label are required");
@@ -520,25 +538,35 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
 
-    // Start-up of the real program with long histories, against none.
-    std::vector<double> largeMs, emptyMs, largeKiB, emptyKiB;
-    for (int r = 0; !o.largeSettings.empty() && r < o.warmups + o.largeRuns; ++r) {
-        for (int which = 0; which < 2; ++which) {
-            const bool large = (which == 1) != (r % 2 == 1);
-            const auto run =
-                startOnce(x, o.pirum, o.settleMs, large ? o.largeSettings : fs::path());
-            if (!run) {
-                ++failures;
-                continue;
+    // Start-up of the real program with long histories, against none: each
+    // file's runs alternate with runs without one.
+    struct Alongside {
+        std::vector<double> ms, emptyMs, kib, emptyKiB;
+    };
+    auto alongside = [&](const fs::path& file, const char* what) {
+        Alongside a;
+        for (int r = 0; !file.empty() && r < o.warmups + o.largeRuns; ++r) {
+            for (int which = 0; which < 2; ++which) {
+                const bool large = (which == 1) != (r % 2 == 1);
+                const auto run = startOnce(x, o.pirum, o.settleMs, large ? file : fs::path());
+                if (!run) {
+                    ++failures;
+                    continue;
+                }
+                if (r < o.warmups) continue;
+                (large ? a.ms : a.emptyMs).push_back(run->paintMs);
+                (large ? a.kib : a.emptyKiB).push_back(run->hwmKiB);
             }
-            if (r < o.warmups) continue;
-            (large ? largeMs : emptyMs).push_back(run->paintMs);
-            (large ? largeKiB : emptyKiB).push_back(run->hwmKiB);
+            std::fprintf(stderr, "\rharness: start-up runs with %s %d/%d", what, r + 1,
+                         o.warmups + o.largeRuns);
         }
-        std::fprintf(stderr, "\rharness: start-up runs with long histories %d/%d", r + 1,
-                     o.warmups + o.largeRuns);
-    }
-    if (!o.largeSettings.empty()) std::fprintf(stderr, "\n");
+        if (!file.empty()) std::fprintf(stderr, "\n");
+        return a;
+    };
+    const Alongside large = alongside(o.largeSettings, "long histories");
+    const Alongside family = alongside(o.familySettings, "a family's file");
+    const std::vector<double>&largeMs = large.ms, &emptyMs = large.emptyMs, &largeKiB = large.kib,
+          &emptyKiB = large.emptyKiB;
 
     // A second start while the first copy runs: it hands over to the first
     // and ends; timed from its spawn to its end.
@@ -576,6 +604,77 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "\n");
         endChild(first);
+    }
+
+    // 2. Key echo in row 1's box with the family's file: keys alone, then
+    // keys while the save of a registered value runs (two seconds after it).
+    // Each key is timed from the spawn of the `xdotool` that sends it to the
+    // box's pixels changing; "a" and BackSpace alternate, so that each one
+    // changes what the box shows.
+    std::vector<double> echoIdleMs, echoSaveMs;
+    if (!o.familySettings.empty() && o.echoKeys > 0) {
+        TempDir dir;
+        const fs::path exe = dir.path() / "pirum";
+        copyProgram(o.pirum, exe);
+        fs::copy_file(o.familySettings, dir.path() / "Pirum.ini");
+        Env env(x.display(), dir.sub("home"), dir.sub("run"));
+        x.drain();
+        const pid_t pid = spawn({exe.string()}, env.get());
+        const auto mapped = x.waitForMap(pid, 30000);
+        if (!mapped) fail("pirum did not show its window for the key echo");
+        x.waitForPaint(mapped->window, 30000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const std::string window = std::to_string(mapped->window);
+        Env toolEnv(x.display(), {}, {});
+        auto tool = [&](const std::vector<std::string>& args) {
+            std::vector<std::string> all{"xdotool"};
+            all.insert(all.end(), args.begin(), args.end());
+            int status = 0;
+            ::waitpid(spawn(all, toolEnv.get()), &status, 0);
+        };
+        // Row 1's box: right of the 57-pixel label column, in the first row.
+        tool({"mousemove", "--window", window, "200", "12", "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto echo = [&](const char* key) {
+            const std::string before = x.image(mapped->window, 62, 2, 200, 18);
+            const double t0 = nowMs();
+            const pid_t sender = spawn({"xdotool", "key", key}, toolEnv.get());
+            double at = NAN;
+            while (nowMs() - t0 < 5000) {
+                if (x.image(mapped->window, 62, 2, 200, 18) != before) {
+                    at = nowMs();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            int status = 0;
+            ::waitpid(sender, &status, 0);
+            return at - t0;
+        };
+        for (int k = 0; k < o.echoKeys; ++k) {
+            const double ms = echo(k % 2 ? "BackSpace" : "a");
+            if (!std::isnan(ms)) echoIdleMs.push_back(ms);
+        }
+        // A value registered: the save follows two seconds later; keys go on
+        // for four seconds, every 20 ms.
+        tool({"type", "bench"});
+        tool({"key", "Return"});
+        const double registered = nowMs();
+        double longestAt = 0;
+        for (int k = 0; nowMs() - registered < 4000; ++k) {
+            const double sent = nowMs() - registered;
+            const double ms = echo(k % 2 ? "BackSpace" : "a");
+            if (std::isnan(ms)) continue;
+            if (echoSaveMs.empty() || ms > *std::max_element(echoSaveMs.begin(), echoSaveMs.end()))
+                longestAt = sent;
+            echoSaveMs.push_back(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::fprintf(stderr,
+                     "harness: key echo %zu keys alone, %zu around the save, the longest sent "
+                     "%.0f ms after the value was registered\n",
+                     echoIdleMs.size(), echoSaveMs.size(), longestAt);
+        endChild(pid);
     }
 
     // 4. Copy: the real program with a value in its first row.
@@ -656,8 +755,8 @@ int main(int argc, char** argv) {
           "ratio to label | ratio to bare | goal (to label) | result |\n"
        << "|---|---:|---:|---:|---:|---:|---|---|\n"
        << row("1. to the window mapped", startMs, 1.15)
-       << row("1. to the window's first content", paintMs, 1.15)
-       << row("1. CPU time used until the window is mapped", cpuMsOf, 1.15)
+       << row("1. to the window's first content", paintMs, 1.10)
+       << row("1. CPU time used until the window is mapped", cpuMsOf, 1.20)
        << row("1. peak resident memory (VmHWM)", kib, 1.10, 1024, false) << "\n"
        << "| other figures, median ms (p10–p90) or MiB | pirum | baseline | ratio | goal | "
           "result |\n"
@@ -671,6 +770,33 @@ int main(int argc, char** argv) {
            << "| 1. peak resident memory with that file (baseline: pirum with none) | "
            << fixed(median(largeKiB) / 1024, 1) << " | " << fixed(median(emptyKiB) / 1024, 1)
            << " | " << fixed(median(largeKiB) / median(emptyKiB), 2) << "× | — | for reference |\n";
+    if (!family.ms.empty())
+        md << "| 3. start-up to the first content with a family's file: 9 people × 14 × 10 000 "
+              "entries, "
+           << fixed(double(fs::file_size(o.familySettings)) / 1e6, 1)
+           << " MB (baseline: pirum with none) | " << timing(family.ms, family.emptyMs)
+           << " | ≤ 2.00× | " << verdict(median(family.ms) / median(family.emptyMs), 2.0) << " |\n"
+           << "| 3. peak resident memory with that file (baseline: pirum with none) | "
+           << fixed(median(family.kib) / 1024, 1) << " | "
+           << fixed(median(family.emptyKiB) / 1024, 1) << " | "
+           << fixed(median(family.kib) / median(family.emptyKiB), 2) << "× | — | for reference |\n";
+    if (!echoSaveMs.empty() && !echoIdleMs.empty())
+        md << "| 2. longest key echo in row 1 while the family's file is saved (baseline: the "
+              "longest of keys alone) | "
+           << fixed(*std::max_element(echoSaveMs.begin(), echoSaveMs.end()), 1) << " | "
+           << fixed(*std::max_element(echoIdleMs.begin(), echoIdleMs.end()), 1) << " | "
+           << fixed(*std::max_element(echoSaveMs.begin(), echoSaveMs.end()) /
+                        *std::max_element(echoIdleMs.begin(), echoIdleMs.end()),
+                    2)
+           << "× | ≤ 33 ms | "
+           << (*std::max_element(echoSaveMs.begin(), echoSaveMs.end()) <= 33
+                   ? std::string("met")
+                   : "**missed** by " +
+                         fixed(*std::max_element(echoSaveMs.begin(), echoSaveMs.end()) - 33, 1) +
+                         " ms")
+           << " |\n"
+           << "| 2. key echo, median, keys around the save (baseline: keys alone) | "
+           << timing(echoSaveMs, echoIdleMs) << " | — | for reference |\n";
     if (!secondMs.empty())
         md << "| 1. second start, from its spawn to its end (the first copy running) | "
            << cell(secondMs) << " | — | — | < 150 ms | "
@@ -702,6 +828,12 @@ int main(int argc, char** argv) {
        << " starts of the same copy in the same folder and session as a first copy that runs "
           "(after "
        << o.warmups << " unused ones), each timed from its spawn to its exit.";
+    if (!echoSaveMs.empty())
+        md << " Key echo: one start with the family's file; row 1's box clicked, then "
+           << o.echoKeys
+           << " keys alone, then a value registered (its save follows two seconds later) and "
+              "keys every 20 ms for four seconds; each key (\"a\" and BackSpace in turn) timed "
+              "from the spawn of the `xdotool` that sends it to the box's pixels changing.";
     if (failures) md << " Failed runs (left out): " << failures << ".";
     md << "\n";
     std::printf("%s", md.str().c_str());

@@ -4,7 +4,9 @@
 # follows the notes line in RESULTS.md is kept.
 # Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
 # with long histories, 10), SECOND_RUNS (second starts, 20), COPY_RUNS (20), REPETITIONS (of each in-process
-# benchmark, 5).
+# benchmark, 5), ECHO_KEYS (keys timed alone before the save's, 20), CORES
+# (the CPUs everything runs on, `taskset -c` style: 0-1, two cores, as the
+# goals are set for; on a two-core machine all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,21 +17,24 @@ if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build-bench -j"$(nproc)" --target pirum bare_window bare_label pirumbench pirumharness pirummemory
+cmake --build build-bench -j"$(nproc)" --target pirum pirumphoneplan bare_window bare_label pirumbench pirumharness pirummemory
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 load=$(cut -d' ' -f1-3 /proc/loadavg)
+cores=${CORES:-0-1}
+pin=(taskset -c "$cores")
 
-build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
+"${pin[@]}" build-bench/bench/pirumbench --benchmark_repetitions="${REPETITIONS:-5}" \
     --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true \
     --summary="$out/inproc.md"
 build-bench/bench/pirumbench --write-settings="$out/large.ini"
-build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
+build-bench/bench/pirumbench --write-family="$out/family.ini"
+"${pin[@]}" build-bench/bench/pirumharness --pirum build-bench/pirum --bare build-bench/bench/bare_window \
     --label build-bench/bench/bare_label --runs "${RUNS:-20}" --second-runs "${SECOND_RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
-    --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
-build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
+    --family-settings "$out/family.ini" --echo-keys "${ECHO_KEYS:-20}" --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
+"${pin[@]}" build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
@@ -38,7 +43,8 @@ notes='<!-- Notes below this line are kept when bench/run.sh writes this file ag
     echo "# Benchmark results"
     echo
     echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $cpu ($(nproc) cores), load average" \
-        "before the run $load; Qt $qt; release build (\`bench/run.sh\`)."
+        "before the run $load; run on CPUs $cores (\`taskset -c\`); Qt $qt; release build" \
+        "(\`bench/run.sh\`)."
     echo
     cat "$out/whole.md"
     echo

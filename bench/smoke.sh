@@ -7,6 +7,9 @@ set -eu
 "$4" --mib 1 > /dev/null
 if [ -n "${6:-}" ] && command -v Xvfb > /dev/null && command -v xdotool > /dev/null &&
     command -v xclip > /dev/null; then
+    family=$(mktemp -d)
+    trap 'rm -rf "$family"' EXIT
+    "$1" --write-family="$family/family.ini" > /dev/null 2>&1
     "$6" --pirum "$2" --bare "$3" --label "$5" --runs 1 --copy-runs 1 --second-runs 1 \
-        --warmups 0 --settle-ms 50 > /dev/null
+        --warmups 0 --settle-ms 50 --family-settings "$family/family.ini" --large-runs 1 --echo-keys 2 > /dev/null
 fi

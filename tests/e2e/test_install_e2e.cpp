@@ -67,8 +67,9 @@ class InstallE2E : public QObject {
 
     // Starts what the launcher's Exec line names, found through the PATH as
     // a desktop finds it, as the unprivileged user with a session of its own.
-    QProcess* startInstalled(XSession& x) {
+    QProcess* startInstalled(XSession& x, const QString& logRules = {}) {
         QProcessEnvironment env = x.env();
+        if (!logRules.isEmpty()) env.insert(QStringLiteral("QT_LOGGING_RULES"), logRules);
         env.insert(QStringLiteral("PATH"),
                    prefix + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("HOME"), home);
@@ -233,6 +234,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/mozilla")));
     }
 
+    // The phone numbers' plan is no part of the start: its module, and the
+    // library under it, are mapped at the first phone number, from the
+    // installation's own folder.
+    void installedCopyLoadsItsPhonePlanWhenFirstNeeded() {
+        XSession x;
+        QVERIFY2(x.ok(), "no X server");
+        QProcess* p = startInstalled(x, QStringLiteral("pirum.desktop=true"));
+        const QString window = x.waitForWindow(QStringLiteral("Pirum"));
+        QVERIFY2(!window.isEmpty(), "no window: " + describe(x, p));
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(p->processId());
+        QVERIFY2(readAll(maps).contains("libQt6Widgets"), "the program's map is unreadable");
+        QVERIFY2(!readAll(maps).contains("libphonenumber"), "mapped at start");
+        QVERIFY2(!readAll(maps).contains("libpirumphoneplan"), "mapped at start");
+        // The telephone row's first part, as the national plan groups it.
+        x.clickBox(window, 10);
+        x.type(window, QStringLiteral("0985123456"));
+        x.setClipboard(QStringLiteral("before"));
+        x.clickLabel(window, 10, 3);
+        QVERIFY(!x.waitForMenu({window}).isEmpty());
+        x.key(QString(), QStringLiteral("f 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(x.clipboard(), QStringLiteral("0985"), 5000);
+        QVERIFY(readAll(maps).contains("libphonenumber"));
+        const QByteArray said = x.errorOutput(p);
+        QVERIFY2(said.contains("phone plan loaded from \"" + QFile::encodeName(prefix) + "/lib"),
+                 said.constData());
+    }
+
     void debianPackage() {
         QTemporaryDir out;
         // ctest runs after the build: the package is made from what is built.
@@ -284,6 +312,8 @@ private slots:
               "./usr/share/icons/hicolor/48x48/apps/pirum.png", "./usr/share/doc/pirum/copyright",
               "./usr/share/pirum/postal-codes.dat"})
             QVERIFY2(contents.contains(QLatin1String(path)), path);
+        QVERIFY(contents.contains(QRegularExpression(
+            QStringLiteral(R"( \./usr/lib/(\S+/)?pirum/libpirumphoneplan\.so\n)"))));
         for (const QString& line : contents.split(u'\n', Qt::SkipEmptyParts)) {
             QVERIFY2(line.section(u' ', 1, 1, QString::SectionSkipEmpty) ==
                          QLatin1String("root/root"),
