@@ -3,10 +3,9 @@
 // after real ones, served from this machine. Each fill with the extension's
 // shortcut is a row of the log file, as Python's csv module reads it; the
 // rows outlive the program, and the window sets a result that is saved.
-#include "support/ProgramSession.h"
+#include "support/BrowserSession.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -27,14 +26,6 @@ QByteArray twoPeople(int current) {
            "\r\nName1=" + sjis("太郎") + "\r\nName2=" + sjis("花子") + "\r\n";
 }
 
-void giveTree(const QString& root) {
-    giveToSessionUser(root);
-    for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-         it.hasNext();)
-        giveToSessionUser(it.next());
-}
-
 QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -43,12 +34,8 @@ QString u8(const char* s) {
 
 class EntryLogE2E : public QObject {
     Q_OBJECT
-    std::unique_ptr<ProgramSession> x;
-    std::unique_ptr<QTemporaryDir> web; // the pages, the extension, the browser's profile
-    std::unique_ptr<QProcess> server;
-    QString origin; // http://127.0.0.1:<port>
-    QProcess* browser = nullptr;
-    QString browserWindow;
+    std::unique_ptr<BrowserSession> x;
+    QString origin; // where the pages are served
     QDateTime started;
 
     QString logPath() const { return x->program().file(QStringLiteral("Pirum-entries.csv")); }
@@ -72,75 +59,13 @@ class EntryLogE2E : public QObject {
         return XSession::waitFor([&] { return rows().size() == count + 1; }, 20000);
     }
 
-    QString hostManifest(const QString& origin_) const {
-        return QStringLiteral(R"({"name": "io.github.pirum.fill", "description": "test",
- "path": "%1", "type": "stdio", "allowed_origins": ["%2"]})")
-            .arg(x->program().file(QStringLiteral("pirum-browser-host")), origin_);
-    }
-
-    void startServer() {
-        server = std::make_unique<QProcess>();
-        server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(QStringLiteral("python3"),
-                      {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                       web->filePath("forms")});
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         server->waitForReadyRead(100);
-                         const QString said = QString::fromUtf8(server->peek(4096));
-                         static const QRegularExpression port(QStringLiteral("port (\\d+)"));
-                         const auto m = port.match(said);
-                         if (m.hasMatch())
-                             origin = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-                         return !origin.isEmpty();
-                     },
-                     20000),
-                 "the page server did not start");
-    }
-
-    QString browserTitled(const QString& title) const {
-        const QStringList found =
-            x->run("xdotool", {"search", "--onlyvisible", "--name",
-                               '^' + QRegularExpression::escape(title) + " - Chromium$"})
-                .split('\n', Qt::SkipEmptyParts);
-        return found.isEmpty() ? QString() : found.last();
-    }
-
-    void startBrowser() {
-        browser = x->startAsUser(
-            "chromium", {"--no-sandbox", "--no-first-run", "--no-default-browser-check",
-                         "--disable-gpu", "--password-store=basic",
-                         "--disable-background-networking", "--disable-component-update",
-                         "--disable-sync", "--user-data-dir=" + web->filePath("profile"),
-                         "--load-extension=" + web->filePath("extension"), "--window-position=0,0",
-                         "--window-size=900,700", origin + "/campaign-spring.html"});
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         browserWindow = browserTitled(u8("春のお楽しみ抽選会 - さくら電機"));
-                         return !browserWindow.isEmpty();
-                     },
-                     60000),
-                 "the browser did not show the page");
-    }
-
     // Opens `address` in the browser, then fills its form with the shortcut.
     void fill(const QString& address, const QString& title) {
         open(address, title);
-        x->key(browserWindow, "alt+shift+u");
+        x->key(x->browserWindow(), "alt+shift+u");
     }
     void open(const QString& address, const QString& title) {
-        x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
-        x->key(browserWindow, "ctrl+l");
-        x->type(browserWindow, address);
-        x->key(browserWindow, "Return");
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         return browserTitled(title) == browserWindow &&
-                                x->run("xdotool", {"getactivewindow"}).trimmed() == browserWindow;
-                     },
-                     20000),
-                 qPrintable(address));
-        x->key(browserWindow, "Escape");
+        QVERIFY2(x->goTo(address, title), qPrintable(address));
     }
 
     void startPirum(int person, const QByteArray& more = {}) {
@@ -159,36 +84,16 @@ private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable("chromium").isEmpty())
             QSKIP("chromium is not installed");
-        ProgramSession::Options o;
-        o.windowManager = true;
-        o.sessionUser = true;
-        x = std::make_unique<ProgramSession>(o);
-        QVERIFY2(x->ok(), x->problem());
-        web = std::make_unique<QTemporaryDir>();
-        QVERIFY(web->isValid());
-        const QString host =
-            QFileInfo(QStringLiteral(PIRUM_BINARY)).dir().filePath("pirum-browser-host");
-        QVERIFY(QFile::copy(host, x->program().file("pirum-browser-host")));
-        giveToSessionUser(x->program().file("pirum-browser-host"));
-        QDir().mkpath(web->filePath("forms"));
-        QDir().mkpath(web->filePath("extension"));
-        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/tests/e2e/forms").entryList(QDir::Files))
-            QVERIFY(
-                QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/forms/" + f, web->filePath("forms/" + f)));
-        for (const QString& f : QDir(PIRUM_SOURCE_DIR "/browser").entryList(QDir::Files))
-            QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/browser/" + f, web->filePath("extension/" + f)));
-        QDir().mkpath(web->filePath("profile/NativeMessagingHosts"));
-        writeFile(web->filePath("profile/NativeMessagingHosts/io.github.pirum.fill.json"),
-                  hostManifest("chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/").toUtf8());
-        giveTree(web->path());
-        startServer();
+        x = std::make_unique<BrowserSession>();
+        QVERIFY2(x->ready(), x->setUpProblem());
+        origin = x->origin();
         startPirum(1);
-        startBrowser();
+        QVERIFY2(x->startBrowser("campaign-spring.html", u8("春のお楽しみ抽選会 - さくら電機")),
+                 "the browser did not show the page");
     }
     void cleanupTestCase() {
-        if (browser) browser->kill();
         endPirum();
-        if (server) server->kill();
+        x.reset();
     }
 
     // One row a fill: who, the page's title, its address without query or

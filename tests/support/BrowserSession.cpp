@@ -100,7 +100,7 @@ void BrowserSession::allowHostFor(const QString& origin) {
     giveToSessionUser(manifest);
 }
 
-bool BrowserSession::startBrowser(const QString& file) {
+bool BrowserSession::startBrowser(const QString& file, const QString& title) {
     browser_ = startAsUser(
         "chromium",
         {"--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
@@ -108,15 +108,41 @@ bool BrowserSession::startBrowser(const QString& file) {
          "--disable-sync", "--user-data-dir=" + web_->filePath("profile"),
          "--load-extension=" + web_->filePath("extension"), "--window-position=0,0",
          "--window-size=900,700", origin_ + '/' + file});
+    const QString pattern = title.isEmpty()
+                                ? QStringLiteral("^form\\|")
+                                : '^' + QRegularExpression::escape(title) + " - Chromium$";
     return waitFor(
         [&] {
-            const QStringList found =
-                run("xdotool", {"search", "--onlyvisible", "--name", "^form\\|"})
-                    .split('\n', Qt::SkipEmptyParts);
+            const QStringList found = run("xdotool", {"search", "--onlyvisible", "--name", pattern})
+                                          .split('\n', Qt::SkipEmptyParts);
             if (!found.isEmpty()) browserWindow_ = found.last();
             return !browserWindow_.isEmpty();
         },
         60000);
+}
+
+QString BrowserSession::browserTitled(const QString& title) const {
+    const QStringList found =
+        run("xdotool", {"search", "--onlyvisible", "--name",
+                        '^' + QRegularExpression::escape(title) + " - Chromium$"})
+            .split('\n', Qt::SkipEmptyParts);
+    return found.isEmpty() ? QString() : found.last();
+}
+
+bool BrowserSession::goTo(const QString& address, const QString& title) {
+    run("xdotool", {"windowactivate", "--sync", browserWindow_}, 5000);
+    key(browserWindow_, "ctrl+l");
+    type(browserWindow_, address);
+    key(browserWindow_, "Return");
+    const bool shown = waitFor(
+        [&] {
+            return browserTitled(title) == browserWindow_ &&
+                   run("xdotool", {"getactivewindow"}).trimmed() == browserWindow_;
+        },
+        20000);
+    // The page is there; the address bar lets go of the keys.
+    key(browserWindow_, "Escape");
+    return shown;
 }
 
 QStringList BrowserSession::page() const {

@@ -28,8 +28,16 @@ public:
     void allowHostFor(const QString& origin);
     static const char* const ExtensionOrigin;
 
-    // Starts chromium on `file`; false when no window showed it.
-    bool startBrowser(const QString& file);
+    // Where the pages are served: http://127.0.0.1:<port>.
+    QString origin() const { return origin_; }
+    // Starts chromium on `file`; false when no window showed it (a window
+    // titled by `title`, a pattern; by default one of the form pages).
+    bool startBrowser(const QString& file, const QString& title = QString());
+    // The browser's window whose title is `title` exactly, if it shows.
+    QString browserTitled(const QString& title) const;
+    // Goes to `address` in the browser and waits until its window is titled
+    // `title` and active.
+    bool goTo(const QString& address, const QString& title);
     QString browserWindow() const { return browserWindow_; }
     // The page's title as fields: each control's value, then the note ("-"
     // for none); empty while the page is not ours.
