@@ -140,9 +140,12 @@ bool readsBack(TIniGT& ini, const QByteArray& back, const QByteArray& written) {
 }
 
 // Names that might be the same entry: trimmed, every byte's ASCII case
-// folded (a coarser match than the store's, so nothing is missed).
-QByteArray loose(const QByteArray& s) {
-    return trimmed(s).toLower();
+// folded (a coarser match than the store's, so nothing is missed). A Unicode
+// file holds names as text: there, bytes that form none are U+FFFD, and a
+// character in another of its Windows-932 codes is that character.
+QByteArray loose(TIniGT& ini, const QByteArray& s) {
+    if (!ini.Unicode()) return trimmed(s).toLower();
+    return Cp932::encodeCarrying(Cp932::decode(trimmed(s))).toLower();
 }
 
 struct Probe {
@@ -195,7 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<QByteArray> after = readProbes();
         for (size_t i = 0; i < before.size(); ++i) {
             const Probe& p = probes[i];
-            if (loose(p.section) == loose(section) && loose(p.key).startsWith(loose(key))) continue;
+            if (loose(ini, p.section) == loose(ini, section) &&
+                loose(ini, p.key).startsWith(loose(ini, key)))
+                continue;
             check(after[i] == before[i], "a write changed another entry");
         }
     };

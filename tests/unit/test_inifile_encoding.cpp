@@ -191,6 +191,62 @@ private slots:
         QCOMPARE(readFile(p), after);
     }
 
+    // A Unicode file holds text, names too: a section or key with bytes that
+    // form no character (U+FFFD in the file), or with a character in another
+    // of its Windows-932 codes, is found again by the name it was written
+    // with, in the live store and in a fresh one.
+    void namesAreFoundAsTheFileHoldsThem_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("after"); // once the key is written "5"
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray le("\xFF\xFE");
+        QTest::newRow("UTF-8: a key of a byte that forms none")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << QByteArray("\xFF") << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        // 0xEF 0xBB is a code Windows-932 leaves unassigned: U+FFFD, then two
+        // half-width katakana.
+        QTest::newRow("UTF-8: a section of the mark's bytes")
+            << mark + "[a]\r\n"
+            << QByteArray("\xEF\xBB\xBF") << QByteArray("k")
+            << mark + "[a]\r\n[\xEF\xBF\xBD\xEF\xBD\xBB\xEF\xBD\xBF]\r\nk=5\r\n";
+        QTest::newRow("UTF-8: a list's count in a section with a lead byte and no second byte")
+            << mark + "[a]\n"
+            << QByteArray("\x0E\xF0\x01") << QByteArray("L.Count")
+            << mark + "[a]\n[\x0E\xEF\xBF\xBD\x01]\nL.Count=5\n";
+        QTest::newRow("UTF-8: a key in a NEC-selected code")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << QByteArray("\xED\x40")
+            << mark + "[a]\r\n" + iconv("\xED\x40", "CP932", "UTF-8") + "=5\r\n";
+        QTest::newRow("UTF-8: a Windows-932 line whose key forms none")
+            << mark + "[a]\r\n\xFF=1\r\n"
+            << QByteArray("a") << QByteArray("\xFF") << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        QTest::newRow("UTF-16LE: a key of a byte that forms none")
+            << le + iconvTo("UTF-16LE", u("[a]\r\n")) << QByteArray("a") << QByteArray("\xFF")
+            << le + iconvTo("UTF-16LE", u("[a]\r\n\uFFFD=5\r\n"));
+    }
+    void namesAreFoundAsTheFileHoldsThem() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, after);
+        const QString p = path("names.ini");
+        writeFile(p, before);
+        TIniFile ini(pathBytes(p));
+        QVERIFY(ini.Unicode());
+        ini.WriteInteger(section, key, 5);
+        QCOMPARE(readFile(p), after);
+        QCOMPARE(ini.ReadInteger(section, key, -1), 5);
+        TIniFile fresh(pathBytes(p));
+        QCOMPARE(fresh.ReadInteger(section, key, -1), 5);
+        // Taken out by the same name.
+        ini.DeleteKey(section, key);
+        QCOMPARE(ini.ReadInteger(section, key, -1), -1);
+        TIniFile afterDelete(pathBytes(p));
+        QCOMPARE(afterDelete.ReadInteger(section, key, -1), -1);
+    }
+
     // A Windows-932 line in a UTF-8 file keeps its bytes through saves that
     // change the lines around it, until it is changed itself; one that reads
     // as a UTF-8 line of the file does cannot be told from it and goes UTF-8.
