@@ -118,8 +118,8 @@ public:
 
     // Raises Exception, before anything is written, for an entry the file
     // could not hold: a CR or LF in any of the three, a key with "=" or one
-    // that begins with "[", a section that ends with the first byte of a
-    // double-byte character.
+    // that begins with "[", a section with a NUL byte or one that ends with
+    // the first byte of a double-byte character.
     static void CheckEntry(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value);
 

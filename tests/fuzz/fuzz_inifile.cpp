@@ -1,8 +1,8 @@
 // Fuzz target: a settings file's bytes and a run of operations on it through
 // TIniGT. Besides not crashing or hanging, it checks that:
 // - a write either succeeds or is refused for a reason (a line break in any
-//   name or value, "=" or a leading "[" in a key, a section ending inside a
-//   double-byte character, a file that could not be read, such as one whose
+//   name or value, "=" or a leading "[" in a key, a NUL byte in a section
+//   or one ending inside a double-byte character, a file that could not be read, such as one whose
 //   encoding cannot be told), and a refused write leaves the file byte for
 //   byte;
 // - what is written reads back, exactly under the corner fences and
@@ -110,7 +110,7 @@ bool unfinished(const QByteArray& s) {
 bool refusable(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
     const QByteArray k = trimmed(key);
     return hasBreak(section) || hasBreak(key) || hasBreak(value) || k.contains('=') ||
-           k.startsWith('[') || unfinished(trimmed(section));
+           k.startsWith('[') || section.contains('\0') || unfinished(trimmed(section));
 }
 
 // Does the text come back as written under this fence?
