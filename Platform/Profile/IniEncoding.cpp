@@ -83,7 +83,7 @@ bool windows932HeaderAt(QByteArrayView file, qsizetype open) {
     while (from > 0 && isBlankByte(file[from - 1]))
         --from;
     if (from > 0 && !isLineEnd(file[from - 1])) return false;
-    // NUL bytes may stand in its name (a name written so): UTF-16 is told first.
+    // NUL bytes may stand in its name (left by hand): UTF-16 is told first.
     for (qsizetype i = open + 1; i < file.size() && i < open + headerReach; ++i) {
         if (isLineEnd(file[i])) return false;
         if (file[i] == ']') return true;
