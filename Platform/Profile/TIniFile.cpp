@@ -95,7 +95,7 @@ struct TIniFile::Impl {
         if (!encoding.unicode() ||
             std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; }))
             return std::nullopt;
-        AnsiString held = Cp932::encodeCarrying(Cp932::decode(name));
+        AnsiString held = encoding.held(name);
         if (held == name) return std::nullopt;
         return held;
     }

@@ -129,23 +129,36 @@ bool keptWhole(TIniGTFence fence, const QByteArray& v) {
     return false;
 }
 
+// A lone surrogate as U+FFFD, as UTF-8 holds it.
+QString withoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(0xFFFD);
+    }
+    return text;
+}
+
 // A Windows-932 file gives back the bytes written; a Unicode file holds
 // text, so it gives back the same text (in the usual code of each
-// character), and bytes that form none as U+FFFD.
+// character), bytes that form none as U+FFFD, and UTF-8 a lone surrogate
+// as U+FFFD.
 bool readsBack(TIniGT& ini, const QByteArray& back, const QByteArray& written) {
     if (back == written) return true;
     if (!ini.Unicode()) return false;
-    const QString text = Cp932::decode(written);
-    return Cp932::decode(back) == text || text.contains(QChar(0xFFFD));
+    const QString text = Cp932::decode(written), got = Cp932::decode(back);
+    return got == text || got == withoutLoneSurrogates(text) || text.contains(QChar(0xFFFD));
 }
 
 // Names that might be the same entry: trimmed, every byte's ASCII case
 // folded (a coarser match than the store's, so nothing is missed). A Unicode
-// file holds names as text: there, bytes that form none are U+FFFD, and a
-// character in another of its Windows-932 codes is that character.
+// file holds names as text: there, bytes that form none are U+FFFD, and so
+// is a lone surrogate (in UTF-8), and a character in another of its
+// Windows-932 codes is that character.
 QByteArray loose(TIniGT& ini, const QByteArray& s) {
     if (!ini.Unicode()) return trimmed(s).toLower();
-    return Cp932::encodeCarrying(Cp932::decode(trimmed(s))).toLower();
+    return Cp932::encodeCarrying(withoutLoneSurrogates(Cp932::decode(trimmed(s)))).toLower();
 }
 
 struct Probe {

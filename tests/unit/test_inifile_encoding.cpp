@@ -222,6 +222,10 @@ private slots:
         QTest::newRow("UTF-8: a Windows-932 line whose key forms none")
             << mark + "[a]\r\n\xFF=1\r\n"
             << QByteArray("a") << QByteArray("\xFF") << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        QTest::newRow("UTF-8: a key of a lone surrogate")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << Cp932::encodeCarrying(QString(QChar(0xD83D)))
+            << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
         QTest::newRow("UTF-16LE: a key of a byte that forms none")
             << le + iconvTo("UTF-16LE", u("[a]\r\n")) << QByteArray("a") << QByteArray("\xFF")
             << le + iconvTo("UTF-16LE", u("[a]\r\n\uFFFD=5\r\n"));
@@ -287,6 +291,22 @@ private slots:
                 QCOMPARE(ini.ReadString("a", key, {}), fresh.ReadString("a", key, {}));
             QCOMPARE(ini.ReadString("a", "n", {}), cp932(necText));
         }
+    }
+
+    // UTF-8 cannot hold a lone surrogate: it is written as U+FFFD (not as
+    // "?"), and the live store reads what the file says.
+    void utf8HoldsNoLoneSurrogate() {
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QString p = path("lone.ini");
+        writeFile(p, mark + "[a]\r\n");
+        TIniFile ini(pathBytes(p));
+        QString lone(QChar(0xD83D));
+        ini.WriteString("a", "k", Cp932::encodeCarrying(lone + u("x")));
+        QCOMPARE(readFile(p), mark + "[a]\r\nk=\xEF\xBF\xBDx\r\n");
+        const AnsiString held = Cp932::encodeCarrying(u("\uFFFDx"));
+        QCOMPARE(ini.ReadString("a", "k", {}), held);
+        TIniFile fresh(pathBytes(p));
+        QCOMPARE(fresh.ReadString("a", "k", {}), held);
     }
 
     // Without a mark, a file is told by its first section header: UTF-16
