@@ -83,9 +83,8 @@ bool windows932HeaderAt(QByteArrayView file, qsizetype open) {
     while (from > 0 && isBlankByte(file[from - 1]))
         --from;
     if (from > 0 && !isLineEnd(file[from - 1])) return false;
-    // NUL bytes may stand in its name (left by hand): UTF-16 is told first.
     for (qsizetype i = open + 1; i < file.size() && i < open + headerReach; ++i) {
-        if (isLineEnd(file[i])) return false;
+        if (file[i] == '\0' || isLineEnd(file[i])) return false;
         if (file[i] == ']') return true;
     }
     return false;
@@ -98,7 +97,7 @@ bool utf16HeaderAt(QByteArrayView file, qsizetype unit, int ascii) {
         if (at < 0 || at + 1 >= file.size() || file[at + 1 - ascii] != '\0') return 1;
         return file[at + ascii];
     };
-    if (asciiAt(unit) != '[') return false;
+    if (asciiAt(unit) != '[') return false; // its NUL beside it too
     qsizetype from = unit;
     while (from >= 2 && isBlankByte(asciiAt(from - 2)))
         from -= 2;
@@ -115,9 +114,9 @@ Unmarked unmarked(QByteArrayView file) {
     // NUL bytes have no place in Windows-932 text: without one, nothing to tell.
     if (!file.contains('\0')) return Unmarked::Cp932;
     for (qsizetype open = file.indexOf('['); open >= 0; open = file.indexOf('[', open + 1)) {
+        if (windows932HeaderAt(file, open)) return Unmarked::Cp932;
         if (open % 2 == 0 && utf16HeaderAt(file, open, 0)) return Unmarked::Utf16LE;
         if (open % 2 == 1 && utf16HeaderAt(file, open - 1, 1)) return Unmarked::Utf16BE;
-        if (windows932HeaderAt(file, open)) return Unmarked::Cp932;
     }
     return Unmarked::Unknown;
 }

@@ -350,34 +350,6 @@ private slots:
         QCOMPARE(readFile(p), after);
     }
 
-    // A Windows-932 section header with NUL bytes (left by hand) still tells
-    // the file, which is no UTF-16 file.
-    void windows932HeaderWithNulBytes_data() {
-        QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QByteArray>("section");
-        QTest::newRow("a NUL after a letter")
-            << QByteArray("[a\0]\r\nk=1\r\n", 11) << QByteArray("a\0", 2);
-        QTest::newRow("a NUL alone, after a line end at the start")
-            << QByteArray("\n[\0]\nk=1\n", 9) << QByteArray("\0", 1);
-        QTest::newRow("a NUL alone, after a line end, at an even byte")
-            << QByteArray("\r\n[\0]\r\nk=1\r\n", 12) << QByteArray("\0", 1);
-    }
-    void windows932HeaderWithNulBytes() {
-        QFETCH(QByteArray, before);
-        QFETCH(QByteArray, section);
-        const QString p = path("nulheader.ini");
-        writeFile(p, before);
-        TIniFile ini(pathBytes(p));
-        QCOMPARE(ini.ReadProblem(), QString());
-        QVERIFY(!ini.Unicode());
-        QCOMPARE(ini.ReadString(section, "k", "none"), QByteArray("1"));
-        ini.WriteString("b", "n", "2");
-        const QByteArray eol = before.contains('\r') ? "\r\n" : "\n";
-        QCOMPARE(readFile(p), before + "[b]" + eol + "n=2" + eol);
-        TIniFile fresh(pathBytes(p));
-        QCOMPARE(fresh.ReadString(section, "k", "none"), QByteArray("1"));
-    }
-
     // NUL bytes and no section header that either reading finds: said at the
     // start, and never written over in some encoding, until the user agrees
     // to replace the file.
@@ -388,6 +360,9 @@ private slots:
         QTest::newRow("UTF-16BE a byte out of step")
             << "x" + iconvTo("UTF-16BE", u("[a]\r\nk=v\r\n"));
         QTest::newRow("NUL bytes only") << QByteArray(4096, '\0');
+        // Not UTF-16BE: its "[" has no NUL before it.
+        QTest::newRow("a Windows-932 header with a NUL, after a line end at the start")
+            << QByteArray("\n[\0]\nk=1\n", 9);
     }
     void unmarkedFileThatCannotBeTold() {
         QFETCH(QByteArray, before);
