@@ -97,6 +97,7 @@ bool utf16HeaderAt(QByteArrayView file, qsizetype unit, int ascii) {
         if (at < 0 || at + 1 >= file.size() || file[at + 1 - ascii] != '\0') return 1;
         return file[at + ascii];
     };
+    if (asciiAt(unit) != '[') return false; // its NUL beside it too
     qsizetype from = unit;
     while (from >= 2 && isBlankByte(asciiAt(from - 2)))
         from -= 2;
@@ -196,6 +197,36 @@ QByteArray IniEncoding::loadUtf8(QByteArrayView body) {
 
 namespace {
 
+// UTF-8 holds no lone surrogate: one goes as U+FFFD, as bytes that form no
+// character do (never as the "?" that QString::toUtf8 gives it).
+QString utf8Text(QString units) {
+    if (units.isValidUtf16()) return units;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < units.size() && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QChar(0xFFFD);
+    }
+    return units;
+}
+
+} // namespace
+
+QByteArray IniEncoding::held(const QByteArray& text) const {
+    switch (kind_) {
+    case Cp932:
+        return text;
+    case Utf8:
+        return Cp932::encodeCarrying(utf8Text(Cp932::decode(text)));
+    case Utf16LE:
+    case Utf16BE:
+        break;
+    }
+    return Cp932::encodeCarrying(Cp932::decode(text));
+}
+
+namespace {
+
 // The size of the pieces a save converts and writes: larger ones gain little.
 constexpr qsizetype piece = 1 << 16;
 
@@ -262,7 +293,7 @@ void IniEncoding::Saver::convert(QByteArrayView text) {
         return;
     case Utf8:
         if (encoding_.kept_.isEmpty()) {
-            const QString units = Cp932::decode(text.toByteArray());
+            const QString units = utf8Text(Cp932::decode(text.toByteArray()));
             write(units.toUtf8());
             if (sameText_ && Cp932::encodeCarrying(units) != text) sameText_ = false;
         } else {
@@ -295,7 +326,7 @@ void IniEncoding::Saver::writeUtf8Lines(QByteArrayView text) {
                 out += key;
                 stillKept_.insert(key);
             } else {
-                const QString units = Cp932::decode(key);
+                const QString units = utf8Text(Cp932::decode(key));
                 out += units.toUtf8();
                 if (sameText_ && Cp932::encodeCarrying(units) != key) sameText_ = false;
             }

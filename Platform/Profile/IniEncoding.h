@@ -21,7 +21,8 @@
 // goes back to exactly its bytes, invalid ones included:
 // - UTF-16: every code unit, a lone surrogate too; an odd last byte stays the
 //   file's last byte, so that nothing after it is shifted out of step;
-// - UTF-8: a line that is not UTF-8 (Windows-932 values that another program
+// - UTF-8: a lone surrogate, which it cannot hold, is written as U+FFFD;
+//   a line that is not UTF-8 (Windows-932 values that another program
 //   wrote into the file) is read as Windows-932, and kept as its bytes while
 //   it is not changed; a changed one is written as UTF-8. One that reads as
 //   some UTF-8 line of the file does is written in UTF-8 too (the two could
@@ -70,6 +71,10 @@ public:
 
     Kind kind() const { return kind_; }
     bool unicode() const { return kind_ != Cp932; }
+    // The document's text as the file reads it back once it is saved: in a
+    // Unicode file, the text's characters in their usual codes, U+FFFD for
+    // bytes that form none (and in UTF-8, for a lone surrogate).
+    QByteArray held(const QByteArray& text) const;
 
 private:
     QByteArray loadUtf8(QByteArrayView body);

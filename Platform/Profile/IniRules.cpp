@@ -199,6 +199,10 @@ void checkEntry(const AnsiString& section, const AnsiString& key, const AnsiStri
     const QByteArrayView name = trimmed(key);
     if (name.startsWith('[') || name.contains('='))
         throw Exception(QStringLiteral("キー名に使えない文字があります (%1)").arg(where()));
+    // Without a mark, a header with a NUL byte could be UTF-16's: the next
+    // start might not tell the file.
+    if (section.contains('\0'))
+        throw Exception(QStringLiteral("セクション名に使えない文字があります (%1)").arg(where()));
     if (endsInsideCharacter(trimmed(section)))
         throw Exception(
             QStringLiteral("セクション名が文字の途中で終わっています (%1)").arg(where()));

@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -84,6 +85,29 @@ struct TIniFile::Impl {
         }
         document.load(*text);
         state = State::Loaded;
+    }
+
+    // A Unicode file holds text, names too: a name with bytes that form no
+    // character (U+FFFD in the file) or a character in another of its
+    // Windows-932 codes is held as the file reads it back. nullopt when that
+    // is the name as given.
+    std::optional<AnsiString> heldName(const AnsiString& name) const {
+        if (!encoding.unicode() ||
+            std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; }))
+            return std::nullopt;
+        AnsiString held = encoding.held(name);
+        if (held == name) return std::nullopt;
+        return held;
+    }
+    struct Names {
+        AnsiString section, key;
+    };
+    // An entry's names in the document: as given when it is there so (a
+    // Windows-932 line of a UTF-8 file), else as the file holds them.
+    Names names(const AnsiString& section, const AnsiString& key) const {
+        const std::optional<AnsiString> s = heldName(section), k = heldName(key);
+        if ((!s && !k) || document.value(section, key)) return {section, key};
+        return {s.value_or(section), k.value_or(key)};
     }
 
     void logUnread() const {
@@ -180,7 +204,9 @@ const AnsiString& TIniFile::FileName() const {
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
                                 const AnsiString& Default) {
     if (d->depth == 0) d->sync();
-    if (std::optional<AnsiString> value = d->document.value(Section, Ident)) return *value;
+    const Impl::Names names = d->names(Section, Ident);
+    if (std::optional<AnsiString> value = d->document.value(names.section, names.key))
+        return *value;
     return IniRules::defaultOf(Default);
 }
 
@@ -188,13 +214,15 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value) {
     CheckEntry(Section, Ident, Value);
     if (d->depth == 0) d->sync();
-    if (d->document.set(Section, Ident, Value)) d->dirty = true;
+    const Impl::Names names = d->names(Section, Ident);
+    if (d->document.set(names.section, names.key, Value)) d->dirty = true;
     if (d->depth == 0 && d->dirty) d->save();
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
     if (d->depth == 0) d->sync();
-    if (d->document.remove(Section, Ident)) d->dirty = true;
+    const Impl::Names names = d->names(Section, Ident);
+    if (d->document.remove(names.section, names.key)) d->dirty = true;
     if (d->depth == 0 && d->dirty) d->save();
 }
 

@@ -10,7 +10,10 @@
 // or BE) or a UTF-8 byte-order mark is read in that encoding and written back
 // in it, mark included (IniEncoding); so is UTF-16 without a mark, told by
 // its first section header, and written back without one. Their texts carry
-// the characters Windows-932 cannot hold (Cp932::encodeCarrying). A file
+// the characters Windows-932 cannot hold (Cp932::encodeCarrying); they hold
+// names as text too, so a name with bytes that form no character (U+FFFD in
+// the file) or a character in another of its codes is found by the name
+// given, as the file reads it back, unless the file has it as given. A file
 // whose encoding cannot be told reads as one that could not be read.
 //
 // Reading: sections and keys match ignoring ASCII letter case only (the second
@@ -115,8 +118,8 @@ public:
 
     // Raises Exception, before anything is written, for an entry the file
     // could not hold: a CR or LF in any of the three, a key with "=" or one
-    // that begins with "[", a section that ends with the first byte of a
-    // double-byte character.
+    // that begins with "[", a section with a NUL byte or one that ends with
+    // the first byte of a double-byte character.
     static void CheckEntry(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value);
 

@@ -1,8 +1,8 @@
 // Fuzz target: a settings file's bytes and a run of operations on it through
 // TIniGT. Besides not crashing or hanging, it checks that:
 // - a write either succeeds or is refused for a reason (a line break in any
-//   name or value, "=" or a leading "[" in a key, a section ending inside a
-//   double-byte character, a file that could not be read, such as one whose
+//   name or value, "=" or a leading "[" in a key, a NUL byte in a section
+//   or one ending inside a double-byte character, a file that could not be read, such as one whose
 //   encoding cannot be told), and a refused write leaves the file byte for
 //   byte;
 // - what is written reads back, exactly under the corner fences and
@@ -110,7 +110,7 @@ bool unfinished(const QByteArray& s) {
 bool refusable(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
     const QByteArray k = trimmed(key);
     return hasBreak(section) || hasBreak(key) || hasBreak(value) || k.contains('=') ||
-           k.startsWith('[') || unfinished(trimmed(section));
+           k.startsWith('[') || section.contains('\0') || unfinished(trimmed(section));
 }
 
 // Does the text come back as written under this fence?
@@ -129,20 +129,36 @@ bool keptWhole(TIniGTFence fence, const QByteArray& v) {
     return false;
 }
 
+// A lone surrogate as U+FFFD, as UTF-8 holds it.
+QString withoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(0xFFFD);
+    }
+    return text;
+}
+
 // A Windows-932 file gives back the bytes written; a Unicode file holds
 // text, so it gives back the same text (in the usual code of each
-// character), and bytes that form none as U+FFFD.
+// character), bytes that form none as U+FFFD, and UTF-8 a lone surrogate
+// as U+FFFD.
 bool readsBack(TIniGT& ini, const QByteArray& back, const QByteArray& written) {
     if (back == written) return true;
     if (!ini.Unicode()) return false;
-    const QString text = Cp932::decode(written);
-    return Cp932::decode(back) == text || text.contains(QChar(0xFFFD));
+    const QString text = Cp932::decode(written), got = Cp932::decode(back);
+    return got == text || got == withoutLoneSurrogates(text) || text.contains(QChar(0xFFFD));
 }
 
 // Names that might be the same entry: trimmed, every byte's ASCII case
-// folded (a coarser match than the store's, so nothing is missed).
-QByteArray loose(const QByteArray& s) {
-    return trimmed(s).toLower();
+// folded (a coarser match than the store's, so nothing is missed). A Unicode
+// file holds names as text: there, bytes that form none are U+FFFD, and so
+// is a lone surrogate (in UTF-8), and a character in another of its
+// Windows-932 codes is that character.
+QByteArray loose(TIniGT& ini, const QByteArray& s) {
+    if (!ini.Unicode()) return trimmed(s).toLower();
+    return Cp932::encodeCarrying(withoutLoneSurrogates(Cp932::decode(trimmed(s)))).toLower();
 }
 
 struct Probe {
@@ -195,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<QByteArray> after = readProbes();
         for (size_t i = 0; i < before.size(); ++i) {
             const Probe& p = probes[i];
-            if (loose(p.section) == loose(section) && loose(p.key).startsWith(loose(key))) continue;
+            if (loose(ini, p.section) == loose(ini, section) &&
+                loose(ini, p.key).startsWith(loose(ini, key)))
+                continue;
             check(after[i] == before[i], "a write changed another entry");
         }
     };

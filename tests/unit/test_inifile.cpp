@@ -970,6 +970,9 @@ private slots:
         QTest::newRow("= in key") << QByteArray("A") << QByteArray("a=b") << QByteArray("v");
         QTest::newRow("key like a header")
             << QByteArray("A") << QByteArray(" [B]") << QByteArray("v");
+        // A header with a NUL byte could be read as UTF-16.
+        QTest::newRow("NUL in section")
+            << QByteArray("A\0b", 3) << QByteArray("k") << QByteArray("v");
         // "]" after a first byte would be the second byte of a character.
         QTest::newRow("section ending inside a character")
             << QByteArray("a\xFC ") << QByteArray("k") << QByteArray("v");

@@ -191,6 +191,66 @@ private slots:
         QCOMPARE(readFile(p), after);
     }
 
+    // A Unicode file holds text, names too: a section or key with bytes that
+    // form no character (U+FFFD in the file), or with a character in another
+    // of its Windows-932 codes, is found again by the name it was written
+    // with, in the live store and in a fresh one.
+    void namesAreFoundAsTheFileHoldsThem_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("after"); // once the key is written "5"
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray le("\xFF\xFE");
+        QTest::newRow("UTF-8: a key of a byte that forms none")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << QByteArray("\xFF") << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        // 0xEF 0xBB is a code Windows-932 leaves unassigned: U+FFFD, then two
+        // half-width katakana.
+        QTest::newRow("UTF-8: a section of the mark's bytes")
+            << mark + "[a]\r\n"
+            << QByteArray("\xEF\xBB\xBF") << QByteArray("k")
+            << mark + "[a]\r\n[\xEF\xBF\xBD\xEF\xBD\xBB\xEF\xBD\xBF]\r\nk=5\r\n";
+        QTest::newRow("UTF-8: a list's count in a section with a lead byte and no second byte")
+            << mark + "[a]\n"
+            << QByteArray("\x0E\xF0\x01") << QByteArray("L.Count")
+            << mark + "[a]\n[\x0E\xEF\xBF\xBD\x01]\nL.Count=5\n";
+        QTest::newRow("UTF-8: a key in a NEC-selected code")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << QByteArray("\xED\x40")
+            << mark + "[a]\r\n" + iconv("\xED\x40", "CP932", "UTF-8") + "=5\r\n";
+        QTest::newRow("UTF-8: a Windows-932 line whose key forms none")
+            << mark + "[a]\r\n\xFF=1\r\n"
+            << QByteArray("a") << QByteArray("\xFF") << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        QTest::newRow("UTF-8: a key of a lone surrogate")
+            << mark + "[a]\r\n"
+            << QByteArray("a") << Cp932::encodeCarrying(QString(QChar(0xD83D)))
+            << mark + "[a]\r\n\xEF\xBF\xBD=5\r\n";
+        QTest::newRow("UTF-16LE: a key of a byte that forms none")
+            << le + iconvTo("UTF-16LE", u("[a]\r\n")) << QByteArray("a") << QByteArray("\xFF")
+            << le + iconvTo("UTF-16LE", u("[a]\r\n\uFFFD=5\r\n"));
+    }
+    void namesAreFoundAsTheFileHoldsThem() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, after);
+        const QString p = path("names.ini");
+        writeFile(p, before);
+        TIniFile ini(pathBytes(p));
+        QVERIFY(ini.Unicode());
+        ini.WriteInteger(section, key, 5);
+        QCOMPARE(readFile(p), after);
+        QCOMPARE(ini.ReadInteger(section, key, -1), 5);
+        TIniFile fresh(pathBytes(p));
+        QCOMPARE(fresh.ReadInteger(section, key, -1), 5);
+        // Taken out by the same name.
+        ini.DeleteKey(section, key);
+        QCOMPARE(ini.ReadInteger(section, key, -1), -1);
+        TIniFile afterDelete(pathBytes(p));
+        QCOMPARE(afterDelete.ReadInteger(section, key, -1), -1);
+    }
+
     // A Windows-932 line in a UTF-8 file keeps its bytes through saves that
     // change the lines around it, until it is changed itself; one that reads
     // as a UTF-8 line of the file does cannot be told from it and goes UTF-8.
@@ -231,6 +291,22 @@ private slots:
                 QCOMPARE(ini.ReadString("a", key, {}), fresh.ReadString("a", key, {}));
             QCOMPARE(ini.ReadString("a", "n", {}), cp932(necText));
         }
+    }
+
+    // UTF-8 cannot hold a lone surrogate: it is written as U+FFFD (not as
+    // "?"), and the live store reads what the file says.
+    void utf8HoldsNoLoneSurrogate() {
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QString p = path("lone.ini");
+        writeFile(p, mark + "[a]\r\n");
+        TIniFile ini(pathBytes(p));
+        QString lone(QChar(0xD83D));
+        ini.WriteString("a", "k", Cp932::encodeCarrying(lone + u("x")));
+        QCOMPARE(readFile(p), mark + "[a]\r\nk=\xEF\xBF\xBDx\r\n");
+        const AnsiString held = Cp932::encodeCarrying(u("\uFFFDx"));
+        QCOMPARE(ini.ReadString("a", "k", {}), held);
+        TIniFile fresh(pathBytes(p));
+        QCOMPARE(fresh.ReadString("a", "k", {}), held);
     }
 
     // Without a mark, a file is told by its first section header: UTF-16
@@ -284,6 +360,9 @@ private slots:
         QTest::newRow("UTF-16BE a byte out of step")
             << "x" + iconvTo("UTF-16BE", u("[a]\r\nk=v\r\n"));
         QTest::newRow("NUL bytes only") << QByteArray(4096, '\0');
+        // Not UTF-16BE: its "[" has no NUL before it.
+        QTest::newRow("a Windows-932 header with a NUL, after a line end at the start")
+            << QByteArray("\n[\0]\nk=1\n", 9);
     }
     void unmarkedFileThatCannotBeTold() {
         QFETCH(QByteArray, before);
