@@ -48,7 +48,7 @@ class FirefoxFillE2E : public QObject {
     std::unique_ptr<QTemporaryDir> web; // the form and the extension
     std::unique_ptr<QProcess> server;
     QString origin; // http://127.0.0.1:<port>
-    QString webExt; // the pinned web-ext of the build folder
+    QString webExt; // the pinned web-ext: the build folder's, then the test's copy
     QProcess* browser = nullptr;
     QString browserWindow;
 
@@ -200,6 +200,13 @@ private slots:
                                 web->filePath("forms/" + QLatin1String(f))));
         for (const QString& f : QDir(PIRUM_SOURCE_DIR "/browser").entryList(QDir::Files))
             QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/browser/" + f, web->filePath("extension/" + f)));
+        // A copy the session's user can reach, wherever the build folder is
+        // (a clone under a folder only its owner may enter).
+        const ToolResult copied =
+            runTool(QStringLiteral("cp"),
+                    {"-a", QFileInfo(webExt).dir().filePath(".."), web->filePath("node_modules")});
+        QVERIFY2(copied.code == 0, qPrintable(copied.output));
+        webExt = web->filePath("node_modules/.bin/web-ext");
         giveTree(web->path());
         startServer();
         // The home has no ~/.mozilla yet: the program finds firefox-esr on
