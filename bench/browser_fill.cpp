@@ -191,8 +191,10 @@ int main(int argc, char** argv) {
     XCloseDisplay(d);
     const QString table =
         QStringLiteral(
-            "| whole-form fill, 30 fields: shortcut to the last field set | %1 | first %2 ms |\n"
-            "| the same, to the page's title showing it | %3 | first %4 ms |\n")
+            "| whole-form fill in chromium, 30 fields | min | median | max | first fill |\n"
+            "|---|---:|---:|---:|---:|\n"
+            "| shortcut to the last field set (the page's clock) | %1 | %2 ms |\n"
+            "| shortcut to the page's title changing (as X tells) | %3 | %4 ms |\n")
             .arg(figures(set))
             .arg(first.set, 0, 'f', 1)
             .arg(figures(shown))

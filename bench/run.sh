@@ -2,7 +2,7 @@
 # Builds in release mode into build-bench/, runs every benchmark, prints the
 # table and writes it to bench/RESULTS.md with the date and the CPU. Whatever
 # follows the notes line in RESULTS.md is kept.
-# Knobs: RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
+# Knobs: FILL_RUNS (whole-form fills in chromium, 15), RUNS (start-up runs of each program, 20), LARGE_RUNS (start-up runs
 # with long histories, 10), SECOND_RUNS (second starts, 20), COPY_RUNS (20), REPETITIONS (of each in-process
 # benchmark, 5), ECHO_KEYS (keys timed alone before the save's, 20), CORES
 # (the CPUs everything runs on, `taskset -c` style: 0-1, two cores, as the
@@ -17,7 +17,8 @@ if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build-bench -j"$(nproc)" --target pirum pirumphoneplan bare_window bare_label pirumbench pirumharness pirummemory
+cmake --build build-bench -j"$(nproc)" --target pirum pirumphoneplan bare_window bare_label pirumbench pirumharness pirummemory \
+    pirum-browser-host browser_fill
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -35,6 +36,11 @@ build-bench/bench/pirumbench --write-family="$out/family.ini"
     --label build-bench/bench/bare_label --runs "${RUNS:-20}" --second-runs "${SECOND_RUNS:-20}" --copy-runs "${COPY_RUNS:-20}" --large-settings "$out/large.ini" \
     --family-settings "$out/family.ini" --echo-keys "${ECHO_KEYS:-20}" --large-runs "${LARGE_RUNS:-10}" --out "$out/whole.md" > /dev/null
 "${pin[@]}" build-bench/bench/pirummemory --out "$out/memory.md" > /dev/null
+# The whole-form fill in a real browser, when there is one.
+touch "$out/fill.md"
+if command -v chromium > /dev/null; then
+    "${pin[@]}" build-bench/bench/browser_fill --runs "${FILL_RUNS:-15}" --out "$out/fill.md" > /dev/null
+fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
@@ -51,6 +57,8 @@ notes='<!-- Notes below this line are kept when bench/run.sh writes this file ag
     cat "$out/inproc.md"
     echo
     cat "$out/memory.md"
+    echo
+    cat "$out/fill.md"
 } > "$out/table.md"
 cat "$out/table.md"
 {
