@@ -46,9 +46,12 @@ constexpr uint32_t InputHint = 1;
 constexpr size_t HintFields = 9;
 
 // How long after a press (in the server's milliseconds) an offer still
-// comes from it: far less than anyone takes to reach for the title bar or a
-// key after pressing a label.
-constexpr uint32_t PressEcho = 200;
+// comes from it. The toolkit's own request to activate, which the press sets
+// off, is stamped when the toolkit gets to it: on a loaded machine that was
+// seen more than 200 ms after the press, and the window took the focus.
+// A second still passes before anyone reaches for the title bar after
+// pressing a label.
+constexpr uint32_t PressEcho = 1000;
 
 constexpr uint16_t AnyButton = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
                                XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |

@@ -148,14 +148,20 @@ class FirefoxFillE2E : public QObject {
         XSession::waitFor(
             [&] { return x->run("xdotool", {"getactivewindow"}).trimmed() == browserWindow; },
             10000);
-        x->key(browserWindow, "alt+shift+u");
+        // A shortcut pressed before the add-on is running goes nowhere:
+        // pressed again while the page is still as it was.
+        const QStringList before = page();
         QStringList p;
-        XSession::waitFor(
-            [&] {
-                p = page();
-                return !p.isEmpty() && p.last() != u"-";
-            },
-            20000);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x->key(browserWindow, "alt+shift+u");
+            const bool noted = XSession::waitFor(
+                [&] {
+                    p = page();
+                    return !p.isEmpty() && p.last() != u"-";
+                },
+                15000);
+            if (noted || (!p.isEmpty() && p != before)) break;
+        }
         return p;
     }
 
@@ -171,7 +177,7 @@ class FirefoxFillE2E : public QObject {
                          const QStringList p = page();
                          return !p.isEmpty() && p.last() == u"-";
                      },
-                     20000),
+                     60000),
                  qPrintable(page().join('|')));
     }
 

@@ -139,7 +139,7 @@ bool BrowserSession::goTo(const QString& address, const QString& title) {
             return browserTitled(title) == browserWindow_ &&
                    run("xdotool", {"getactivewindow"}).trimmed() == browserWindow_;
         },
-        20000);
+        60000);
     // The page is there; the address bar lets go of the keys.
     key(browserWindow_, "Escape");
     return shown;
@@ -163,20 +163,27 @@ bool BrowserSession::open(const QString& file) {
             return !p.isEmpty() && p.last() == u"-" &&
                    run("xdotool", {"getactivewindow"}).trimmed() == browserWindow_;
         },
-        20000);
+        60000);
     // The page is there; the address bar lets go of the keys.
     key(browserWindow_, "Escape");
     return shown;
 }
 
 QStringList BrowserSession::fill() {
-    key(browserWindow_, "alt+shift+u");
+    // A shortcut pressed before the browser has started the extension's
+    // worker (a loaded machine, the first page) goes nowhere: pressed again
+    // while the page is still as it was.
+    const QStringList before = page();
     QStringList p;
-    waitFor(
-        [&] {
-            p = page();
-            return !p.isEmpty() && p.last() != u"-";
-        },
-        20000);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        key(browserWindow_, "alt+shift+u");
+        const bool noted = waitFor(
+            [&] {
+                p = page();
+                return !p.isEmpty() && p.last() != u"-";
+            },
+            15000);
+        if (noted || (!p.isEmpty() && p != before)) break;
+    }
     return p;
 }
