@@ -1,9 +1,12 @@
 #include "Platform/System/FocusHint.h"
 
+#include "Platform/System/Log.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <X11/extensions/XI2.h>
@@ -52,6 +55,10 @@ constexpr size_t HintFields = 9;
 // A second still passes before anyone reaches for the title bar after
 // pressing a label.
 constexpr uint32_t PressEcho = 1000;
+
+// How long a press may come after the offer it set off has made its way
+// back (XWayland gets the press from the compositor after the offer).
+constexpr int LatePress = 400;
 
 constexpr uint16_t AnyButton = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
                                XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |
@@ -152,9 +159,17 @@ protected:
             if (m->window != w || m->format != 32) return false;
             init(c);
             if (m->type == mark_) {
+                // No press came before the mark. Under XWayland the
+                // compositor passes the press on after its offer, so a press
+                // may still come: the offer is taken only if none does soon.
                 if (offer_ && *offer_ == m->data.data32[0]) {
-                    focus(*offer_); // no press came before the mark
-                    offer_.reset();
+                    const uint32_t offer = *offer_;
+                    QTimer::singleShot(LatePress, this, [this, offer] {
+                        if (offer_ && *offer_ == offer) {
+                            focus(offer, "an offer with no press");
+                            offer_.reset();
+                        }
+                    });
                 }
                 return true;
             }
@@ -194,11 +209,11 @@ private:
         const bool onZone = overZone(x, y);
         lastPress_ = Press{time, onZone};
         if (offer_) {
-            if (!onZone) focus(time);
+            if (!onZone) focus(time, "an offer met by a press outside the labels");
             offer_.reset();
         } else if (!onZone && !window_->isActive()) {
             // Also where the window manager offers nothing for a click.
-            focus(time);
+            focus(time, "a press outside the labels");
         }
     }
 
@@ -206,19 +221,20 @@ private:
         offer_.reset();
         if (takeNext_) {
             takeNext_ = false;
-            focus(time);
+            focus(time, "an offer asked for");
             return;
         }
         // The press's own time, or a moment later (a request to activate
         // that the press set off, stamped with its release).
         if (lastPress_ && time != XCB_CURRENT_TIME && time - lastPress_->time <= PressEcho) {
-            if (!lastPress_->onZone) focus(time);
+            if (!lastPress_->onZone) focus(time, "an offer of a press outside the labels");
             return;
         }
         const Reply<xcb_query_pointer_reply_t> pointer(
             xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr), &std::free);
         if (pointer && pointer->same_screen && (pointer->mask & AnyButton)) {
-            if (!overZone(pointer->win_x, pointer->win_y)) focus(time);
+            if (!overZone(pointer->win_x, pointer->win_y))
+                focus(time, "an offer while a button is held outside the labels");
             return;
         }
         // A press let through already is on its way, ahead of the mark.
@@ -241,7 +257,9 @@ private:
         return zone_->rect().contains(at);
     }
 
-    void focus(uint32_t time) {
+    void focus(uint32_t time, const char* why) {
+        qCInfo(lcPaste).nospace() << "the window takes the focus: " << why << " (offer " << time
+                                  << ", last press " << (lastPress_ ? lastPress_->time : 0) << ")";
         xcb_connection_t* c = connection();
         // A modal dialog gets the focus from the toolkit instead.
         if (!c || !window_ || QGuiApplication::modalWindow()) return;

@@ -60,9 +60,15 @@ class EntryLogE2E : public QObject {
     }
 
     // Opens `address` in the browser, then fills its form with the shortcut.
+    // A shortcut pressed before the browser runs the extension's worker (a
+    // loaded machine) goes nowhere: pressed again while no entry came.
     void fill(const QString& address, const QString& title) {
         open(address, title);
-        x->key(x->browserWindow(), "alt+shift+u");
+        const qsizetype before = rows().size();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x->key(x->browserWindow(), "alt+shift+u");
+            if (XSession::waitFor([&] { return rows().size() > before; }, 15000)) return;
+        }
     }
     void open(const QString& address, const QString& title) {
         QVERIFY2(x->goTo(address, title), qPrintable(address));
