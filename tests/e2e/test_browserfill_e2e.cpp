@@ -161,6 +161,10 @@ private slots:
         }
         QVERIFY2(x->open(file), qPrintable(x->page().join('|')));
         const QStringList p = x->fill();
+        if (p.isEmpty())
+            qWarning().noquote() << "the browser's window is titled"
+                                 << x->run("xdotool", {"getwindowname", x->browserWindow()})
+                                 << "; the active one" << x->activeWindow();
         QCOMPARE(p.join('|'), values.join('|'));
     }
 
