@@ -65,9 +65,10 @@ QByteArray form() {
            "<p><label>生年月日 <input name=\"birth\" placeholder=\"1985/01/02\"></label></p>"
            // The title changes once, when the note is there: a page's own
            // title is not rewritten at every field.
-           "</form><script>document.title = 'form|-';"
+           "</form><script>document.title = 'form' + location.search + '|-';"
            "new MutationObserver(() => { const n = document.getElementById('pirum-fill-note');"
-           " if (n) document.title = 'form|' + n.textContent + '|' + Date.now(); "
+           " if (n) document.title = 'form' + location.search + '|' + n.textContent + '|' + "
+           "Date.now(); "
            "}).observe(document.body, "
            "{childList: true});"
            "</script></body></html>\n";

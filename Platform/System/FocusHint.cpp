@@ -59,6 +59,7 @@ constexpr uint32_t PressEcho = 1000;
 // How long a press may come after the offer it set off has made its way
 // back (XWayland gets the press from the compositor after the offer).
 constexpr int LatePress = 400;
+constexpr int LatePressOverLabels = 1500;
 
 constexpr uint16_t AnyButton = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
                                XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |
@@ -164,7 +165,7 @@ protected:
                 // may still come: the offer is taken only if none does soon.
                 if (offer_ && *offer_ == m->data.data32[0]) {
                     const uint32_t offer = *offer_;
-                    QTimer::singleShot(LatePress, this, [this, offer] {
+                    QTimer::singleShot(lateWait_, this, [this, offer] {
                         if (offer_ && *offer_ == offer) {
                             focus(offer, "an offer with no press");
                             offer_.reset();
@@ -237,6 +238,11 @@ private:
                 focus(time, "an offer while a button is held outside the labels");
             return;
         }
+        // With the pointer over the labels a press is the likely cause, and
+        // a loaded machine may pass it on late: it is waited for longer.
+        lateWait_ = pointer && pointer->same_screen && overZone(pointer->win_x, pointer->win_y)
+                        ? LatePressOverLabels
+                        : LatePress;
         // A press let through already is on its way, ahead of the mark.
         offer_ = time;
         xcb_client_message_event_t mark{};
@@ -272,6 +278,7 @@ private:
     std::optional<Press> lastPress_;
     std::optional<uint32_t> offer_; // waiting for its press or the mark
     bool takeNext_ = false;
+    int lateWait_ = LatePress; // for the offer waiting for its mark
     xcb_atom_t protocols_ = XCB_ATOM_NONE;
     xcb_atom_t takeFocus_ = XCB_ATOM_NONE;
     xcb_atom_t mark_ = XCB_ATOM_NONE;

@@ -117,7 +117,7 @@ class FirefoxFillE2E : public QObject {
         QString t = x->run("xdotool", {"getwindowname", browserWindow}).trimmed();
         t.remove(QRegularExpression(QStringLiteral(" [—-] Mozilla Firefox$")));
         const QStringList f = t.split('|');
-        return f.value(0) == u"form" ? f.mid(1) : QStringList();
+        return f.value(0).startsWith(u"form") ? f.mid(1) : QStringList();
     }
 
     // Firefox with the extension as a temporary add-on and the form open.

@@ -149,18 +149,21 @@ QStringList BrowserSession::page() const {
     QString t = run("xdotool", {"getwindowname", browserWindow_}).trimmed();
     t.remove(QRegularExpression(QStringLiteral(" - Chromium$")));
     const QStringList f = t.split('|');
-    return f.value(0) == u"form" ? f.mid(1) : QStringList();
+    return f.value(0).startsWith(u"form") ? f.mid(1) : QStringList();
 }
 
 bool BrowserSession::open(const QString& file) {
     run("xdotool", {"windowactivate", "--sync", browserWindow_}, 5000);
     key(browserWindow_, "ctrl+l");
-    type(browserWindow_, origin_ + '/' + file + "?" + QString::number(++loads_));
+    const QString query = "?" + QString::number(++loads_);
+    type(browserWindow_, origin_ + '/' + file + query);
     key(browserWindow_, "Return");
+    // This load's page (its title names the query), not the one before.
     const bool shown = waitFor(
         [&] {
+            const QString title = run("xdotool", {"getwindowname", browserWindow_});
             const QStringList p = page();
-            return !p.isEmpty() && p.last() == u"-" &&
+            return title.startsWith("form" + query + '|') && !p.isEmpty() && p.last() == u"-" &&
                    run("xdotool", {"getactivewindow"}).trimmed() == browserWindow_;
         },
         60000);

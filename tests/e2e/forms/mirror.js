@@ -4,7 +4,8 @@ const show = () => {
   const values = [...document.querySelectorAll("input, select, textarea")].map((e) =>
     e.type === "radio" || e.type === "checkbox" ? (e.checked ? e.value : "") : e.value);
   const note = document.getElementById("pirum-fill-note");
-  const title = ["form", ...values, note ? note.textContent : "-"].join("|");
+  // "form" and the page's query: a test tells this load from the one before.
+  const title = ["form" + location.search, ...values, note ? note.textContent : "-"].join("|");
   if (document.title !== title) document.title = title;
 };
 for (const e of ["input", "change"]) document.addEventListener(e, show);
