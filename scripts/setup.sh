@@ -55,7 +55,7 @@ if [ "$mode" = run ]; then
     options=()
     [ -f build/CMakeCache.txt ] || options=(-DPIRUM_BUILD_TESTS=OFF)
     cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" > /dev/null
-    cmake --build build -j"$(nproc)" --target pirum
+    cmake --build build -j"$(nproc)" --target pirum pirum-browser-host
 else
     # PIRUM_WERROR=ON (CI sets it) turns warnings into errors.
     cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DPIRUM_BUILD_TESTS=ON \
