@@ -32,7 +32,8 @@ QByteArray relay(const QByteArray& message) {
     if (word != "fill") return error(u"Pirum が知らない依頼です"_qs);
     using namespace InstanceSocket;
     Connection pirum(InstanceSocketPath(InstanceName::Pirum), Clock::now() + FillTimeout);
-    if (!pirum.connected()) return error(u"Pirum が起動していません。起動してからもう一度入力してください"_qs);
+    if (!pirum.connected())
+        return error(u"Pirum が起動していません。起動してからもう一度入力してください"_qs);
     // One line: the word, a blank and the request as compact JSON.
     if (!pirum.send(word + ' ' + QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n'))
         return error(u"Pirum に依頼を渡せません"_qs);
@@ -46,7 +47,8 @@ QByteArray relay(const QByteArray& message) {
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (!BrowserHost::CallerAllowed(arguments)) {
         BrowserHost::WriteMessage(STDOUT_FILENO, error(u"この拡張機能には答えません"_qs));
         return 1;

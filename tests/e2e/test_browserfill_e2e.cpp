@@ -46,17 +46,7 @@ class BrowserFillE2E : public QObject {
     Q_OBJECT
     std::unique_ptr<BrowserSession> x;
 
-    void startPirum(int person) {
-        writeFile(x->settingsPath(), twoPeople(person));
-        giveToSessionUser(x->settingsPath());
-        QVERIFY2(x->startPirum(), x->problem());
-    }
-    void endPirum() {
-        if (!x->pirum) return;
-        x->pirum->kill();
-        x->pirum->waitForFinished(5000);
-        x->pirum = nullptr;
-    }
+    void startPirum(int person) { QVERIFY2(x->startPirumWith(twoPeople(person)), x->problem()); }
 
 private slots:
     void initTestCase() {
@@ -68,7 +58,7 @@ private slots:
         QVERIFY2(x->startBrowser("split.html"), "the browser did not show the form");
     }
     void cleanupTestCase() {
-        endPirum();
+        x->endPirum();
         x.reset();
     }
 
@@ -155,7 +145,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, values);
         if (person != current_) {
-            endPirum();
+            x->endPirum();
             startPirum(person);
             current_ = person;
         }
@@ -170,7 +160,7 @@ private slots:
 
     // Without Pirum the page says so and keeps every field as it was.
     void notRunning() {
-        endPirum();
+        x->endPirum();
         QVERIFY(x->open("split.html"));
         const QStringList p = x->fill();
         QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum が起動していません")),

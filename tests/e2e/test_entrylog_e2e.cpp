@@ -75,15 +75,7 @@ class EntryLogE2E : public QObject {
     }
 
     void startPirum(int person, const QByteArray& more = {}) {
-        writeFile(x->settingsPath(), twoPeople(person) + more);
-        giveToSessionUser(x->settingsPath());
-        QVERIFY2(x->startPirum(), x->problem());
-    }
-    void endPirum() {
-        if (!x->pirum) return;
-        x->pirum->kill();
-        x->pirum->waitForFinished(5000);
-        x->pirum = nullptr;
+        QVERIFY2(x->startPirumWith(twoPeople(person) + more), x->problem());
     }
 
 private slots:
@@ -98,7 +90,7 @@ private slots:
                  "the browser did not show the page");
     }
     void cleanupTestCase() {
-        endPirum();
+        x->endPirum();
         x.reset();
     }
 
@@ -109,7 +101,7 @@ private slots:
         fill(origin + "/campaign-newyear.html?utm_source=mail#form",
              u8("新春プレゼントキャンペーン｜ひまわり食品"));
         QVERIFY2(waitForRows(1), qPrintable(QString::fromUtf8(readFile(logPath()))));
-        endPirum();
+        x->endPirum();
         startPirum(2);
         fill(origin + "/campaign-spring.html?ref=top", u8("春のお楽しみ抽選会 - さくら電機"));
         QVERIFY2(waitForRows(2), qPrintable(QString::fromUtf8(readFile(logPath()))));
@@ -139,7 +131,7 @@ private slots:
     void resultSetInTheWindow() {
         const QList<QStringList> before = rows();
         QCOMPARE(before.size(), 3);
-        endPirum();
+        x->endPirum();
         startPirum(1);
         // The menu from a right click on a label, above the browser.
         x->run("xdotool", {"windowmove", "--sync", x->window, "940", "40"}, 5000);
@@ -168,7 +160,7 @@ private slots:
     void pasteOnClickOncePerPage() {
         const QList<QStringList> before = rows();
         QCOMPARE(before.size(), 3);
-        endPirum();
+        x->endPirum();
         startPirum(1, "[Options]\r\nPasteOnClick=1\r\n");
         x->run("xdotool", {"windowmove", "--sync", x->window, "940", "40"}, 5000);
         const QString newYear = u8("新春プレゼントキャンペーン｜ひまわり食品");

@@ -101,15 +101,7 @@ class FirefoxFillE2E : public QObject {
     }
 
     void startPirum(const QByteArray& options) {
-        writeFile(x->settingsPath(), onePerson(options));
-        giveToSessionUser(x->settingsPath());
-        QVERIFY2(x->startPirum(), x->problem());
-    }
-    void endPirum() {
-        if (!x->pirum) return;
-        x->pirum->kill();
-        x->pirum->waitForFinished(5000);
-        x->pirum = nullptr;
+        QVERIFY2(x->startPirumWith(onePerson(options)), x->problem());
     }
 
     // The title's fields: each control's value, then the note ("-" for none).
@@ -227,7 +219,7 @@ private slots:
     }
     void cleanupTestCase() {
         if (browser) browser->kill();
-        if (x) endPirum();
+        if (x) x->endPirum();
         if (server) server->kill();
     }
 
@@ -262,7 +254,7 @@ private slots:
     // With ブラウザーから入力 turned off, the page says so and keeps every
     // field as it was.
     void turnedOff() {
-        endPirum();
+        x->endPirum();
         startPirum("[Options]\r\nBrowserFill=0\r\n");
         reload();
         const QStringList p = fill();

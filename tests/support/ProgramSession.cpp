@@ -61,6 +61,19 @@ bool ProgramSession::startPirum(const QProcessEnvironment& env) {
     return !window.isEmpty();
 }
 
+bool ProgramSession::startPirumWith(const QByteArray& settings, const QProcessEnvironment& env) {
+    writeFile(settingsPath(), settings);
+    giveToSessionUser(settingsPath());
+    return startPirum(env);
+}
+
+void ProgramSession::endPirum() {
+    if (!pirum) return;
+    pirum->kill();
+    pirum->waitForFinished(5000);
+    pirum = nullptr;
+}
+
 QProcess* ProgramSession::startAsUser(const QString& program, const QStringList& args,
                                       const QProcessEnvironment& env) {
     const QStringList line =

@@ -48,6 +48,10 @@ public:
     bool startPirum(const QProcessEnvironment& env = {});
     QProcess* pirum = nullptr; // the copy started last
     QString window;            // its main window
+    // The same with `settings` as its settings file, the session user's.
+    bool startPirumWith(const QByteArray& settings, const QProcessEnvironment& env = {});
+    // Kills the copy started last and waits for its end.
+    void endPirum();
 
     // Starts or runs a program as the session's user (see Options).
     QProcess* startAsUser(const QString& program, const QStringList& args,
