@@ -172,6 +172,7 @@ void TForm1::createControls() {
     // The current user's name, when there are several (showUser).
     UserLabel1 = new QLabel(Panel3);
     UserLabel1->setObjectName(QStringLiteral("UserLabel1"));
+    UserLabel1->setTextFormat(Qt::PlainText);
     UserLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     UserLabel1->setAutoFillBackground(true);
     QPalette tag = UserLabel1->palette();

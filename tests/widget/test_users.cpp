@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -587,6 +588,43 @@ private slots:
 
     // A name longer than a name may be, from a file edited by hand, shows
     // cut wherever it shows: the menu, the tag, the boxes.
+    // A name is text wherever it shows: Qt would draw "<b>花子</b>" as a bold
+    // 花子 in a box or label left to guess the format (Qt::mightBeRichText).
+    void markupInANameIsShownAsWritten() {
+        const QString name = QStringLiteral("<b>花子</b>");
+        QVERIFY(Qt::mightBeRichText(name));
+        QVERIFY(openOn(HandMade));
+        addUser(name);
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        const auto drawnAsRichText = [](const QLabel* label) {
+            return label->textFormat() == Qt::RichText ||
+                   (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        };
+        QVERIFY(!drawnAsRichText(form->UserLabel1));
+        // The delete box, the real one.
+        Application->SetChoiceBox({});
+        QString shown;
+        bool rich = true;
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer->stop();
+            timer->deleteLater();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label) {
+                shown = label->text();
+                rich = drawnAsRichText(label);
+            }
+            box->reject();
+        });
+        timer->start(10);
+        form->DeleteUser1->Click();
+        QVERIFY2(shown.contains(name), qPrintable(shown));
+        QVERIFY(!rich);
+        QCOMPARE(form->Data().UserCount(), 2); // cancelled
+    }
+
     void overlongNameShowsCut() {
         const QString name = QString(5000, u'あ'); // 10 000 bytes in the file
         const QString cut = QString(20, u'あ') + u'…';
