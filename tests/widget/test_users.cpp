@@ -159,7 +159,7 @@ private slots:
         QVERIFY(!form->UserLabel1->isVisible());
         QCOMPARE(form->row(6).combo->geometry(), QRect(0, 146, 273, 20));
         QCOMPARE(form->row(6).deleteButton->geometry(), QRect(304, 146, 30, 20));
-        QCOMPARE(form->IconTray1->Hint(), AnsiString("Pirum"));
+        QCOMPARE(form->Tray().Icon()->Hint(), AnsiString("Pirum"));
         QCOMPARE(form->row(6).combo->Text(), QStringLiteral("03-1111-2222"));
         QCOMPARE(itemsOf(form->row(0).combo), (QStringList{"山田太郎", "太郎"}));
         form->UserClick(0); // the one there is
@@ -335,10 +335,10 @@ private slots:
         QVERIFY(folder->warnings.isEmpty());
         QVERIFY(form->UserLabel1->isVisible());
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("太\n郎"));
-        QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 太郎"));
+        QCOMPARE(form->Tray().Icon()->Hint(), sjis("Pirum - 太郎"));
         QTest::keyClick(form->row(4).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("次\n郎"));
-        QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 次郎"));
+        QCOMPARE(form->Tray().Icon()->Hint(), sjis("Pirum - 次郎"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Pirum"));
         QCOMPARE(form->size(), QSize(393, 338));
         // The tag takes its width from the boxes, and covers none of them.
@@ -363,7 +363,7 @@ private slots:
         form->DeleteUser1->Click();
         QCOMPARE(names(), QStringList{"太郎"});
         QVERIFY(!form->UserLabel1->isVisible());
-        QCOMPARE(form->IconTray1->Hint(), AnsiString("Pirum"));
+        QCOMPARE(form->Tray().Icon()->Hint(), AnsiString("Pirum"));
         QCOMPARE(form->row(0).combo->geometry(), QRect(0, 2, 273, 20));
     }
 

@@ -65,8 +65,8 @@ private slots:
     }
 
     void widthModes() {
-        QCOMPARE(form->FFullWidth, 393);
-        QCOMPARE(form->FSlimWidth, 57); // the label-button column
+        QCOMPARE(form->Placement().FullWidth(), 393);
+        QCOMPARE(form->Placement().SlimWidth(), 57); // the label-button column
         QCOMPARE(itemStates(), QStringLiteral("10101"));
         form->Slimbar1->Click();
         QCOMPARE(form->width(), 57);
