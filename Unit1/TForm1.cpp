@@ -79,7 +79,7 @@ void TForm1::createControls() {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(rect());
 
-    Panel2 = new TPanel(Panel1);
+    panel2_ = new TPanel(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 0, 57, height());
     for (int i = 0; i < RowCount; ++i) {
@@ -94,7 +94,7 @@ void TForm1::createControls() {
     // which keeps the focus.
     PasteAfterCopy::CopyFrom(Panel2);
 
-    Panel3 = new TPanel(Panel1);
+    panel3_ = new TPanel(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(57, 0, width() - 57, height());
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -164,7 +164,7 @@ void TForm1::createControls() {
         setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
     setTabOrder(rows_.back().label, rows_[size_t(ComboPlacement[0])].combo);
     // The current user's name, when there are several (showUser).
-    UserLabel1 = new QLabel(Panel3);
+    userLabel1_ = new QLabel(Panel3);
     UserLabel1->setObjectName(QStringLiteral("UserLabel1"));
     UserLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     UserLabel1->setAutoFillBackground(true);
@@ -182,7 +182,7 @@ void TForm1::createComponents() {
     SingleInstance1->ErrorMessage = Cp932::encode(utf8("すでに起動されています")).value();
     SingleInstance1->UniqueName = SingleInstanceName;
 
-    IniGT1 = &session_.CreateStore(this);
+    iniGT1_ = &session_.CreateStore(this);
 
     createPopupMenu();
 

@@ -174,29 +174,22 @@ public:
     void SetLeft(int left) override { move(left, pos().y()); }
     void SetTop(int top) override { move(pos().x(), top); }
 
-    TPanel* Panel1 = nullptr;
-    TPanel* Panel2 = nullptr;
-    TPanel* Panel3 = nullptr;
-    TSingleInstance* SingleInstance1 = nullptr;
-    TIniGT* IniGT1 = nullptr;
-    TPopupMenu* PopupMenu1 = nullptr;
-    TMenuItem* Formats1 = nullptr;
-    TMenuItem* Users1 = nullptr;
-    TMenuItem* AddUser1 = nullptr;
-    TMenuItem* RenameUser1 = nullptr;
-    TMenuItem* DeleteUser1 = nullptr;
-    QLabel* UserLabel1 = nullptr;
-    TMenuItem* Slimbar1 = nullptr;
-    TMenuItem* Listvw1 = nullptr;
-    TMenuItem* TBin1 = nullptr;
-    TMenuItem* Resize1 = nullptr;
-    TMenuItem* X1 = nullptr;
-    TMenuItem* PasteOnClick1 = nullptr;
-    TMenuItem* TabAfterPaste1 = nullptr;
-    TMenuItem* KeepOffClipboard1 = nullptr;
-    // Off, the browser extension's fill is refused, and no browser is told
-    // where our host is.
-    TMenuItem* BrowserFill1 = nullptr;
+    // The window's components, made once with it; read-only outside it.
+    TPanel* const& Panel2 = panel2_;
+    TPanel* const& Panel3 = panel3_;
+    TIniGT* const& IniGT1 = iniGT1_;
+    TPopupMenu* const& PopupMenu1 = popupMenu1_;
+    TMenuItem* const& Formats1 = formats1_;
+    TMenuItem* const& Users1 = users1_;
+    TMenuItem* const& AddUser1 = addUser1_;
+    TMenuItem* const& RenameUser1 = renameUser1_;
+    TMenuItem* const& DeleteUser1 = deleteUser1_;
+    QLabel* const& UserLabel1 = userLabel1_;
+    TMenuItem* const& Slimbar1 = slimbar1_;
+    TMenuItem* const& Listvw1 = listvw1_;
+    TMenuItem* const& TBin1 = tBin1_;
+    TMenuItem* const& Resize1 = resize1_;
+    TMenuItem* const& X1 = x1_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -249,6 +242,30 @@ private:
     AnsiString closingSoonTip_;
     QDate closingSoonNoted_, closingSoonNotedRead_;
     QTimer closingSoonTimer_;
+
+    TPanel* Panel1 = nullptr;
+    TSingleInstance* SingleInstance1 = nullptr;
+    TMenuItem* PasteOnClick1 = nullptr;
+    TMenuItem* TabAfterPaste1 = nullptr;
+    TMenuItem* KeepOffClipboard1 = nullptr;
+    // Off, the browser extension's fill is refused, and no browser is told
+    // where our host is.
+    TMenuItem* BrowserFill1 = nullptr;
+    TPanel* panel2_ = nullptr;
+    TPanel* panel3_ = nullptr;
+    TIniGT* iniGT1_ = nullptr;
+    TPopupMenu* popupMenu1_ = nullptr;
+    TMenuItem* formats1_ = nullptr;
+    TMenuItem* users1_ = nullptr;
+    TMenuItem* addUser1_ = nullptr;
+    TMenuItem* renameUser1_ = nullptr;
+    TMenuItem* deleteUser1_ = nullptr;
+    QLabel* userLabel1_ = nullptr;
+    TMenuItem* slimbar1_ = nullptr;
+    TMenuItem* listvw1_ = nullptr;
+    TMenuItem* tBin1_ = nullptr;
+    TMenuItem* resize1_ = nullptr;
+    TMenuItem* x1_ = nullptr;
 
     std::array<Row, RowCount> rows_;
     struct RowItem {
