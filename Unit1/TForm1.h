@@ -179,17 +179,7 @@ public:
     TPanel* const& Panel3 = panel3_;
     TIniGT* const& IniGT1 = iniGT1_;
     TPopupMenu* const& PopupMenu1 = popupMenu1_;
-    TMenuItem* const& Formats1 = formats1_;
-    TMenuItem* const& Users1 = users1_;
-    TMenuItem* const& AddUser1 = addUser1_;
-    TMenuItem* const& RenameUser1 = renameUser1_;
-    TMenuItem* const& DeleteUser1 = deleteUser1_;
     QLabel* const& UserLabel1 = userLabel1_;
-    TMenuItem* const& Slimbar1 = slimbar1_;
-    TMenuItem* const& Listvw1 = listvw1_;
-    TMenuItem* const& TBin1 = tBin1_;
-    TMenuItem* const& Resize1 = resize1_;
-    TMenuItem* const& X1 = x1_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -255,17 +245,17 @@ private:
     TPanel* panel3_ = nullptr;
     TIniGT* iniGT1_ = nullptr;
     TPopupMenu* popupMenu1_ = nullptr;
-    TMenuItem* formats1_ = nullptr;
-    TMenuItem* users1_ = nullptr;
-    TMenuItem* addUser1_ = nullptr;
-    TMenuItem* renameUser1_ = nullptr;
-    TMenuItem* deleteUser1_ = nullptr;
+    TMenuItem* Formats1 = nullptr;
+    TMenuItem* Users1 = nullptr;
+    TMenuItem* AddUser1 = nullptr;
+    TMenuItem* RenameUser1 = nullptr;
+    TMenuItem* DeleteUser1 = nullptr;
     QLabel* userLabel1_ = nullptr;
-    TMenuItem* slimbar1_ = nullptr;
-    TMenuItem* listvw1_ = nullptr;
-    TMenuItem* tBin1_ = nullptr;
-    TMenuItem* resize1_ = nullptr;
-    TMenuItem* x1_ = nullptr;
+    TMenuItem* Slimbar1 = nullptr;
+    TMenuItem* Listvw1 = nullptr;
+    TMenuItem* TBin1 = nullptr;
+    TMenuItem* Resize1 = nullptr;
+    TMenuItem* X1 = nullptr;
 
     std::array<Row, RowCount> rows_;
     struct RowItem {

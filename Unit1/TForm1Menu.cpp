@@ -47,22 +47,22 @@ void TForm1::createPopupMenu() {
     };
     createPasteItems(root);
     root->Add(QStringLiteral("N14"), QStringLiteral("-"));
-    slimbar1_ = root->Add(QStringLiteral("Slimbar1"), utf8("ボタンパネルだけを表示する"));
+    Slimbar1 = root->Add(QStringLiteral("Slimbar1"), utf8("ボタンパネルだけを表示する"));
     Slimbar1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_B));
     Slimbar1->OnClick = [this] { Slimbar1Click(); };
-    listvw1_ = root->Add(QStringLiteral("Listvw1"), utf8("リストパネルを表示する"));
+    Listvw1 = root->Add(QStringLiteral("Listvw1"), utf8("リストパネルを表示する"));
     Listvw1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_L));
     Listvw1->SetEnabled(false);
     Listvw1->OnClick = [this] { Listvw1Click(); };
     root->Add(QStringLiteral("N13"), QStringLiteral("-"));
-    tBin1_ = root->Add(QStringLiteral("TBin1"), utf8("タスクトレイに入れる"));
+    TBin1 = root->Add(QStringLiteral("TBin1"), utf8("タスクトレイに入れる"));
     TBin1->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_T));
     TBin1->OnClick = [this] { TBin1Click(); };
-    resize1_ = root->Add(QStringLiteral("Resize1"), utf8("元のサイズに戻す(&R)"));
+    Resize1 = root->Add(QStringLiteral("Resize1"), utf8("元のサイズに戻す(&R)"));
     Resize1->SetEnabled(false);
     Resize1->OnClick = [this] { Resize1Click(); };
     root->Add(QStringLiteral("N15"), QStringLiteral("-"));
-    x1_ = root->Add(QStringLiteral("X1"), utf8("Pirumの終了(&X)"));
+    X1 = root->Add(QStringLiteral("X1"), utf8("Pirumの終了(&X)"));
     X1->OnClick = [this] { X1Click(); };
 
     Panel2->PopupMenu = PopupMenu1;
@@ -70,13 +70,13 @@ void TForm1::createPopupMenu() {
 
 void TForm1::createUsers1(TMenuItem* root) {
     // The users' items come first, one per user (showUser).
-    users1_ = root->Add(QStringLiteral("Users1"), utf8("使う人(&U)"));
+    Users1 = root->Add(QStringLiteral("Users1"), utf8("使う人(&U)"));
     Users1->Add(QStringLiteral("N17"), QStringLiteral("-"));
-    addUser1_ = Users1->Add(QStringLiteral("AddUser1"), utf8("追加(&A)…"));
+    AddUser1 = Users1->Add(QStringLiteral("AddUser1"), utf8("追加(&A)…"));
     AddUser1->OnClick = [this] { AddUser1Click(); };
-    renameUser1_ = Users1->Add(QStringLiteral("RenameUser1"), utf8("名前の変更(&N)…"));
+    RenameUser1 = Users1->Add(QStringLiteral("RenameUser1"), utf8("名前の変更(&N)…"));
     RenameUser1->OnClick = [this] { RenameUser1Click(); };
-    deleteUser1_ = Users1->Add(QStringLiteral("DeleteUser1"), utf8("削除(&D)…"));
+    DeleteUser1 = Users1->Add(QStringLiteral("DeleteUser1"), utf8("削除(&D)…"));
     DeleteUser1->OnClick = [this] { DeleteUser1Click(); };
 }
 
@@ -123,7 +123,7 @@ void TForm1::showPasteOptions() {
 }
 
 void TForm1::createFormats1(TMenuItem* root) {
-    formats1_ = root->Add(QStringLiteral("Formats1"), utf8("形式を選んでコピー(&F)"));
+    Formats1 = root->Add(QStringLiteral("Formats1"), utf8("形式を選んでコピー(&F)"));
     for (const FormatItem& f : FormatItems) {
         if (f.caption == std::string_view("-")) {
             Formats1->Add(utf8(f.item), QStringLiteral("-"));
