@@ -314,7 +314,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    tray_->Changed(event);
+    // The font set in the constructor comes as a change before the icon.
+    if (tray_) tray_->Changed(event);
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -324,7 +325,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    tray_->Shown(event);
+    if (tray_) tray_->Shown(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

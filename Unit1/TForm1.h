@@ -121,6 +121,7 @@ public:
     void TBin1Click();
     void Resize1Click();
     void X1Click();
+    // A system command, as TrayHiding::SysCommand takes it.
     void WMSysCommand(unsigned command) { tray_->SysCommand(command); }
     static constexpr unsigned SC_MINIMIZE = TrayHiding::SC_MINIMIZE;
     // The notification area's icon, and the window hidden there.
@@ -174,7 +175,8 @@ public:
     void SetLeft(int left) override { move(left, pos().y()); }
     void SetTop(int top) override { move(pos().x(), top); }
 
-    // The window's components, made once with it; read-only outside it.
+    // The window's components that tests and benchmarks look at: set once,
+    // as the window is made, and read-only views of the private pointers.
     TPanel* const& Panel2 = panel2_;
     TPanel* const& Panel3 = panel3_;
     TIniGT* const& IniGT1 = iniGT1_;

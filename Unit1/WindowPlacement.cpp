@@ -38,7 +38,8 @@ void WindowPlacement::MovedTo(QPoint at) {
 void WindowPlacement::Moved() {
     // Only a real place: not while hidden or minimised, and not where the
     // position is a placeholder.
-    if (!window_->isVisible() || window_->isMinimized() || !DesktopSession::KnowsWindowPosition())
+    if (!window_ || !window_->isVisible() || window_->isMinimized() ||
+        !DesktopSession::KnowsWindowPosition())
         return;
     // The window manager's frame is known once the window is shown: then
     // the whole of it, title bar included, must be on the screen.
