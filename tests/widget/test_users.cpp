@@ -620,7 +620,7 @@ private slots:
             box->reject();
         });
         timer->start(10);
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click();
         QVERIFY2(shown.contains(name), qPrintable(shown));
         QVERIFY(!rich);
         QCOMPARE(form->Data().UserCount(), 2); // cancelled
