@@ -408,6 +408,13 @@ private slots:
         row("a given name in hiragana", "東海林さだお", "ショウジサダオ",
             {"sei=東海林", "mei=さだお", "kanasei=ショウジ", "kanamei=サダオ", "hirasei=しょうじ",
              "hiramei=さだお"});
+        // 坂 is a surname too, and サカ a reading of it.
+        row("the longest surname", "坂本龍馬", "サカモトリョウマ",
+            {"sei=坂本", "mei=龍馬", "kanasei=サカモト", "kanamei=リョウマ", "hirasei=さかもと",
+             "hiramei=りょうま"});
+        row("the longest surname, no reading", "東山魁夷", "",
+            {"sei=東山", "mei=魁夷", "kanasei!セイは値がありません", "kanamei!メイは値がありません",
+             "hirasei!せいは値がありません", "hiramei!めいは値がありません"});
         row("a one-kanji surname", "林真理子", "ハヤシマリコ",
             {"sei=林", "mei=真理子", "kanasei=ハヤシ", "kanamei=マリコ", "hirasei=はやし",
              "hiramei=まりこ"});
