@@ -100,20 +100,11 @@ void NameDictionary::read() const {
 std::optional<qsizetype> NameDictionary::SplitName(const QString& name,
                                                    const QString& reading) const {
     read();
-    // The kana row: its surname when it has a space, else its whole reading.
-    QString kana = katakana(reading.trimmed());
-    QString kanaFamily;
-    qsizetype at = 0;
-    while (at < kana.size() && !isBlank(kana[at]))
-        ++at;
-    if (at < kana.size()) kanaFamily = kana.left(at);
+    QString kana = katakana(reading);
     kana.removeIf(isBlank);
     const auto agrees = [&](const QString& surname) {
-        for (const QString& r : surnames_.value(surname)) {
-            if (!kanaFamily.isEmpty() ? r == kanaFamily
-                                      : kana.size() > r.size() && kana.startsWith(r))
-                return true;
-        }
+        for (const QString& r : surnames_.value(surname))
+            if (kana.size() > r.size() && kana.startsWith(r)) return true;
         return false;
     };
     const auto given = [&](const QString& rest) {

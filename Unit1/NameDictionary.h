@@ -22,10 +22,10 @@ public:
     static void UseFile(const QString& file);
 
     // Where `name` (山田太郎) splits: the surname's length, leaving at least
-    // one character. Of the surnames it starts with, one whose reading
-    // `reading` (the name's kana row, either writing, with or without its
-    // space) agrees with comes first, then one whose rest is a known given
-    // name, then the longest.
+    // one character. Of the surnames it starts with, one with a reading that
+    // `reading` (the name's kana row, either writing, its space aside) starts
+    // with comes first, then one whose rest is a known given name, then the
+    // longest.
     std::optional<qsizetype> SplitName(const QString& name, const QString& reading = {}) const;
 
     // Where the kana `reading` (ヤマダタロウ, either writing) splits: at a
