@@ -58,7 +58,13 @@ class BrowserFillE2E : public QObject {
     Q_OBJECT
     std::unique_ptr<BrowserSession> x;
 
-    void startPirum(int person) { QVERIFY2(x->startPirumWith(twoPeople(person)), x->problem()); }
+    // With its log of the desktop's choices on: it says when the list of names is read.
+    void startPirum(int person) {
+        QProcessEnvironment env = x->env();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pirum.desktop=true"));
+        QVERIFY2(x->startPirumWith(twoPeople(person), env), x->problem());
+    }
+    bool readNameList() const { return x->errorOutput(x->pirum).contains("name list read from"); }
 
 private slots:
     void initTestCase() {
@@ -192,6 +198,25 @@ private slots:
                                  << x->run("xdotool", {"getwindowname", x->browserWindow()})
                                  << "; the active one" << x->activeWindow();
         QCOMPARE(p.join('|'), values.join('|'));
+    }
+
+    // Debian's list of names is read at the first name without a space that
+    // a fill splits, not at the start, nor for names split at their space.
+    void nameListReadWhenFirstNeeded() {
+        x->endPirum();
+        startPirum(1);
+        current_ = 1;
+        QVERIFY(!readNameList());
+        QVERIFY(x->open("split.html"));
+        QCOMPARE(x->fill().mid(0, 4).join('|'), fromUtf8("山田|太郎|ヤマダ|タロウ"));
+        QVERIFY(!readNameList());
+        x->endPirum();
+        startPirum(3);
+        current_ = 3;
+        QVERIFY(!readNameList());
+        QVERIFY(x->open("split.html"));
+        QCOMPARE(x->fill().mid(0, 4).join('|'), fromUtf8("佐々木|希|ササキ|ノゾミ"));
+        QVERIFY2(readNameList(), x->errorOutput(x->pirum).constData());
     }
 
     // Without Pirum the page says so and keeps every field as it was.
