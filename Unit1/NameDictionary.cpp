@@ -63,15 +63,20 @@ bool NameDictionary::Available() const {
 void NameDictionary::read() const {
     if (read_) return;
     read_ = true;
+    if (!QFileInfo::exists(file_)) {
+        qCInfo(lcDesktop) << "no name list at" << file_ << ": names are split at their space only";
+        return;
+    }
     // Only a list that the user or root can have put there, as for the postal table.
     const QString folder = QFileInfo(file_).absolutePath();
-    if (!Folders::Untrusted(QFile::encodeName(folder)).isEmpty()) {
-        qCWarning(lcDesktop) << "name list not read, its folder is not trusted:" << folder;
+    if (const QString why = Folders::Untrusted(QFile::encodeName(folder)); !why.isEmpty()) {
+        qCWarning(lcDesktop) << "name list not read from" << folder << ":" << why;
         return;
     }
     const FileAccess::Contents file = FileAccess::ReadWhole(QFile::encodeName(file_), MaxFileSize);
     if (!file.bytes) {
-        qCInfo(lcDesktop) << "no name list at" << file_ << ": names are split at their space only";
+        qCWarning(lcDesktop) << "name list not read from" << file_ << ":"
+                             << FileAccess::Reason(file.problem, true, MaxFileSize);
         return;
     }
     const QString text = fromEucJp(*file.bytes);
@@ -82,15 +87,15 @@ void NameDictionary::read() const {
             f[6] != u"人名")
             continue;
         const QString written = f[0].toString();
-        const QString reading = f[11].toString();
+        const QString reading = f[11] == u"*" ? QString() : f[11].toString();
         if (f[7] == u"姓") {
             QStringList& readings = surnames_[written];
-            if (!reading.isEmpty() && reading != u"*" && !readings.contains(reading))
-                readings << reading;
+            if (reading.isEmpty() || readings.contains(reading)) continue;
+            readings << reading;
             surnameReadings_.insert(reading);
         } else if (f[7] == u"名") {
             givenNames_.insert(written);
-            givenReadings_.insert(reading);
+            if (!reading.isEmpty()) givenReadings_.insert(reading);
         }
     }
     qCInfo(lcDesktop) << "name list read from" << file_ << ":" << surnames_.size() << "surnames,"

@@ -146,6 +146,16 @@ bool same(const QString& actual, const QString& wanted) {
     return false;
 }
 
+// Two lines of the list as Debian ships it, in EUC-JP (encoded by iconv):
+// 山田, a surname read ヤマダ, and 太郎, a given name read タロウ.
+const char SmallList[] =
+    "\xbb\xb3\xc5\xc4,1290,1290,8000,\xcc\xbe\xbb\xec,\xb8\xc7\xcd\xad\xcc\xbe\xbb\xec,"
+    "\xbf\xcd\xcc\xbe,\xc0\xab,*,*,\xbb\xb3\xc5\xc4,\xa5\xe4\xa5\xde\xa5\xc0,"
+    "\xa5\xe4\xa5\xde\xa5\xc0\n"
+    "\xc2\xc0\xcf\xba,1291,1291,8000,\xcc\xbe\xbb\xec,\xb8\xc7\xcd\xad\xcc\xbe\xbb\xec,"
+    "\xbf\xcd\xcc\xbe,\xcc\xbe,*,*,\xc2\xc0\xcf\xba,\xa5\xbf\xa5\xed\xa5\xa6,"
+    "\xa5\xbf\xa5\xed\xa1\xbc\n";
+
 // Name and readings in split boxes, as entry forms have them.
 QList<Field> splitNameForm() {
     return {input("姓", "sei"),       input("名", "mei"),       input("セイ", "kanasei"),
@@ -463,6 +473,44 @@ private slots:
         const QList<Field> form = {input("フリガナ（半角カナ） セイ", "kanasei"),
                                    input("フリガナ（半角カナ） メイ", "kanamei")};
         QVERIFY(same(outcome(form, p), expected({"kanasei=ｻｻｷ", "kanamei=ﾉｿﾞﾐ"})));
+    }
+
+    // The list is the file's, whatever it holds; one in a folder that others
+    // can write is not read.
+    void spacelessFromAnotherList() {
+        const auto back =
+            qScopeGuard([] { NameDictionary::UseFile(NameDictionary::DefaultFile()); });
+        const QString split = expected({"sei=山田", "mei=太郎", "kanasei=ヤマダ", "kanamei=タロウ",
+                                        "hirasei=やまだ", "hiramei=たろう"});
+        const QString left = expected(
+            {"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません",
+             "kanasei!フリガナを姓と名に分けられません", "kanamei!フリガナを姓と名に分けられません",
+             "hirasei!フリガナを姓と名に分けられません",
+             "hiramei!フリガナを姓と名に分けられません"});
+        Person p = taro();
+        p.rows[0] = QStringLiteral("山田太郎");
+        p.rows[1] = QStringLiteral("ヤマダタロウ");
+        p.rows[2] = QString();
+        Person nozomi = p;
+        nozomi.rows[0] = QStringLiteral("佐々木希");
+        nozomi.rows[1] = QStringLiteral("ササキノゾミ");
+
+        QTemporaryDir own;
+        const QString file = own.filePath(QStringLiteral("Noun.name.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SmallList);
+        }
+        NameDictionary::UseFile(file);
+        QVERIFY(same(outcome(splitNameForm(), p), split));
+        QVERIFY(same(outcome(splitNameForm(), nozomi), left));
+
+        QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::WriteOther |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        NameDictionary::UseFile(file);
+        QVERIFY(same(outcome(splitNameForm(), p), left));
     }
 
     // Without the list (not installed), a name without its space is left
