@@ -221,7 +221,6 @@ private:
     void pasteCopied(int i);
     void showNote(int i, const QString& text, int msecs);
     void hideIntoTray();
-    void addToHistory(int i, const AnsiString& bytes);
     // The file as another program left it, while nothing is unsaved.
     void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);

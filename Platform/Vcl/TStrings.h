@@ -30,6 +30,15 @@ public:
     std::vector<AnsiString> ToVector() const;
 };
 
+// A change of a list as a view that shows it hears of it: an entry inserted
+// at or removed from `index`, the whole list replaced (Assign), or another
+// list shown in its place (Show, no change of the data).
+struct ListChange {
+    enum Kind { Insert, Remove, Assign, Show };
+    Kind kind = Assign;
+    int index = -1;
+};
+
 class TStringList : public TStrings {
 public:
     TStringList() = default;
