@@ -74,6 +74,14 @@ private slots:
         QTest::newRow("the yen sign is kept as a backslash")
             << QStringList{} << QStringList{"type ¥500", "register"} << QStringList{"\\500"}
             << "\\500";
+        QTest::newRow("the minus sign is kept as the full-width hyphen-minus")
+            << QStringList{} << QStringList{"type 03−1234", "register"} << QStringList{"03－1234"}
+            << "03－1234";
+        QTest::newRow("the double vertical line is kept as the parallel sign")
+            << QStringList{} << QStringList{"type a‖b", "register"} << QStringList{"a∥b"} << "a∥b";
+        QTest::newRow("what Windows-932 has is kept as typed")
+            << QStringList{} << QStringList{"type 見本～－", "register"} << QStringList{"見本～－"}
+            << "見本～－";
         QTest::newRow("registered twice is there once")
             << QStringList{"A"} << QStringList{"type b", "register", "register"}
             << QStringList{"b", "A"} << "b";
@@ -131,6 +139,12 @@ private slots:
             QVERIFY2(row.Contains(*Cp932::encode(value)), qPrintable(value));
             QCOMPARE(row.IndexOf(*Cp932::encode(value)), int(after.indexOf(value)));
         }
+        // What went is gone from the test too.
+        for (const QString& value : before)
+            if (!after.contains(value, Qt::CaseInsensitive)) {
+                QVERIFY2(!row.Contains(*Cp932::encode(value)), qPrintable(value));
+                QCOMPARE(row.IndexOf(*Cp932::encode(value)), -1);
+            }
     }
 
     // What is told to whoever registers: whether anything was kept.
