@@ -72,6 +72,7 @@ private:
         void Delete(int index) override { row_.remove(index); }
         void Clear() override { row_.assign({}); }
         int IndexOf(const AnsiString& text) const override { return row_.IndexOf(text); }
+        bool Contains(const AnsiString& text) const override { return row_.Contains(text); }
         using TStrings::Assign;
         void Assign(std::vector<AnsiString> items) override { row_.assign(std::move(items)); }
 

@@ -75,6 +75,10 @@ int TComboItems::IndexOf(const AnsiString& text) const {
     return items_ ? items_->IndexOf(text) : -1;
 }
 
+bool TComboItems::Contains(const AnsiString& text) const {
+    return items_ && items_->Contains(text);
+}
+
 void TComboItems::SetSource(TStrings* list) {
     const ListChange change{ListChange::Show, -1};
     Changing(change);

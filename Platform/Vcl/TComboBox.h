@@ -23,6 +23,7 @@ public:
     void Delete(int index) override;
     void Clear() override;
     int IndexOf(const AnsiString& text) const override;
+    bool Contains(const AnsiString& text) const override;
     using TStrings::Assign;
     void Assign(std::vector<AnsiString> items) override;
     // Shows `list` from now on (nothing for nullptr); the list must outlive

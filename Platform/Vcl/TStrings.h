@@ -21,6 +21,9 @@ public:
 
     // The first index whose text equals `text` ignoring case (Text.h), or -1.
     virtual int IndexOf(const AnsiString& text) const;
+    // Whether some text equals `text` ignoring case; a list that keeps an
+    // index answers without a look at each item.
+    virtual bool Contains(const AnsiString& text) const { return IndexOf(text) >= 0; }
 
     // Replaces all items by copies of the other list's, in order.
     virtual void Assign(const TStrings& other);
