@@ -56,6 +56,16 @@ bool EntryData::hasLists(TIniGT& store, int slot) {
 
 EntryData::EntryData() {
     users_.push_back(newUser(DefaultName(0)));
+    for (int row = 0; row < RowCount; ++row)
+        rows_[size_t(row)].OnChanged.Add([this, row](const ListChange& change) {
+            if (change.kind != ListChange::Show) Changed(row);
+        });
+    showRows();
+}
+
+void EntryData::showRows() {
+    for (int row = 0; row < RowCount; ++row)
+        rows_[size_t(row)].Show(&History(row));
 }
 
 std::unique_ptr<EntryData::User> EntryData::newUser(const AnsiString& name) {
@@ -93,6 +103,7 @@ QString EntryData::NameProblem(const QString& name, int except, AnsiString* byte
 }
 
 void EntryData::usersChanged() {
+    showRows();
     OnUsersChanged();
     Changed(-1);
 }
@@ -151,6 +162,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
     TUpdateGroup group(store); // one look at the file for all the reads
     users_.resize(1);
     current_ = 0;
+    showRows(); // none of them shows a list that is gone
     QStringList problems;
     const AnsiString countText = store.ReadString(UsersSection, "Count", AnsiString());
     int count = 1;
@@ -227,6 +239,7 @@ QString EntryData::ReadUsers(TIniGT& store) {
     else if (!countText.isEmpty())
         problems << QStringLiteral("[Users] の Current=%1 を読めません")
                         .arg(Isolated(Cp932::decode(currentText)));
+    showRows();
     group.Commit();
     if (problems.isEmpty()) return {};
     return QStringLiteral(
@@ -320,5 +333,6 @@ void EntryData::Replace(const Contents& contents, const EntryData& file) {
     for (size_t s = state.sections.size(); s < file_.sections.size(); ++s)
         state.sections.push_back(file_.sections[s]);
     file_ = std::move(state);
+    showRows();
     OnUsersChanged();
 }

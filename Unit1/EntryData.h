@@ -3,6 +3,7 @@
 #include "Platform/Vcl/TControl.h"
 #include "Platform/Vcl/TStrings.h"
 #include "Unit1/Listeners.h"
+#include "Unit1/RowModel.h"
 #include "Unit1/RowTable.h"
 
 #include <QString>
@@ -28,6 +29,14 @@ class TIniGT;
 class EntryData {
 public:
     EntryData();
+    EntryData(const EntryData&) = delete;
+    EntryData& operator=(const EntryData&) = delete;
+
+    // The rows of the current user: what each shows, and its register, pick
+    // and delete. A change of a list the rows show goes through here, not
+    // History(), so that the rows and their listeners hear of it.
+    RowModel& Row(int row) { return rows_[size_t(row)]; }
+    const RowModel& Row(int row) const { return rows_[size_t(row)]; }
 
     // The current user's history of a row: what the rows show and edit.
     TStringList& History(int row) { return History(current_, row); }
@@ -56,7 +65,7 @@ public:
     // one. The name as stored goes to `bytes`.
     QString NameProblem(const QString& name, int except, AnsiString* bytes) const;
     // Each of these is a change; OnUsersChanged's listeners hear of it after the data
-    // has changed (the rows then show another user's lists).
+    // has changed and the rows show the current user's lists, each its entry 0.
     void SwitchTo(int user);
     // A new last user, empty or with the current user's current values
     // (each row's entry 0, no older ones); it becomes the current one.
@@ -138,6 +147,8 @@ private:
     static bool hasLists(TIniGT& store, int slot);
     std::unique_ptr<User> newUser(const AnsiString& name);
     void usersChanged();
+    // The rows show the current user's lists.
+    void showRows();
 
     std::vector<std::unique_ptr<User>> users_;
     int current_ = 0;
@@ -145,4 +156,5 @@ private:
     FileState file_;
     Position position_;
     std::uint64_t generation_ = 0;
+    std::array<RowModel, RowCount> rows_;
 };

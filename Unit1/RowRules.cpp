@@ -10,7 +10,7 @@ std::optional<AnsiString> Registrable(const TStrings& history, const QString& te
                                       bool unicodeFile) {
     if (text.isEmpty()) return std::nullopt;
     AnsiString bytes = Storable(text, unicodeFile);
-    if (history.IndexOf(bytes) >= 0) return std::nullopt;
+    if (history.Contains(bytes)) return std::nullopt;
     return bytes;
 }
 

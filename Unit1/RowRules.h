@@ -6,13 +6,14 @@
 #include <optional>
 
 // What registering, picking and deleting do to a row's history, entry 0
-// being the row's current value. A drop-down's items or the history itself
-// may be given: the rules are the same.
+// being the row's current value: the row model applies them to the list it
+// shows, a test to a bare one.
 namespace RowRules {
 
 // The text to register, as the file stores it; nothing when there is
 // nothing to register (no text, or the list has it already, letter case
-// aside). Throws why when the text cannot be stored.
+// aside, by the list's own Contains). Throws why when the text cannot be
+// stored.
 std::optional<AnsiString> Registrable(const TStrings& history, const QString& text,
                                       bool unicodeFile);
 // The value becomes the row's current one, the older ones move down.

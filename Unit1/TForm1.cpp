@@ -70,6 +70,9 @@ QFont TForm1::WindowFont() {
 TForm1::~TForm1() {
     // Before the log it shows goes with the members.
     delete entryLogWindow_;
+    // The rows go with the members, before the boxes that show them.
+    for (Row& r : rows_)
+        r.combo->OnEdited = {};
     tray_.reset();
     DestroyComponents();
 }
@@ -145,8 +148,16 @@ void TForm1::createControls() {
     for (int i : ComboPlacement) {
         auto* c = new TComboBox(Panel3);
         c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
-        c->Items()->SetSource(&data_.History(i));
-        c->Items()->OnChanged = [this, i] { data_.Changed(i); };
+        // The box is a view of the row: it shows the row's list and text and
+        // hands every edit to it.
+        RowModel& model = data_.Row(i);
+        c->Items()->SetSource(&model.Items());
+        model.OnChanging.Add([c](const ListChange& change) { c->Items()->Changing(change); });
+        model.OnChanged.Add([c](const ListChange& change) { c->Items()->Changed(change); });
+        model.OnText.Add([c, &model] {
+            if (c->Text() != model.Text()) c->SetText(model.Text());
+        });
+        c->OnEdited = [&model](const QString& text) { model.SetText(text); };
         c->OnClick = [this, i] {
             PickItem(i);
             FillAddressFromRow(i);
@@ -221,12 +232,12 @@ void TForm1::reloadFromDisk() {
     // stays in its box.
     std::array<std::optional<QString>, RowCount> typed;
     for (int i = 0; i < RowCount; ++i) {
-        const QString text = rows_[size_t(i)].combo->Text();
-        if (text != Cp932::decode(data_.History(i).Get(0))) typed[size_t(i)] = text;
+        const QString& text = data_.Row(i).Text();
+        if (text != Cp932::decode(data_.Row(i).Get(0))) typed[size_t(i)] = text;
     }
     if (!session_.Reload()) return;
     for (int i = 0; i < RowCount; ++i)
-        if (typed[size_t(i)]) rows_[size_t(i)].combo->SetText(*typed[size_t(i)]);
+        if (typed[size_t(i)]) data_.Row(i).SetText(*typed[size_t(i)]);
 }
 
 void TForm1::FormClose() {

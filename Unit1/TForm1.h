@@ -204,7 +204,6 @@ private:
     void showUser();
     void placeRows(bool tagged);
     void showNote(int i, const QString& text, int msecs);
-    void addToHistory(int i, const AnsiString& bytes);
     // The file as another program left it, while nothing is unsaved.
     void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);

@@ -6,7 +6,6 @@
 #include "Platform/System/BrowserHost.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/ProgramFile.h"
-#include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
 
@@ -42,7 +41,7 @@ void TForm1::serveBrowserFill() {
     auto shown = [this] {
         FormFields::Person p;
         for (int i = 0; i < RowCount; ++i)
-            p.rows[size_t(i)] = rows_[size_t(i)].combo->Text();
+            p.rows[size_t(i)] = data_.Row(i).Text();
         p.places = postalCodes_.Lookup(p.row(RowId::Zip));
         return p;
     };

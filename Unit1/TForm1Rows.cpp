@@ -2,25 +2,18 @@
 #include "Unit1/TForm1.h"
 
 #include "IniGT/TIniGT.h"
-#include "Platform/System/Clipboard.h"
-#include "Platform/System/Log.h"
-#include "Platform/System/SyntheticPaste.h"
 #include "Platform/Vcl/PassiveTip.h"
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "Unit1/RowRules.h"
 #include "Unit1/Utf8.h"
 
-#include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QTimer>
 
 // ---- Row operations ----
 
 void TForm1::CopyText(int i) {
-    PutOnClipboard(rows_[size_t(i)].combo->Text());
+    PutOnClipboard(data_.Row(i).Text());
     ShowCopied(i);
 }
 
@@ -40,30 +33,17 @@ void TForm1::showSaveFailure(int row, const QString& reason) {
 }
 
 void TForm1::RegisterText(int i) {
-    TComboBox* c = rows_[size_t(i)].combo;
-    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
-    if (bytes) addToHistory(i, *bytes);
+    RowModel& r = data_.Row(i);
+    if (r.Register(IniGT1->Unicode())) FillReading(i, r.Text());
 }
 
 void TForm1::EnterKey(int i, QChar& key) {
     // Only a carriage return on a new, non-empty text is taken (and swallowed).
     if (key != QChar(13)) return;
-    TComboBox* c = rows_[size_t(i)].combo;
-    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
-    if (!bytes) return;
+    RowModel& r = data_.Row(i);
+    if (!r.Register(IniGT1->Unicode())) return;
     key = QChar(0);
-    addToHistory(i, *bytes);
-}
-
-void TForm1::addToHistory(int i, const AnsiString& bytes) {
-    TComboBox* c = rows_[size_t(i)].combo;
-    // Entry 0 of the file, which a restart shows.
-    RowRules::Register(*c->Items(), bytes);
-    // Some characters are kept as others (〜 as ～, ¥ as \): the row shows at
-    // once what is kept, and what a copy gives.
-    const QString kept = Cp932::decode(bytes);
-    if (c->Text() != kept) c->SetText(kept);
-    FillReading(i, kept);
+    FillReading(i, r.Text());
 }
 
 void TForm1::FillReading(int i, const QString& text) {
@@ -71,31 +51,30 @@ void TForm1::FillReading(int i, const QString& text) {
     // offered in the other, where Enter keeps it.
     const bool kana = i == RowIndex(RowId::Kana);
     if (!kana && i != RowIndex(RowId::Hira)) return;
-    TComboBox* other = row(kana ? RowId::Hira : RowId::Kana).combo;
-    if (!other->Text().isEmpty()) return;
+    RowModel& other = data_.Row(RowIndex(kana ? RowId::Hira : RowId::Kana));
+    if (!other.Text().isEmpty()) return;
     const auto format = kana ? CopyFormats::Format::Hiragana : CopyFormats::Format::Katakana;
-    other->SetText(CopyFormats::Convert(format, text, {}).value_or(text));
+    other.SetText(CopyFormats::Convert(format, text, {}).value_or(text));
 }
 
 void TForm1::PickItem(int i) {
+    RowModel& r = data_.Row(i);
     TComboBox* c = rows_[size_t(i)].combo;
-    if (!RowRules::Pick(*c->Items(), c->ItemIndex())) return;
+    if (!r.Pick(c->ItemIndex())) return;
     c->SetItemIndex(0);
-    SetHint(i, c->Text());
+    SetHint(i, r.Text());
 }
 
 void TForm1::DeleteSelected(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
-    RowRules::Delete(*c->Items(), c->ItemIndex());
+    data_.Row(i).Delete(c->ItemIndex());
     c->SetItemIndex(-1);
-    c->SetText(QString());
 }
 
 void TForm1::ShowCurrentValue(int i) {
-    TComboBox* c = rows_[size_t(i)].combo;
-    c->SetItemIndex(-1);
-    c->SetText(Cp932::decode(c->Items()->Get(0)));
-    SetHint(i, c->Text());
+    rows_[size_t(i)].combo->SetItemIndex(-1);
+    data_.Row(i).ShowCurrent();
+    SetHint(i, data_.Row(i).Text());
 }
 
 void TForm1::SetHint(int i, const QString& hint) {

@@ -63,10 +63,8 @@ void TForm1::showUser() {
     AddUser1->SetEnabled(users < EntryData::MaxUsers);
     DeleteUser1->SetEnabled(users > 1);
 
-    for (int i = 0; i < RowCount; ++i) {
-        rows_[size_t(i)].combo->Items()->SetSource(&data_.History(i));
+    for (int i = 0; i < RowCount; ++i)
         ShowCurrentValue(i);
-    }
     DropTownList(); // of another user's postal code
 
     const QString name = EntryData::ShownName(data_.UserName(current));

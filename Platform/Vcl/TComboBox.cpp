@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QValidator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -51,104 +51,71 @@ QCompleter* standInCompleter() {
 TComboItems::TComboItems(TComboBox* box) : QAbstractListModel(box), box_(box) {}
 
 AnsiString TComboItems::Get(int index) const {
-    return items_->Get(index);
-}
-
-void TComboItems::count(const QString& key, int delta) const {
-    auto it = keyCount_.find(key);
-    if (it == keyCount_.end()) {
-        if (delta > 0) keyCount_.insert(key, delta);
-        return;
-    }
-    *it += delta;
-    if (*it <= 0) keyCount_.erase(it);
+    return items_ ? items_->Get(index) : AnsiString();
 }
 
 void TComboItems::Insert(int index, const AnsiString& text) {
-    if (index < 0 || index > Count()) throw Exception(QStringLiteral("行を挿入できません"));
-    const int cur = box_->currentIndex();
-    box_->keepingText(cur >= index ? cur + 1 : cur, [&] {
-        beginInsertRows({}, index, index);
-        items_->Insert(index, text);
-        if (keysBuilt_) {
-            keys_.insert(keys_.begin() + index, caseKey(text));
-            count(keys_[size_t(index)], 1);
-        }
-        endInsertRows();
-    });
-    box_->fitOpenList(index);
-    changed();
+    if (!items_) throw Exception(QStringLiteral("行を挿入できません"));
+    items_->Insert(index, text);
 }
 
 void TComboItems::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    const int cur = box_->currentIndex();
-    box_->keepingText(cur == index  ? -1
-                      : cur > index ? cur - 1
-                                    : cur,
-                      [&] {
-                          beginRemoveRows({}, index, index);
-                          items_->Delete(index);
-                          if (keysBuilt_) {
-                              count(keys_[size_t(index)], -1);
-                              keys_.erase(keys_.begin() + index);
-                          }
-                          endRemoveRows();
-                      });
-    changed();
+    if (items_) items_->Delete(index);
 }
 
 void TComboItems::Clear() {
-    Assign(std::vector<AnsiString>{});
+    if (items_) items_->Clear();
 }
 
 void TComboItems::Assign(std::vector<AnsiString> items) {
-    reset([&] { items_->Assign(std::move(items)); });
-    changed();
-}
-
-void TComboItems::SetSource(TStrings* list) {
-    reset([&] { items_ = list ? list : &own_; });
-}
-
-void TComboItems::reset(const std::function<void()>& change) {
-    box_->keepingText(-1, [&] {
-        beginResetModel();
-        change();
-        keysBuilt_ = false;
-        keys_.clear();
-        keyCount_.clear();
-        endResetModel();
-    });
-}
-
-void TComboItems::changed() const {
-    if (OnChanged) OnChanged();
-}
-
-void TComboItems::ensureKeys() const {
-    if (keysBuilt_) return;
-    const int n = items_->Count();
-    keys_.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        keys_.push_back(caseKey(items_->Get(i)));
-        count(keys_.back(), 1);
-    }
-    keysBuilt_ = true;
-}
-
-bool TComboItems::ContainsIgnoringCase(const AnsiString& text) const {
-    ensureKeys();
-    return keyCount_.contains(caseKey(text));
+    if (items_) items_->Assign(std::move(items));
 }
 
 int TComboItems::IndexOf(const AnsiString& text) const {
-    ensureKeys();
-    const QString key = caseKey(text);
-    if (!keyCount_.contains(key)) return -1;
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == key) return int(i);
-    return -1;
+    return items_ ? items_->IndexOf(text) : -1;
+}
+
+bool TComboItems::Contains(const AnsiString& text) const {
+    return items_ && items_->Contains(text);
+}
+
+void TComboItems::SetSource(TStrings* list) {
+    const ListChange change{ListChange::Show, -1};
+    Changing(change);
+    items_ = list;
+    Changed(change);
+}
+
+void TComboItems::Changing(const ListChange& change) {
+    box_->beginChange(change);
+    switch (change.kind) {
+    case ListChange::Insert:
+        beginInsertRows({}, change.index, change.index);
+        break;
+    case ListChange::Remove:
+        beginRemoveRows({}, change.index, change.index);
+        break;
+    case ListChange::Assign:
+    case ListChange::Show:
+        beginResetModel();
+        break;
+    }
+}
+
+void TComboItems::Changed(const ListChange& change) {
+    switch (change.kind) {
+    case ListChange::Insert:
+        endInsertRows();
+        break;
+    case ListChange::Remove:
+        endRemoveRows();
+        break;
+    case ListChange::Assign:
+    case ListChange::Show:
+        endResetModel();
+        break;
+    }
+    box_->endChange(change);
 }
 
 int TComboItems::rowCount(const QModelIndex& parent) const {
@@ -190,6 +157,11 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this](int) {
         if (OnClick) Application->Guard(OnClick);
     });
+    // What the box shows is what its owner keeps: each change that is not
+    // the box keeping its text through a change of the list goes there.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!keeping_ && OnEdited) OnEdited(text);
+    });
 }
 
 QString TComboBox::Text() const {
@@ -201,17 +173,47 @@ void TComboBox::SetText(const QString& text) {
 }
 
 void TComboBox::SetItemIndex(int index) {
+    if (index < 0) {
+        keepingText([&] { setCurrentIndex(-1); });
+        return;
+    }
     setCurrentIndex(index < Items()->Count() ? index : -1);
-    if (index < 0) return;
     lineEdit()->setText(itemText(index));
 }
 
-void TComboBox::keepingText(int selectionAfter, const std::function<void()>& change) {
+void TComboBox::keepingText(const std::function<void()>& change) {
     const QString text = Text();
-    const QSignalBlocker block(this);
+    const bool keeping = std::exchange(keeping_, true);
     change();
-    if (currentIndex() != selectionAfter) setCurrentIndex(selectionAfter);
     if (Text() != text) lineEdit()->setText(text);
+    keeping_ = keeping;
+}
+
+void TComboBox::beginChange(const ListChange& change) {
+    const int cur = currentIndex();
+    switch (change.kind) {
+    case ListChange::Insert:
+        selectionAfter_ = cur >= change.index ? cur + 1 : cur;
+        break;
+    case ListChange::Remove:
+        selectionAfter_ = cur == change.index ? -1 : cur > change.index ? cur - 1 : cur;
+        break;
+    case ListChange::Assign:
+    case ListChange::Show:
+        selectionAfter_ = -1;
+        break;
+    }
+    textBefore_ = Text();
+    keeping_ = true;
+    wasBlocked_ = blockSignals(true);
+}
+
+void TComboBox::endChange(const ListChange& change) {
+    if (currentIndex() != selectionAfter_) setCurrentIndex(selectionAfter_);
+    if (Text() != textBefore_) lineEdit()->setText(textBefore_);
+    blockSignals(wasBlocked_);
+    keeping_ = false;
+    if (change.kind == ListChange::Insert) fitOpenList(change.index);
 }
 
 bool TComboBox::handleKey(QKeyEvent* event, bool popupOpen) {

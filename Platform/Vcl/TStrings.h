@@ -21,6 +21,9 @@ public:
 
     // The first index whose text equals `text` ignoring case (Text.h), or -1.
     virtual int IndexOf(const AnsiString& text) const;
+    // Whether some text equals `text` ignoring case; a list that keeps an
+    // index answers without a look at each item.
+    virtual bool Contains(const AnsiString& text) const { return IndexOf(text) >= 0; }
 
     // Replaces all items by copies of the other list's, in order.
     virtual void Assign(const TStrings& other);
@@ -28,6 +31,15 @@ public:
     virtual void Assign(std::vector<AnsiString> items);
 
     std::vector<AnsiString> ToVector() const;
+};
+
+// A change of a list as a view that shows it hears of it: an entry inserted
+// at or removed from `index`, the whole list replaced (Assign), or another
+// list shown in its place (Show, no change of the data).
+struct ListChange {
+    enum Kind { Insert, Remove, Assign, Show };
+    Kind kind = Assign;
+    int index = -1;
 };
 
 class TStringList : public TStrings {

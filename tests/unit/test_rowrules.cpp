@@ -74,6 +74,28 @@ private slots:
         }
     }
 
+    // The test for a value there already is the list's own: one that keeps
+    // an index answers it, and no item is read (a key press costs the same
+    // whatever the history's length).
+    void registrableAsksTheListsIndex() {
+        class Indexed : public TStringList {
+        public:
+            using TStringList::TStringList;
+            AnsiString Get(int index) const override {
+                ++reads;
+                return TStringList::Get(index);
+            }
+            bool Contains(const AnsiString& text) const override {
+                return caseKey(text) == caseKey("ABC");
+            }
+            mutable int reads = 0;
+        };
+        Indexed list{"x", "y", "ABC"};
+        QVERIFY(!RowRules::Registrable(list, QStringLiteral("abc"), false));
+        QVERIFY(RowRules::Registrable(list, QStringLiteral("new"), false));
+        QCOMPARE(list.reads, 0);
+    }
+
     // A character Windows-932 lacks is carried in a Unicode file, not refused.
     void aUnicodeFileTakesWhatWindows932Lacks() {
         TStringList list;

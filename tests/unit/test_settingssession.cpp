@@ -91,6 +91,33 @@ private slots:
         QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
     }
 
+    // After the load the rows show the person the file names as shown, and
+    // a register there goes into that person's list, on disk too.
+    void theRowsShowThePersonTheFileShowedLast() {
+        QByteArray second = "[Users]\r\nCount=2\r\nCurrent=2\r\nName1=Taro\r\nName2=Hanako\r\n"
+                            "[User2]\r\nJPName.Count=1\r\nJPName.0=Hanako\r\n";
+        for (const char* key : {"KNName", "HRName", "Post", "Address", "Local", "Phone", "Sex",
+                                "Years", "JobName", "JobAdd", "E-mail", "URL", "Etc"})
+            second += QByteArray(key) + ".Count=0\r\n";
+        writeFile(ini(), Fixture + second);
+        {
+            Opened o;
+            open(o);
+            RowModel& row = o.session->Data().Row(0);
+            QCOMPARE(row.Text(), QStringLiteral("Hanako"));
+            QCOMPARE(row.List().ToVector(), std::vector<AnsiString>{"Hanako"});
+            row.SetText(QStringLiteral("Hana"));
+            QVERIFY(row.Register(false));
+            o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+            QVERIFY(o.session->Saved());
+        }
+        Opened again;
+        open(again);
+        QCOMPARE(again.session->Data().History(1, 0).ToVector(),
+                 (std::vector<AnsiString>{"Hana", "Hanako"}));
+        QCOMPARE(again.session->Data().History(0, 0).ToVector(), std::vector<AnsiString>{"Taro"});
+    }
+
     // Only an option that differs from what the file said is written: a file
     // whose user never touched them keeps its bytes.
     void optionsAreWrittenOnlyOnceChanged_data() {

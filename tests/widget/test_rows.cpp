@@ -87,6 +87,51 @@ private slots:
         QCOMPARE(chain, expected);
     }
 
+    // A box shows its row: the row's text and list whoever changes them,
+    // and what is typed into it is the row's text. (What a register, a
+    // pick and a delete do to a row is the row model's own test.)
+    void theBoxShowsItsRow() {
+        TComboBox* c = combo(4);
+        RowModel& row = form->Data().Row(4);
+        setItems(c, {"A", "B"});
+        c->setFocus();
+        typeText(c, QStringLiteral("ab"));
+        QCOMPARE(row.Text(), QStringLiteral("ab"));
+        row.SetText(QStringLiteral("見本"));
+        QCOMPARE(c->lineEdit()->displayText(), QStringLiteral("見本"));
+        QVERIFY(row.Register(false));
+        QCOMPARE(c->count(), 3);
+        QCOMPARE(c->itemText(0), QStringLiteral("見本"));
+        QVERIFY(row.Pick(2));
+        QCOMPARE(c->count(), 3);
+        QCOMPARE(c->itemText(0), QStringLiteral("B"));
+        QCOMPARE(c->lineEdit()->displayText(), QStringLiteral("B"));
+        row.Delete(0);
+        QCOMPARE(c->count(), 2);
+        QCOMPARE(c->itemText(0), QStringLiteral("見本"));
+        QCOMPARE(c->lineEdit()->displayText(), QString());
+        // A pick from the box's list is the row's.
+        userPick(c, 1);
+        QCOMPARE(row.Text(), QStringLiteral("A"));
+        QCOMPARE(Cp932::decode(row.Get(0)), QStringLiteral("A"));
+    }
+
+    // The value picked stays the one picked while the list changes under
+    // it: 削除 then removes that value, not the one now at its place.
+    void deleteRemovesThePickedValueAfterTheListChanged() {
+        TComboBox* c = combo(6);
+        setItems(c, {"A", "B", "C"});
+        form->ShowCurrentValue(6);
+        userPick(c, 1); // B, now first
+        c->SetText(QStringLiteral("new"));
+        QTest::mouseClick(form->row(6).registerButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(c), (QStringList{"new", "B", "A", "C"}));
+        QCOMPARE(c->Text(), QStringLiteral("new"));
+        QTest::mouseClick(form->row(6).deleteButton, Qt::LeftButton);
+        QCOMPARE(itemsOf(c), (QStringList{"new", "A", "C"}));
+        QCOMPARE(c->Text(), QString());
+    }
+
     void registerButtonPutsNewTextFirstOnly_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("typed");
@@ -94,13 +139,7 @@ private slots:
         // The new value is the current one: entry 0 of the file's list.
         QTest::newRow("new text goes first")
             << QStringList{"A", "B"} << "C" << QStringList{"C", "A", "B"};
-        QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("other case exists") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
-        QTest::newRow("fullwidth other case")
-            << QStringList{"ＡＢＣ"} << "ａｂｃ" << QStringList{"ＡＢＣ"};
-        QTest::newRow("width differs")
-            << QStringList{"abc"} << "ａｂｃ" << QStringList{"ａｂｃ", "abc"};
-        QTest::newRow("blanks are text") << QStringList{} << "  " << QStringList{"  "};
     }
     void registerButtonPutsNewTextFirstOnly() {
         QFETCH(QStringList, before);
@@ -122,10 +161,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("new text first") << QStringList{"A"} << "b" << QStringList{"b", "A"};
-        QTest::newRow("empty text") << QStringList{"A"} << "" << QStringList{"A"};
         QTest::newRow("abc against ABC") << QStringList{"ABC"} << "abc" << QStringList{"ABC"};
-        QTest::newRow("first of empty history")
-            << QStringList{} << "見本太郎" << QStringList{"見本太郎"};
     }
     void enterKeyRule() {
         QFETCH(QStringList, before);
@@ -244,9 +280,6 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::newRow("wave dash") << QStringLiteral("1〜3") << QStringLiteral("1～3");
-        QTest::newRow("minus sign") << QStringLiteral("03−1234") << QStringLiteral("03－1234");
-        QTest::newRow("yen sign") << QStringLiteral("¥500") << QStringLiteral("\\500");
-        QTest::newRow("double vertical line") << QStringLiteral("a‖b") << QStringLiteral("a∥b");
         QTest::newRow("kept as typed") << QStringLiteral("見本～－") << QStringLiteral("見本～－");
     }
     void registrationShowsWhatIsKept() {
@@ -272,12 +305,6 @@ private slots:
         QTest::newRow("outside the BMP")
             << QStringLiteral("吉") + QString::fromUcs4(U"\U00020BB7")
             << QString::fromUcs4(U"「\u2068\U00020BB7\u2069」(U+20BB7) は保存できない文字です");
-        QTest::newRow("accented letter")
-            << QStringLiteral("cafée")
-            << QStringLiteral("「\u2068é\u2069」(U+00E9) は保存できない文字です");
-        QTest::newRow("emoji")
-            << QString::fromUcs4(U"ok\U0001F600")
-            << QString::fromUcs4(U"「\u2068\U0001F600\u2069」(U+1F600) は保存できない文字です");
     }
     void refusedCharacterIsNamedWithItsCodePoint() {
         QFETCH(QString, typed);
@@ -295,11 +322,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("code");
         QTest::newRow("NUL") << QString::fromUtf16(u"ab\0cd", 5) << "0000";
-        QTest::newRow("start of heading") << QString::fromUtf16(u"a\u0001") << "0001";
-        QTest::newRow("escape") << QString::fromUtf16(u"\u001b[31m") << "001B";
-        QTest::newRow("delete") << QString::fromUtf16(u"ab\u007f") << "007F";
         QTest::newRow("next line (C1)") << QString::fromUtf16(u"a\u0085b") << "0085";
-        QTest::newRow("last of C1") << QString::fromUtf16(u"\u009fx") << "009F";
     }
     void controlCharactersAreRefused() {
         QFETCH(QString, typed);

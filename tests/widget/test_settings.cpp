@@ -301,10 +301,13 @@ private slots:
     void saveWritesTheDataNotTheWidgets() {
         open();
         registerValue(0, "見本");
-        form->row(0).combo->Items()->SetSource(nullptr); // the box shows a list of its own
+        TStringList elsewhere; // the box shows a list that is not the data's
+        form->row(0).combo->Items()->SetSource(&elsewhere);
         form->row(0).combo->Items()->Add("never registered");
+        QCOMPARE(itemsOf(form->row(0).combo), QStringList{"never registered"});
         QVERIFY(closeForm());
         QVERIFY(readFile(ini()).contains(sjis("JPName.Count=1\r\nJPName.0=見本\r\n")));
+        form->row(0).combo->Items()->SetSource(&form->Data().Row(0).Items());
     }
 
     // The file changed by another program while a value is being typed:
