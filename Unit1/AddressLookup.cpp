@@ -49,7 +49,7 @@ void TForm1::AddFillAddressMenuItem() {
         QStringLiteral("Address1"), QStringLiteral("住所を入力(&J)"),
         [this](int i) {
             return i == RowIndex(RowId::Zip) &&
-                   !PostalCodes::Normalize(row(i).combo->Text()).isEmpty();
+                   !PostalCodes::Normalize(data_.Row(i).Text()).isEmpty();
         },
         [this](int) { FillAddress(); });
 }
@@ -63,9 +63,10 @@ void TForm1::DropTownList() {
 }
 
 void TForm1::FillAddress() {
+    const QString code = data_.Row(RowIndex(RowId::Zip)).Text();
+    if (code.trimmed().isEmpty()) return;
+    const QList<PostalCodes::Place> places = postalCodes_.Lookup(code);
     TComboBox* zip = row(RowId::Zip).combo;
-    if (zip->Text().trimmed().isEmpty()) return;
-    const QList<PostalCodes::Place> places = postalCodes_.Lookup(zip->Text());
     if (places.isEmpty()) {
         // A short note at the row, not a box that would stop the typing.
         const QString note = postalCodes_.Available()
@@ -75,9 +76,10 @@ void TForm1::FillAddress() {
         return;
     }
     TComboBox* address = row(RowId::Address).combo;
-    auto fill = [this, address](const PostalCodes::Place& p) {
-        address->SetText(p.Address());
-        row(RowId::City).combo->SetText(p.municipality);
+    // Into the rows' text; the boxes show it.
+    auto fill = [this](const PostalCodes::Place& p) {
+        data_.Row(RowIndex(RowId::Address)).SetText(p.Address());
+        data_.Row(RowIndex(RowId::City)).SetText(p.municipality);
     };
     DropTownList();
     if (places.size() == 1) return fill(places.front());
@@ -92,12 +94,12 @@ void TForm1::FillAddress() {
         while (!c.startsWith(shared))
             shared.chop(1);
     if (!shared.isEmpty() && shared.back().isHighSurrogate()) shared.chop(1);
-    address->SetText(shared);
+    data_.Row(RowIndex(RowId::Address)).SetText(shared);
     const PostalCodes::Place& first = places.front();
     if (std::all_of(places.begin(), places.end(), [&](const PostalCodes::Place& p) {
             return p.prefecture == first.prefecture && p.municipality == first.municipality;
         }))
-        row(RowId::City).combo->SetText(first.municipality);
+        data_.Row(RowIndex(RowId::City)).SetText(first.municipality);
 
     auto* list = new QCompleter(choices, address);
     list->setObjectName(QStringLiteral("AddressChoice"));

@@ -144,11 +144,11 @@ void TForm1::createFormats1(TMenuItem* root) {
 }
 
 std::optional<QString> TForm1::FormatItemText(int i, const FormatItem& f) {
-    const QString text = rows_[size_t(i)].combo->Text();
+    const QString text = data_.Row(i).Text();
     // The postal code's names split the address row's text where they fit.
     const auto parts = [&] {
         const auto known = i == RowIndex(RowId::Address)
-                               ? postalCodes_.Lookup(row(RowId::Zip).combo->Text())
+                               ? postalCodes_.Lookup(data_.Row(RowIndex(RowId::Zip)).Text())
                                : QList<PostalCodes::Place>();
         return AddressParts::Split(text, known, &postalCodes_);
     };
@@ -200,7 +200,7 @@ void TForm1::Formats1Popup() {
     for (int i = 0; i < RowCount; ++i)
         if (PopupMenu1->PopupComponent && PopupMenu1->PopupComponent == rows_[size_t(i)].label)
             popupRow_ = i;
-    const bool onText = popupRow_ >= 0 && !rows_[size_t(popupRow_)].combo->Text().isEmpty();
+    const bool onText = popupRow_ >= 0 && !data_.Row(popupRow_).Text().isEmpty();
     Formats1->SetEnabled(onText);
     // A fixed-pitch font, in which full-width digits and letters show twice
     // as wide as half-width ones: in the window's proportional font they look
@@ -227,7 +227,7 @@ void TForm1::Formats1Popup() {
 
 void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
     const auto text =
-        CopyFormats::Convert(format, rows_[size_t(i)].combo->Text(), QDate::currentDate());
+        CopyFormats::Convert(format, data_.Row(i).Text(), QDate::currentDate());
     if (!text) return;
     PutOnClipboard(*text);
     ShowCopied(i);
