@@ -29,6 +29,11 @@ class EntryData {
 public:
     EntryData();
 
+    // The data as it is now, for a save on another thread while this one goes
+    // on changing: the lists are shared until either side changes one, and
+    // no listener comes along.
+    EntryData Copy() const { return EntryData(*this); }
+
     // The current user's history of a row: what the rows show and edit.
     TStringList& History(int row) { return History(current_, row); }
     const TStringList& History(int row) const { return History(current_, row); }
@@ -128,6 +133,8 @@ public:
     void Replace(const Contents& contents, const EntryData& file);
 
 private:
+    EntryData(const EntryData& other);
+
     struct User {
         AnsiString name;
         std::array<TStringList, RowCount> histories;

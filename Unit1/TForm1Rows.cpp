@@ -78,7 +78,7 @@ void TForm1::showSaveFailure(int row, const QString& reason) {
 
 void TForm1::RegisterText(int i) {
     TComboBox* c = rows_[size_t(i)].combo;
-    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
+    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), session_.Unicode());
     if (bytes) addToHistory(i, *bytes);
 }
 
@@ -86,7 +86,7 @@ void TForm1::EnterKey(int i, QChar& key) {
     // Only a carriage return on a new, non-empty text is taken (and swallowed).
     if (key != QChar(13)) return;
     TComboBox* c = rows_[size_t(i)].combo;
-    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), IniGT1->Unicode());
+    const auto bytes = RowRules::Registrable(*c->Items(), c->Text(), session_.Unicode());
     if (!bytes) return;
     key = QChar(0);
     addToHistory(i, *bytes);

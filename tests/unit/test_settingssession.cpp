@@ -17,7 +17,7 @@ class NotePart : public StoredPart {
 public:
     QByteArray text;
     void Read(TIniGT& store) override { text = read_ = store.ReadString("Note", "Text", {}); }
-    void Write(TIniGT& store) override {
+    void Write(PartWrites& store) override {
         if (text != read_) store.WriteString("Note", "Text", text);
     }
     void SetText(const QByteArray& t) {
@@ -53,7 +53,8 @@ class SettingsSessionTest : public QObject {
         std::unique_ptr<TIniGT> store;
         std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
         ~Opened() {
-            store.reset(); // before the session that watches it
+            session->WaitForSave(); // the store is the save's while it runs
+            store.reset();          // before the session that watches it
         }
     };
     // What the load would say goes to `warnings`.
@@ -87,6 +88,7 @@ private slots:
         note.SetText("new");
         QVERIFY(!o.session->Saved());
         o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        o.session->WaitForSave(); // it runs on a thread of its own
         QVERIFY(o.session->Saved());
         QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
     }
@@ -166,6 +168,7 @@ private slots:
             data.History(row).Insert(0, value);
             data.Changed(row);
             o.clock->moveTo(t);
+            o.session->WaitForSave();
         };
         registerAt(4, "Ken", 2000);
         registerAt(5, "Shi", 4000);

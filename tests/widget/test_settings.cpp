@@ -229,6 +229,7 @@ private slots:
         }
         if (change == "move") form->move(40, 50);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains(expected), 10000);
+        form->Session().WaitForSave(); // its result comes back once it is written
         QVERIFY(form->Saved());
         QVERIFY(folder->errors.isEmpty());
     }
@@ -259,6 +260,7 @@ private slots:
         ino_t inode = inodeOf(ini());
         for (int t = 0; t <= 8000; t += 100) {
             clock->moveTo(t);
+            form->Session().WaitForSave(); // a save due runs on a thread of its own
             if (inodeOf(ini()) != inode) {
                 inode = inodeOf(ini());
                 saved << t;
