@@ -221,7 +221,10 @@ void SettingsSession::apply(Job& job) {
 
 void SettingsSession::scheduledSave() {
     collect();
-    if (ending_ || Saved()) return;
+    if (ending_ || Saved()) {
+        due_ = false;
+        return;
+    }
     // One save at a time: this one follows the one that runs.
     if (inFlight_ || asking_) {
         due_ = true;
