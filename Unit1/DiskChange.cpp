@@ -59,8 +59,8 @@ void DiskChange::Watch(std::function<void()> changed) {
     poll_.start();
 }
 
-void DiskChange::Noted() {
-    base_ = data_.Snapshot();
+void DiskChange::Noted(const EntryData& data) {
+    base_ = data.Snapshot();
     stamp_ = FileAccess::StampOf(store_.FullPath());
 }
 
@@ -72,7 +72,7 @@ void DiskChange::check() {
     // A file renamed over ours is another file: watched anew.
     const QString path = QFile::decodeName(store_.FullPath());
     if (!watcher_.files().contains(path) && QFileInfo::exists(path)) watcher_.addPath(path);
-    if (changed_ && FileChanged()) changed_();
+    if (!paused_ && changed_ && FileChanged()) changed_();
 }
 
 bool DiskChange::readFile(EntryData& into) {
@@ -97,16 +97,17 @@ bool DiskChange::Reload() {
     return true;
 }
 
-void DiskChange::TakeOutsideChanges(const std::function<bool(const QStringList&)>& keepMine) {
-    if (!FileChanged()) return;
+bool DiskChange::TakeOutsideChanges(EntryData& data,
+                                    const std::function<bool(const QStringList&)>& keepMine) {
+    if (!FileChanged()) return false;
     TUpdateGroup group(store_);
     EntryData file;
     if (!readFile(file)) {
         group.Commit();
-        return;
+        return false;
     }
     const Contents now = file.Snapshot();
-    const Contents mine = data_.Snapshot();
+    const Contents mine = data.Snapshot();
     const QStringList both = Conflicts(base_, mine, now);
     const bool mineWins = both.isEmpty() || !keepMine || keepMine(both);
     const Contents merged = Merged(base_, mine, now, mineWins);
@@ -115,7 +116,7 @@ void DiskChange::TakeOutsideChanges(const std::function<bool(const QStringList&)
                                                     : QStringLiteral("(%1 kept of %2)")
                                                           .arg(mineWins ? "ours" : "the file's",
                                                                both.join(u',')));
-    data_.Replace(merged, file);
+    data.Replace(merged, file);
     // Lines of the file's that a shorter list of ours replaces go: none
     // stays past the count as if it were still in the list.
     for (size_t u = 0; u < merged.lists.size() && u < now.lists.size(); ++u)
@@ -130,6 +131,7 @@ void DiskChange::TakeOutsideChanges(const std::function<bool(const QStringList&)
                                  AnsiString(Rows[row].key) + "." + AnsiString::number(int(i)));
         }
     group.Commit();
+    return true;
 }
 
 DiskChange::Contents DiskChange::Merged(const Contents& base, const Contents& mine,

@@ -26,20 +26,26 @@ public:
     // one last read or written: watched, and looked at every few seconds,
     // since a watch is lost when an editor renames its copy over the file.
     void Watch(std::function<void()> changed);
-    // The file and the data now say the same (after a read or a save).
-    void Noted();
+    // The file and `data` now say the same (after a read or a save).
+    void Noted(const EntryData& data);
     // The file is no longer the one last read or written.
     bool FileChanged() const;
     // With nothing unsaved: the data becomes what the file now holds. False,
     // and the data stays, when there is no file or it cannot be read.
     bool Reload();
-    // Inside the save's update, before the data is written: what another
-    // program changed in the file since is taken into the data. Where both
-    // changed the same list, `keepMine` is asked once with what both
-    // changed (true keeps Pirum's); without it Pirum's are kept. A list of
-    // Pirum's that is kept over a longer one of the file's leaves no line
-    // of the file's past its count.
-    void TakeOutsideChanges(const std::function<bool(const QStringList&)>& keepMine);
+    // Inside the save's update, before `data` (what the save writes) is
+    // written: what another program changed in the file since is taken into
+    // it; true when there was any. Where both changed the same list,
+    // `keepMine` is asked once with what both changed (true keeps Pirum's);
+    // without it Pirum's are kept. A list of Pirum's that is kept over a
+    // longer one of the file's leaves no line of the file's past its count.
+    // A save on its own thread calls this and Noted there: the store and
+    // what was last noted are the save's while it runs (SetPaused).
+    bool TakeOutsideChanges(EntryData& data,
+                            const std::function<bool(const QStringList&)>& keepMine);
+    // While a save on another thread owns the file, nothing of it is looked
+    // at: the watch looks again at its next turn.
+    void SetPaused(bool paused) { paused_ = paused; }
 
     // The merge, item by item (the users' names, who is shown, each list):
     // one that only the file changed is the file's, one that only Pirum
@@ -67,4 +73,5 @@ private:
     QTimer settle_; // a burst of writes is one change
     QTimer poll_;
     std::function<void()> changed_;
+    bool paused_ = false;
 };

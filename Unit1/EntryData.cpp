@@ -68,6 +68,15 @@ void EntryData::showRows() {
         rows_[size_t(row)].Show(&History(row));
 }
 
+EntryData::EntryData(const EntryData& other)
+    : current_(other.current_), nextId_(other.nextId_), file_(other.file_),
+      position_(other.position_), generation_(other.generation_) {
+    users_.reserve(other.users_.size());
+    for (const auto& user : other.users_)
+        users_.push_back(std::make_unique<User>(*user));
+    showRows();
+}
+
 std::unique_ptr<EntryData::User> EntryData::newUser(const AnsiString& name) {
     auto user = std::make_unique<User>();
     user->name = name;

@@ -29,7 +29,6 @@ class TIniGT;
 class EntryData {
 public:
     EntryData();
-    EntryData(const EntryData&) = delete;
     EntryData& operator=(const EntryData&) = delete;
 
     // The rows of the current user: what each shows, and its register, pick
@@ -37,6 +36,11 @@ public:
     // History(), so that the rows and their listeners hear of it.
     RowModel& Row(int row) { return rows_[size_t(row)]; }
     const RowModel& Row(int row) const { return rows_[size_t(row)]; }
+
+    // The data as it is now, for a save on another thread while this one goes
+    // on changing: the lists are shared until either side changes one, and
+    // no listener comes along.
+    EntryData Copy() const { return EntryData(*this); }
 
     // The current user's history of a row: what the rows show and edit.
     TStringList& History(int row) { return History(current_, row); }
@@ -137,6 +141,10 @@ public:
     void Replace(const Contents& contents, const EntryData& file);
 
 private:
+    // Copy(): the lists, the users and the file's state; the rows show the
+    // copy's own lists and tell nobody.
+    EntryData(const EntryData& other);
+
     struct User {
         AnsiString name;
         std::array<TStringList, RowCount> histories;

@@ -2,16 +2,40 @@
 #include "Unit1/EntryData.h"
 #include "Unit1/SaveSchedule.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class DiskChange;
 class TComponent;
 class TIniGT;
+
+// What a stored part writes at a save: taken on the window's thread, as the
+// part is at the save's moment, and written into the store inside the
+// save's update, on the save's own thread.
+class PartWrites {
+public:
+    void WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value);
+    void WriteInteger(const AnsiString& section, const AnsiString& key, int value);
+    void WriteTo(TIniGT& store) const;
+
+private:
+    struct Write {
+        AnsiString section, key, value;
+        bool integer = false;
+        int number = 0;
+    };
+    std::vector<Write> writes_;
+};
 
 // A part of what the settings file keeps beside the users' rows (the
 // options, and whatever comes to be kept next): read at the load, written
@@ -21,10 +45,10 @@ public:
     virtual ~StoredPart() = default;
     // Inside the load's one look at the file.
     virtual void Read(TIniGT& store) = 0;
-    // Inside the save's update. Only what changed since the read is
-    // written, so that a file whose user never touched the part stays as
-    // it was.
-    virtual void Write(TIniGT& store) = 0;
+    // At the save's moment, on the window's thread. Only what changed since
+    // the read is written, so that a file whose user never touched the part
+    // stays as it was.
+    virtual void Write(PartWrites& store) = 0;
 
 protected:
     // A change of the part: the session saves it.
@@ -41,17 +65,18 @@ private:
 // functions (either may be empty).
 class CallbackPart : public StoredPart {
 public:
-    CallbackPart(std::function<void(TIniGT&)> read, std::function<void(TIniGT&)> write)
+    CallbackPart(std::function<void(TIniGT&)> read, std::function<void(PartWrites&)> write)
         : read_(std::move(read)), write_(std::move(write)) {}
     void Read(TIniGT& store) override {
         if (read_) read_(store);
     }
-    void Write(TIniGT& store) override {
+    void Write(PartWrites& store) override {
         if (write_) write_(store);
     }
 
 private:
-    std::function<void(TIniGT&)> read_, write_;
+    std::function<void(TIniGT&)> read_;
+    std::function<void(PartWrites&)> write_;
 };
 
 // The paste and clipboard choices, [Options] of the settings file.
@@ -67,7 +92,7 @@ public:
     void SetKeepOffClipboard(bool on) { set(keepOffClipboard_, on); }
 
     void Read(TIniGT& store) override;
-    void Write(TIniGT& store) override;
+    void Write(PartWrites& store) override;
 
 private:
     void set(bool& option, bool on);
@@ -88,7 +113,7 @@ public:
     void SetFill(bool on);
 
     void Read(TIniGT& store) override;
-    void Write(TIniGT& store) override;
+    void Write(PartWrites& store) override;
 
 private:
     bool fill_ = true;
@@ -100,6 +125,16 @@ private:
 // moment after a change, the watch on the file for another program's
 // changes, and what a failed background save says. The window only shows
 // what the session holds and hands it the user's answers.
+//
+// The save a moment after a change runs on a thread of its own, so that a
+// large file never holds up a key: it takes a copy of the data as it is at
+// that moment (the lists shared until the window changes one) and what the
+// parts write, and while it runs the store, the file and what was last
+// noted of it are its own; the window's thread touches none of them until
+// it is through (Store waits for it). Its result, another program's changes
+// taken into the data too, comes back to the window's thread. Only one save
+// runs at a time: one that falls due meanwhile follows it, with the data as
+// it is then.
 class SettingsSession {
 public:
     SettingsSession();
@@ -110,7 +145,11 @@ public:
     // The store, a component of `owner` (its place among the window's
     // components is part of the start-up order); made once.
     TIniGT& CreateStore(TComponent* owner);
-    TIniGT& Store() { return *store_; }
+    // The store for the window's thread: a save in flight is waited for.
+    TIniGT& Store();
+    // Whether the settings file is Unicode, as it was last read or written
+    // (without a look at the disk, nor a wait for a save).
+    bool Unicode() const { return unicode_; }
 
     EntryData& Data() { return data_; }
     const EntryData& Data() const { return data_; }
@@ -142,10 +181,21 @@ public:
     // then as it was, the data in memory, and the next save tries the whole
     // of it again. Where another program changed a list that Pirum changed
     // too, AskKeepMine is asked, unless the session is ending.
+    // A background save in flight is waited for first.
     void Save();
     std::function<bool(const QStringList& both)> AskKeepMine;
     // Whether everything changed so far is on disk.
     bool Saved() const { return savedGeneration_ == data_.Generation(); }
+    // Waits for the background save in flight, if any, and takes its
+    // result (a failure said as a background save's is).
+    void WaitForSave();
+    // For tests: `saving` runs on the save's thread as a background save
+    // begins, before it looks at the file; `waiting` on the window's thread
+    // when something begins to wait for one.
+    void SetSaveHooks(std::function<void()> saving, std::function<void()> waiting) {
+        savingHook_ = std::move(saving);
+        waitingHook_ = std::move(waiting);
+    }
 
     // The program ends with no one to answer: nothing more is asked, and no
     // background save runs.
@@ -157,7 +207,18 @@ public:
     std::function<void(int row, const QString& reason)> OnSaveFailed;
 
 private:
+    struct Job;
     void scheduledSave();
+    std::unique_ptr<Job> takeJob();
+    static void run(Job& job, TIniGT& store, DiskChange* diskChange);
+    void startSave(std::optional<bool> keepMine = std::nullopt);
+    // What came of a save, on the window's thread.
+    void apply(Job& job);
+    // A background save's, with its thread through: `followUp` asks what
+    // the save could not, and starts the save that fell due while it ran.
+    void finish(std::unique_ptr<Job> job, bool followUp);
+    void collect(); // the save's thread said it is through
+    void reportFailure(const std::exception_ptr& error, int row);
 
     TIniGT* store_ = nullptr;
     EntryData data_;
@@ -170,4 +231,15 @@ private:
     int lastChangedRow_ = -1;
     bool failureShown_ = false;
     bool ending_ = false;
+    bool unicode_ = false;
+    // The background save: its job is the save thread's until `through_`.
+    std::unique_ptr<Job> inFlight_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable throughChanged_;
+    bool through_ = false;
+    bool due_ = false;    // a save fell due while one ran
+    bool asking_ = false; // a box asks which changes to keep
+    std::function<void()> savingHook_, waitingHook_;
+    QObject context_; // what comes back from the save's thread runs here
 };

@@ -68,6 +68,9 @@ QFont TForm1::WindowFont() {
 }
 
 TForm1::~TForm1() {
+    // A save in flight writes through the store, which goes with the
+    // components.
+    session_.WaitForSave();
     // Before the log it shows goes with the members.
     delete entryLogWindow_;
     // The rows go with the members, before the boxes that show them.
@@ -317,7 +320,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
             if (unread && unread->UnreadFile() &&
                 SaveFailureBox::ConfirmOverwrite(this, Application->BoxCaption(),
                                                  QFile::decodeName(unread->Path())))
-                IniGT1->AllowOverwrite();
+                session_.Store().AllowOverwrite();
         }
     }
     event->accept();

@@ -223,9 +223,9 @@ private:
     QDate pastedDay_;
     QSet<QString> pastedPages_;
     void saveEntryLog();
-    void writeEntryLogOptions();
+    void writeEntryLogOptions(PartWrites& store);
     std::unique_ptr<EntryLog> entryLog_;
-    CallbackPart entryLogOptions_{{}, [this](TIniGT&) { writeEntryLogOptions(); }};
+    CallbackPart entryLogOptions_{{}, [this](PartWrites& store) { writeEntryLogOptions(store); }};
     void keepEntryLogOptions();
     QPointer<EntryLogWindow> entryLogWindow_;
     QSize entryLogSizeRead_;

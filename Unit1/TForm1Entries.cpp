@@ -42,7 +42,8 @@ EntryLog& TForm1::Entries() {
         connect(entryLog_.get(), &EntryLog::Changed, this, [this] { showClosingSoon(false); });
         // The day the note last showed, also in an earlier run.
         closingSoonNoted_ = closingSoonNotedRead_ = QDate::fromString(
-            QString::fromLatin1(IniGT1->ReadString("EntryLog", "Noted", "")), u"yyyy-MM-dd");
+            QString::fromLatin1(session_.Store().ReadString("EntryLog", "Noted", "")),
+            u"yyyy-MM-dd");
     }
     return *entryLog_;
 }
@@ -95,8 +96,9 @@ void TForm1::recordPaste() {
 void TForm1::EntryLog1Click() {
     if (!entryLogWindow_) {
         entryLogWindow_ = new EntryLogWindow(Entries(), this);
-        entryLogSizeRead_ = QSize(IniGT1->ReadInteger("EntryLog", "Width", 0),
-                                  IniGT1->ReadInteger("EntryLog", "Height", 0));
+        TIniGT& store = session_.Store();
+        entryLogSizeRead_ = QSize(store.ReadInteger("EntryLog", "Width", 0),
+                                  store.ReadInteger("EntryLog", "Height", 0));
         if (!entryLogSizeRead_.isEmpty()) entryLogWindow_->resize(entryLogSizeRead_);
     }
     entryLogWindow_->Fill();
@@ -105,18 +107,18 @@ void TForm1::EntryLog1Click() {
     entryLogWindow_->activateWindow();
 }
 
-void TForm1::writeEntryLogOptions() {
+void TForm1::writeEntryLogOptions(PartWrites& store) {
     // Only what changed: a file whose user never opened the window, and
     // never had a note, stays as it was.
     if (closingSoonNoted_.isValid() && closingSoonNoted_ != closingSoonNotedRead_) {
         closingSoonNotedRead_ = closingSoonNoted_;
-        IniGT1->WriteString("EntryLog", "Noted",
-                            closingSoonNoted_.toString(u"yyyy-MM-dd").toLatin1());
+        store.WriteString("EntryLog", "Noted",
+                          closingSoonNoted_.toString(u"yyyy-MM-dd").toLatin1());
     }
     if (!entryLogWindow_ || entryLogWindow_->size() == entryLogSizeRead_) return;
     entryLogSizeRead_ = entryLogWindow_->size();
-    IniGT1->WriteInteger("EntryLog", "Width", entryLogSizeRead_.width());
-    IniGT1->WriteInteger("EntryLog", "Height", entryLogSizeRead_.height());
+    store.WriteInteger("EntryLog", "Width", entryLogSizeRead_.width());
+    store.WriteInteger("EntryLog", "Height", entryLogSizeRead_.height());
 }
 
 void TForm1::saveEntryLog() {

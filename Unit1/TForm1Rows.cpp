@@ -34,14 +34,14 @@ void TForm1::showSaveFailure(int row, const QString& reason) {
 
 void TForm1::RegisterText(int i) {
     RowModel& r = data_.Row(i);
-    if (r.Register(IniGT1->Unicode())) FillReading(i, r.Text());
+    if (r.Register(session_.Unicode())) FillReading(i, r.Text());
 }
 
 void TForm1::EnterKey(int i, QChar& key) {
     // Only a carriage return on a new, non-empty text is taken (and swallowed).
     if (key != QChar(13)) return;
     RowModel& r = data_.Row(i);
-    if (!r.Register(IniGT1->Unicode())) return;
+    if (!r.Register(session_.Unicode())) return;
     key = QChar(0);
     FillReading(i, r.Text());
 }

@@ -34,16 +34,16 @@ std::vector<AnsiString> TStrings::ToVector() const {
 
 AnsiString TStringList::Get(int index) const {
     if (index < 0 || index >= Count()) return {};
-    return items_[size_t(index)];
+    return items_.at(index);
 }
 
 void TStringList::Insert(int index, const AnsiString& text) {
     if (index < 0 || index > Count())
         throw Exception(QStringLiteral("リストの範囲を超えています (%1)").arg(index));
-    items_.insert(items_.begin() + index, text);
+    items_.insert(index, text);
 }
 
 void TStringList::Delete(int index) {
     if (index < 0 || index >= Count()) return;
-    items_.erase(items_.begin() + index);
+    items_.removeAt(index);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "Base/Text.h"
 
+#include <QList>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,8 @@ struct ListChange {
     int index = -1;
 };
 
+// Copies share their items until either is changed: a save can take the
+// lists as they are and write them on another thread while the rows go on.
 class TStringList : public TStrings {
 public:
     TStringList() = default;
@@ -53,8 +57,11 @@ public:
     void Delete(int index) override;
     void Clear() override { items_.clear(); }
     using TStrings::Assign;
-    void Assign(std::vector<AnsiString> items) override { items_ = std::move(items); }
+    void Assign(std::vector<AnsiString> items) override {
+        items_ = QList<AnsiString>(std::make_move_iterator(items.begin()),
+                                   std::make_move_iterator(items.end()));
+    }
 
 private:
-    std::vector<AnsiString> items_;
+    QList<AnsiString> items_;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <semaphore>
 #include <sys/stat.h>
 
 namespace {
@@ -17,7 +18,7 @@ class NotePart : public StoredPart {
 public:
     QByteArray text;
     void Read(TIniGT& store) override { text = read_ = store.ReadString("Note", "Text", {}); }
-    void Write(TIniGT& store) override {
+    void Write(PartWrites& store) override {
         if (text != read_) store.WriteString("Note", "Text", text);
     }
     void SetText(const QByteArray& t) {
@@ -53,7 +54,8 @@ class SettingsSessionTest : public QObject {
         std::unique_ptr<TIniGT> store;
         std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
         ~Opened() {
-            store.reset(); // before the session that watches it
+            session->WaitForSave(); // the store is the save's while it runs
+            store.reset();          // before the session that watches it
         }
     };
     // What the load would say goes to `warnings`.
@@ -87,6 +89,7 @@ private slots:
         note.SetText("new");
         QVERIFY(!o.session->Saved());
         o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        o.session->WaitForSave(); // it runs on a thread of its own
         QVERIFY(o.session->Saved());
         QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
     }
@@ -109,6 +112,7 @@ private slots:
             row.SetText(QStringLiteral("Hana"));
             QVERIFY(row.Register(false));
             o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+            o.session->WaitForSave();
             QVERIFY(o.session->Saved());
         }
         Opened again;
@@ -175,6 +179,47 @@ private slots:
         if (saved == options) QCOMPARE(inodeOf(ini()), inode);
     }
 
+    // Another program changes the file while a save is held on its thread,
+    // and the user changes another row meanwhile: the save takes the other
+    // program's value, the data keeps both, and the save after it writes
+    // the three.
+    void outsideChangeDuringASaveIsKeptWithTheLaterOne() {
+        writeFile(ini(), Fixture);
+        Opened o;
+        open(o);
+        std::counting_semaphore<> entered(0), go(0);
+        o.session->SetSaveHooks(
+            [&] {
+                entered.release();
+                go.acquire();
+            },
+            {});
+        EntryData& data = o.session->Data();
+        data.History(0).Insert(0, "Jiro");
+        data.Changed(0);
+        o.clock->moveTo(2000);
+        entered.acquire(); // held before it looks at the file
+        QByteArray edited = Fixture;
+        edited.replace("E-mail.Count=0\r\n", "E-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n");
+        writeFile(ini(), edited);
+        data.History(13).Insert(0, "mine");
+        data.Changed(13);
+        go.release(2);
+        o.session->WaitForSave();
+        QCOMPARE(data.History(0).ToVector(), (std::vector<AnsiString>{"Jiro", "Taro"}));
+        QCOMPARE(data.History(11).ToVector(), std::vector<AnsiString>{"hanako@example.jp"});
+        QCOMPARE(data.History(13).ToVector(), std::vector<AnsiString>{"mine"});
+        QVERIFY(!o.session->Saved());
+        o.clock->moveTo(4000);
+        o.session->WaitForSave();
+        QVERIFY(o.session->Saved());
+        const QByteArray file = readFile(ini());
+        for (const char* line :
+             {"JPName.Count=2\r\n", "JPName.0=Jiro\r\n", "JPName.1=Taro\r\n",
+              "E-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n", "Etc.Count=1\r\nEtc.0=mine\r\n"})
+            QVERIFY2(file.contains(line), line);
+    }
+
     // A background save that fails is said once, with the row last changed,
     // and tried again at each change until it goes through.
     void failedBackgroundSaveIsSaidOnce() {
@@ -193,6 +238,7 @@ private slots:
             data.History(row).Insert(0, value);
             data.Changed(row);
             o.clock->moveTo(t);
+            o.session->WaitForSave();
         };
         registerAt(4, "Ken", 2000);
         registerAt(5, "Shi", 4000);

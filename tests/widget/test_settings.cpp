@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -229,6 +232,7 @@ private slots:
         }
         if (change == "move") form->move(40, 50);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains(expected), 10000);
+        form->Session().WaitForSave(); // its result comes back once it is written
         QVERIFY(form->Saved());
         QVERIFY(folder->errors.isEmpty());
     }
@@ -259,6 +263,7 @@ private slots:
         ino_t inode = inodeOf(ini());
         for (int t = 0; t <= 8000; t += 100) {
             clock->moveTo(t);
+            form->Session().WaitForSave(); // a save due runs on a thread of its own
             if (inodeOf(ini()) != inode) {
                 inode = inodeOf(ini());
                 saved << t;
@@ -274,6 +279,86 @@ private slots:
         }
         QCOMPARE(saved, saves);
         QVERIFY(form->Saved());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // A save runs on a thread of its own: held there, it keeps the window
+    // going, and a change made meanwhile falls due, waits for it and is saved
+    // after it, with the first.
+    void changeDuringASaveIsSavedAfterIt() {
+        writeFile(ini(), "; by hand\r\n[Name]\r\nJPName.Count=0\r\n");
+        const QByteArray handMade = readFile(ini());
+        open();
+        auto clock = std::make_shared<HandClock>();
+        form->SetSaveClock(clock);
+        std::counting_semaphore<> entered(0), go(0);
+        std::atomic<int> saves = 0;
+        std::atomic<bool> offThread = true;
+        const std::thread::id window = std::this_thread::get_id();
+        form->Session().SetSaveHooks(
+            [&] {
+                offThread = offThread && std::this_thread::get_id() != window;
+                ++saves;
+                entered.release();
+                go.acquire();
+            },
+            {});
+        registerValue(0, "first");
+        clock->moveTo(2000);
+        entered.acquire(); // the save holds, before it looks at the file
+        registerValue(0, "second");
+        clock->moveTo(4000); // due while the first runs
+        QCOMPARE(itemsOf(form->row(0).combo), (QStringList{"second", "first"}));
+        QVERIFY(!form->Saved());
+        QCOMPARE(readFile(ini()), handMade);
+        go.release(2);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Saved(), 10000);
+        QCOMPARE(saves.load(), 2);
+        QVERIFY(offThread);
+        const QByteArray saved = readFile(ini());
+        for (const char* line : {"JPName.Count=2\r\n", "JPName.0=second\r\n", "JPName.1=first\r\n"})
+            QVERIFY2(saved.contains(line), saved.constData());
+        QVERIFY(folder->errors.isEmpty());
+    }
+
+    // The window closing, or the session ending, while a save runs: it waits
+    // for that save, then saves what came after it; nothing the held save
+    // writes later can take the last change back out of the file.
+    void endWaitsForTheSaveInFlight_data() {
+        QTest::addColumn<bool>("close"); // the user's close, or the session's end
+        QTest::newRow("closed") << true;
+        QTest::newRow("session ended") << false;
+    }
+    void endWaitsForTheSaveInFlight() {
+        QFETCH(bool, close);
+        writeFile(ini(), "; by hand\r\n[Name]\r\nJPName.Count=0\r\n");
+        open();
+        auto clock = std::make_shared<HandClock>();
+        form->SetSaveClock(clock);
+        std::counting_semaphore<> entered(0), go(0);
+        bool waited = false;
+        form->Session().SetSaveHooks(
+            [&] {
+                entered.release();
+                go.acquire();
+            },
+            [&] {
+                waited = true;
+                go.release();
+            });
+        registerValue(0, "first");
+        clock->moveTo(2000);
+        entered.acquire();
+        registerValue(0, "last");
+        if (close)
+            QVERIFY(closeForm());
+        else
+            form->SaveBeforeLoss();
+        QVERIFY(waited);
+        form.reset(); // whatever is still to come of a save is through
+        const QByteArray saved = readFile(ini());
+        for (const char* line : {"JPName.Count=2\r\n", "JPName.0=last\r\n", "JPName.1=first\r\n"})
+            QVERIFY2(saved.contains(line), saved.constData());
         QVERIFY(folder->errors.isEmpty());
     }
 

@@ -462,6 +462,7 @@ private slots:
         form->UserClick(2);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(ini()).contains("[Users]\r\nCount=3\r\nCurrent=3\r\n"),
                                  5000);
+        form->Session().WaitForSave(); // its result comes back once it is written
         QVERIFY(form->Saved());
         QVERIFY(showWindow());
         QCOMPARE(form->Data().CurrentUser(), 2);
