@@ -226,8 +226,7 @@ void TForm1::Formats1Popup() {
 }
 
 void TForm1::CopyFormatted(int i, CopyFormats::Format format) {
-    const auto text =
-        CopyFormats::Convert(format, data_.Row(i).Text(), QDate::currentDate());
+    const auto text = CopyFormats::Convert(format, data_.Row(i).Text(), QDate::currentDate());
     if (!text) return;
     PutOnClipboard(*text);
     ShowCopied(i);
