@@ -4,7 +4,7 @@
 // program running beside our native-messaging host, and the host's manifest
 // where Firefox reads it, written by the program itself at start. The page
 // mirrors every control's value and the note the fill leaves into its title.
-#include "support/ProgramSession.h"
+#include "support/BrowserSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -142,19 +142,12 @@ class FirefoxFillE2E : public QObject {
             10000);
         // A shortcut pressed before the add-on is running goes nowhere:
         // pressed again while the page is still as it was.
-        const QStringList before = page();
-        QStringList p;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            x->key(browserWindow, "alt+shift+u");
-            const bool noted = XSession::waitFor(
-                [&] {
-                    p = page();
-                    return !p.isEmpty() && p.last() != u"-";
-                },
-                15000);
-            if (noted || (!p.isEmpty() && p != before)) break;
-        }
-        return p;
+        return FillPages::pressUntilFilled(
+            [&] {
+                x->key(browserWindow, "alt+shift+u");
+                return true;
+            },
+            [&] { return page(); }, 4);
     }
 
     // The form fresh, its fields empty again (a reload would keep what
