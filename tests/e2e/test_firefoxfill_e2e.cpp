@@ -54,25 +54,9 @@ class FirefoxFillE2E : public QObject {
 
     // web-ext at the version the lockfile pins, once per build folder.
     void installWebExt() {
-        const QString folder = buildFolder() + QStringLiteral("/web-ext");
-        webExt = folder + QStringLiteral("/node_modules/.bin/web-ext");
-        const QString lock = PIRUM_SOURCE_DIR "/tests/e2e/web-ext/package-lock.json";
-        if (QFileInfo::exists(webExt) &&
-            readFile(folder + QStringLiteral("/package-lock.json")) == readFile(lock))
-            return;
-        QDir().mkpath(folder);
-        for (const char* f : {"package.json", "package-lock.json"}) {
-            QFile::remove(folder + '/' + QLatin1String(f));
-            QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/web-ext/" + QLatin1String(f),
-                                folder + '/' + QLatin1String(f)));
-        }
-        QProcess npm;
-        npm.setWorkingDirectory(folder);
-        npm.setProcessChannelMode(QProcess::MergedChannels);
-        npm.start(QStringLiteral("npm"), {"ci", "--no-audit", "--no-fund", "--loglevel=error"});
-        QVERIFY2(npm.waitForFinished(240000) && npm.exitCode() == 0,
-                 qPrintable("npm ci did not install web-ext: " + npm.readAll()));
-        QVERIFY(QFileInfo::exists(webExt));
+        QByteArray problem;
+        webExt = pinnedWebExt(&problem);
+        QVERIFY2(!webExt.isEmpty(), problem.constData());
     }
 
     void startServer() {

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,15 @@ QByteArray twoPeople() {
 
 constexpr quint32 AltL = 0xffe9, ShiftL = 0xffe1, KeyU = 0x0075;
 
+// The split form filled for the second person: each control's value, then
+// the note; the boxes as a reader of the address and the phone number
+// splits them.
+QString SplitFilled() {
+    return QString::fromUtf8("佐藤|花子|サトウ|ハナコ|231|0023|14|横浜市中区|"
+                             "山下町279 山下ハイツ101|045|201|3333|hanako@example.com|"
+                             "hanako@example.com||2|1992|3|4|3|||19項目を入力しました");
+}
+
 } // namespace
 
 class WaylandBrowserE2E : public QObject {
@@ -48,6 +58,7 @@ class WaylandBrowserE2E : public QObject {
     std::unique_ptr<ProgramCopy> program;
     std::unique_ptr<FillPages> pages;
     QProcess* browser = nullptr;
+    QString pirum; // the program's window on XWayland
 
     // What the browser's DevTools endpoint says at `path` ("/json/list"):
     // its port is in the profile once it listens.
@@ -77,6 +88,61 @@ class WaylandBrowserE2E : public QObject {
             if (title.startsWith(u"form")) return FillPages::fields(title);
         return {};
     }
+    // The fields as the page last reported its title to the server.
+    QStringList reported() const {
+        const QStringList asked = pages->served().filter(QRegularExpression("^/title\\?"));
+        return asked.isEmpty() ? QStringList() : FillPages::fields(asked.last().mid(7));
+    }
+
+    // The compositor, and the program on XWayland as a Wayland desktop
+    // starts it, with the fill's pages and our host beside it.
+    void startProgram() {
+        session = std::make_unique<WaylandSession>();
+        QVERIFY2(session->ok(), qPrintable(session->log()));
+        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
+        QVERIFY(program->ok());
+        writeFile(program->file("Pirum.ini"), twoPeople());
+        pages = std::make_unique<FillPages>(program->dir(), false);
+        QVERIFY2(pages->problem().isEmpty(), pages->problem().constData());
+        session->start(program->exe(), session->env());
+        pirum = session->waitForXWindow("^Pirum$");
+        QVERIFY2(!pirum.isEmpty(), "the program's window did not show on XWayland");
+    }
+
+    // The user clicks into the browser's window, beside the program's,
+    // and presses the shortcut at the compositor's keyboard; the page
+    // (`page`) then. A click before the window is there, or keys before
+    // the browser has started the extension's worker, go nowhere: done
+    // again while the page is as it was.
+    QStringList pressShortcut(const std::function<QStringList()>& page) {
+        const QPoint blank(1150, 450); // the page, right of the form
+        const QString frame = session->run("xwininfo", {"-frame", "-id", pirum});
+        auto field = [&](const char* name) {
+            return frame.section(QLatin1String(name), 1).section('\n', 0, 0).trimmed().toInt();
+        };
+        if (QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+                  field("Height:"))
+                .contains(blank)) {
+            qWarning().noquote() << "the program's window is over the page:" << frame;
+            return {};
+        }
+        bool pressed = true;
+        const QStringList filled = FillPages::pressUntilFilled(
+            [&] {
+                pressed = session->clickAt(blank);
+                // The keyboard has left XWayland, where only the program is.
+                XSession::waitFor([&] {
+                    return session->run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}).contains("# 0x0");
+                });
+                return pressed = pressed && session->pressKeys({AltL, ShiftL, KeyU});
+            },
+            page, 5);
+        if (!pressed) qWarning() << "the compositor took neither the click nor the keys";
+        if (filled.value(0).isEmpty())
+            qWarning().noquote() << "nothing filled; the browser said:"
+                                 << QString::fromUtf8(browser->readAllStandardError().right(3000));
+        return filled;
+    }
 
 private slots:
     void initTestCase() {
@@ -92,25 +158,12 @@ private slots:
         program.reset();
     }
 
-    void shortcutFillsTheFormForThePersonShown() {
-        session = std::make_unique<WaylandSession>();
-        QVERIFY2(session->ok(), qPrintable(session->log()));
-        program = std::make_unique<ProgramCopy>(PIRUM_BINARY);
-        QVERIFY(program->ok());
-        writeFile(program->file("Pirum.ini"), twoPeople());
-        pages = std::make_unique<FillPages>(program->dir(), false);
-        QVERIFY2(pages->problem().isEmpty(), pages->problem().constData());
-
-        // As a Wayland desktop starts it: the program takes XWayland by itself.
-        session->start(program->exe(), session->env());
-        const QString pirum = session->waitForXWindow("^Pirum$");
-        QVERIFY2(!pirum.isEmpty(), "the program's window did not show on XWayland");
-
-        QProcessEnvironment env = session->env();
-        env.insert("XDG_SESSION_TYPE", "wayland");
+    void chromiumShortcutFillsTheFormForThePersonShown() {
+        startProgram();
+        if (QTest::currentTestFailed()) return;
         const QStringList line = pages->chromium();
         browser = session->start(
-            line.first(), env, true,
+            line.first(), session->env(), true,
             line.mid(1) + QStringList{"--ozone-platform=wayland", "--remote-debugging-port=0",
                                       "--start-maximized", pages->origin() + "/split.html"});
         QVERIFY2(XSession::waitFor([&] { return !form().isEmpty(); }, 60000),
@@ -123,41 +176,52 @@ private slots:
         QCOMPARE(session->run("xdotool", {"search", "--class", "chromium"}).trimmed(), QString());
         QVERIFY(!session->run("xdotool", {"search", "--name", "^Pirum$"}).trimmed().isEmpty());
 
-        // The user clicks into the browser's window, beside the program's,
-        // and presses the shortcut at the compositor's keyboard. A click
-        // before the window is there, or keys before the browser has
-        // started the extension's worker, go nowhere: done again while the
-        // page is as it was.
-        const QPoint blank(1150, 450); // the page, right of the form
-        const QString frame = session->run("xwininfo", {"-frame", "-id", pirum});
-        auto field = [&](const char* name) {
-            return frame.section(QLatin1String(name), 1).section('\n', 0, 0).trimmed().toInt();
-        };
-        QVERIFY2(!QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
-                        field("Width:"), field("Height:"))
-                      .contains(blank),
-                 qPrintable(frame));
-        bool pressed = true;
-        const QStringList filled = FillPages::pressUntilFilled(
-            [&] {
-                pressed = session->clickAt(blank);
-                // The keyboard has left XWayland, where only the program is.
-                XSession::waitFor([&] {
-                    return session->run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}).contains("# 0x0");
-                });
-                return pressed = pressed && session->pressKeys({AltL, ShiftL, KeyU});
-            },
-            [&] { return form(); }, 5);
-        QVERIFY2(pressed, "the compositor took neither the click nor the keys");
-        if (filled.value(0).isEmpty())
-            qWarning().noquote() << "nothing filled; the browser said:"
-                                 << QString::fromUtf8(browser->readAllStandardError().right(3000));
-        // Each control's value, then the note: the split boxes as a reader
-        // of the address and the phone number splits them.
-        QCOMPARE(filled.join('|'),
-                 QString::fromUtf8("佐藤|花子|サトウ|ハナコ|231|0023|14|横浜市中区|"
-                                   "山下町279 山下ハイツ101|045|201|3333|hanako@example.com|"
-                                   "hanako@example.com||2|1992|3|4|3|||19項目を入力しました"));
+        QCOMPARE(pressShortcut([&] { return form(); }).join('|'), SplitFilled());
+    }
+
+    // Firefox's own Wayland window, the extension loaded by web-ext as a
+    // temporary add-on, the host's manifest the one the program writes at
+    // start. Firefox has no endpoint for its pages' titles: the page sends
+    // its title to the server whenever it changes.
+    void firefoxShortcutFillsTheFormForThePersonShown() {
+        if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
+            QSKIP("firefox-esr is not installed");
+        if (QStandardPaths::findExecutable("npm").isEmpty())
+            QSKIP("npm is not installed: web-ext cannot be had");
+        QByteArray problem;
+        const QString webExt = pinnedWebExt(&problem);
+        QVERIFY2(!webExt.isEmpty(), problem.constData());
+        startProgram();
+        if (QTest::currentTestFailed()) return;
+        QByteArray page = readFile(PIRUM_SOURCE_DIR "/tests/e2e/forms/split.html");
+        page.replace("</body>", R"(<script>
+const report = () => fetch("/title?" + encodeURIComponent(document.title)).catch(() => {});
+new MutationObserver(report).observe(document.querySelector("title"),
+  { childList: true, characterData: true, subtree: true });
+report();
+</script>
+</body>)");
+        pages->addPage("reported.html", page);
+        QProcessEnvironment env = session->env();
+        env.insert("MOZ_ENABLE_WAYLAND", "1");
+        // web-ext says on its standard output when the add-on is in.
+        browser =
+            session->start("sh", env, true,
+                           {"-c", "exec \"$0\" \"$@\" 1>&2", webExt, "run",
+                            "--firefox=/usr/bin/firefox-esr", "--source-dir=" + pages->extension(),
+                            "--start-url", pages->origin() + "/reported.html", "--no-reload",
+                            "--no-input", "--arg=--width=1280", "--arg=--height=800"});
+        QByteArray said;
+        QVERIFY2(XSession::waitFor(
+                     [&] {
+                         said += browser->readAllStandardError();
+                         return said.contains("as a temporary add-on") && !reported().isEmpty();
+                     },
+                     90000),
+                 said.right(3000).constData());
+        QCOMPARE(reported().join(QString()), QStringLiteral("-"));
+        QCOMPARE(session->run("xdotool", {"search", "--class", "firefox"}).trimmed(), QString());
+        QCOMPARE(pressShortcut([&] { return reported(); }).join('|'), SplitFilled());
     }
 };
 

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 const char* const BrowserSession::ExtensionOrigin =
     "chrome-extension://omgdnbekpoafgmihcfocnkcadnknhcgn/";
@@ -89,6 +91,15 @@ void FillPages::allowHostFor(const QString& origin) {
     if (forSessionUser_) giveToSessionUser(manifest);
 }
 
+QStringList FillPages::served() {
+    serverLog_ += server_ ? server_->readAll() : QByteArray();
+    static const QRegularExpression request(QStringLiteral("\"GET (\\S+) HTTP/"));
+    QStringList paths;
+    for (auto it = request.globalMatch(QString::fromLatin1(serverLog_)); it.hasNext();)
+        paths << QUrl::fromPercentEncoding(it.next().captured(1).toLatin1());
+    return paths;
+}
+
 QStringList FillPages::chromium() const {
     return {"chromium",
             "--no-sandbox",
@@ -125,6 +136,39 @@ QStringList FillPages::pressUntilFilled(const std::function<bool()>& press,
         if (noted || (!p.isEmpty() && p != before)) break;
     }
     return p;
+}
+
+QString pinnedWebExt(QByteArray* problem) {
+    const QString folder = QFileInfo(QStringLiteral(PIRUM_BINARY)).absolutePath() + "/web-ext";
+    const QString webExt = folder + "/node_modules/.bin/web-ext";
+    const QString lock = PIRUM_SOURCE_DIR "/tests/e2e/web-ext/package-lock.json";
+    QDir().mkpath(folder);
+    // Two tests at once install it once.
+    QLockFile installing(folder + ".lock");
+    installing.setStaleLockTime(0);
+    if (!installing.lock()) {
+        *problem = "the lock on web-ext's folder could not be had";
+        return {};
+    }
+    if (QFileInfo::exists(webExt) && readFile(folder + "/package-lock.json") == readFile(lock))
+        return webExt;
+    for (const char* f : {"package.json", "package-lock.json"}) {
+        QFile::remove(folder + '/' + QLatin1String(f));
+        if (!QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/web-ext/" + QLatin1String(f),
+                         folder + '/' + QLatin1String(f))) {
+            *problem = "web-ext's package files could not be copied";
+            return {};
+        }
+    }
+    QProcess npm;
+    npm.setWorkingDirectory(folder);
+    npm.setProcessChannelMode(QProcess::MergedChannels);
+    npm.start(QStringLiteral("npm"), {"ci", "--no-audit", "--no-fund", "--loglevel=error"});
+    if (!npm.waitForFinished(240000) || npm.exitCode() != 0 || !QFileInfo::exists(webExt)) {
+        *problem = "npm ci did not install web-ext: " + npm.readAll();
+        return {};
+    }
+    return webExt;
 }
 
 BrowserSession::BrowserSession() : ProgramSession(options()) {

@@ -31,6 +31,9 @@ public:
     // Where the pages are served: http://127.0.0.1:<port>.
     QString origin() const { return origin_; }
     QString profile() const { return web_.filePath(QStringLiteral("profile")); }
+    QString extension() const { return web_.filePath(QStringLiteral("extension")); }
+    // The addresses asked of the server so far (path and query, decoded).
+    QStringList served();
     // chromium's command line up to the page: this profile, the extension
     // loaded, nothing of its own on the network.
     QStringList chromium() const;
@@ -50,7 +53,13 @@ private:
     std::unique_ptr<QProcess> server_;
     QString origin_;
     QByteArray problem_;
+    QByteArray serverLog_;
 };
+
+// web-ext (which runs Firefox with the extension as a temporary add-on) at
+// the version the test's lockfile pins, installed by npm once per build
+// folder: its program, or empty with `problem` said.
+QString pinnedWebExt(QByteArray* problem);
 
 class BrowserSession : public ProgramSession {
 public:
