@@ -59,6 +59,7 @@ EntryLogWindow::EntryLogWindow(EntryLog& log, QWidget* parent)
     table_->setContextMenuPolicy(Qt::DefaultContextMenu);
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("EntryNote"));
+    note_->setTextFormat(Qt::PlainText);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);

@@ -2,6 +2,7 @@
 
 #include "Unit1/AddressParts.h"
 #include "Unit1/CopyFormats.h"
+#include "Unit1/NameDictionary.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -519,6 +520,29 @@ std::optional<QStringList> nameHalves(const QString& name) {
     return QStringList{t.left(at), rest};
 }
 
+// The kanji row's halves: at its space, else after the surname the list of
+// names finds, the one its kana row reads first.
+std::optional<QStringList> kanjiHalves(const Person& p) {
+    const QString name = p.row(RowId::Name).trimmed();
+    if (auto halves = nameHalves(name)) return halves;
+    if (name.isEmpty()) return std::nullopt;
+    const QString& kana = p.row(RowId::Kana).isEmpty() ? p.row(RowId::Hira) : p.row(RowId::Kana);
+    const auto at = NameDictionary::Shared().SplitName(name, convert(Format::Katakana, kana));
+    if (!at) return std::nullopt;
+    return QStringList{name.left(*at), name.mid(*at)};
+}
+
+// A reading's halves: at its space, else after the reading of the kanji
+// row's surname, else after the longest surname reading it starts with.
+std::optional<QStringList> kanaHalves(const QString& reading, const Person& p) {
+    if (auto halves = nameHalves(reading)) return halves;
+    const QString kana = reading.trimmed();
+    const auto kanji = kanjiHalves(p);
+    const auto at = NameDictionary::Shared().SplitReading(kana, kanji ? kanji->front() : QString());
+    if (!at) return std::nullopt;
+    return QStringList{kana.left(*at), kana.mid(*at)};
+}
+
 // The person's birth date: the 年齢 row's, else any row's.
 std::optional<QDate> birthDate(const Person& p) {
     if (auto d = CopyFormats::FindDate(p.row(RowId::Years))) return d;
@@ -631,6 +655,7 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
     case Kind::Katakana:
     case Kind::Hiragana: {
         QString v;
+        bool halfwidth = false;
         if (w.kind == Kind::Name) {
             v = p.row(RowId::Name);
         } else {
@@ -638,14 +663,16 @@ std::optional<QString> textFor(const Want& w, const Field& f, const Person& p, Q
             const QString& own = p.row(kata ? RowId::Kana : RowId::Hira);
             const QString& other = p.row(kata ? RowId::Hira : RowId::Kana);
             v = convert(kata ? Format::Katakana : Format::Hiragana, own.isEmpty() ? other : own);
-            if (kata && wantsHalfwidthKana(f)) v = convert(Format::HalfwidthKana, v);
+            halfwidth = kata && wantsHalfwidthKana(f);
         }
         if (v.trimmed().isEmpty()) return std::nullopt;
         if (w.part) {
-            const auto halves = nameHalves(v);
+            // Split in full width: the readings of the names are.
+            const auto halves = w.kind == Kind::Name ? kanjiHalves(p) : kanaHalves(v, p);
             if (!halves) return std::nullopt;
             v = (*halves)[w.part - 1];
         }
+        if (halfwidth) v = convert(Format::HalfwidthKana, v);
         if (wantsFullwidth(f)) v = convert(Format::Fullwidth, v);
         return v.trimmed();
     }

@@ -1,8 +1,6 @@
 #include "Unit1/TForm1.h"
 
 #include "IniGT/TIniGT.h"
-#include "Platform/System/DesktopSession.h"
-#include "Platform/System/FocusHint.h"
 #include "Platform/System/Log.h"
 #include "Platform/Vcl/Icons.h"
 #include "Platform/Vcl/SaveFailureBox.h"
@@ -11,22 +9,18 @@
 #include "Platform/Vcl/TComboBox.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
-#include "SysCtrls/TIconTray.h"
 #include "SysCtrls/TSingleInstance.h"
 #include "Unit1/DiskChange.h"
 #include "Unit1/EntryLog.h"
 #include "Unit1/EntryLogWindow.h"
-#include "Unit1/ScreenPlacement.h"
 #include "Unit1/Utf8.h"
 #include "Unit1/WindowFont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
@@ -44,8 +38,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     setWindowIcon(LoadXpmIcon(QStringLiteral(":/icons/pirum-32.xpm")));
     move(198, 109);
     setFixedSize(393, 338);
-    data_.WindowPosition().SetLeft(pos().x()); // until a stored one is read
-    data_.WindowPosition().SetTop(pos().y());
+    placement_.Attach(*this);
     data_.OnUsersChanged.Add([this] { showUser(); });
     session_.AskKeepMine = [this](const QStringList& both) {
         return DiskChange::AskKeepMine(this, IniGT1->FullPath(), both);
@@ -53,6 +46,9 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     session_.OnSaveFailed = [this](int row, const QString& reason) {
         showSaveFailure(row, reason);
     };
+    paste_.OnNote = [this](int row, const QString& text, int msecs) { showNote(row, text, msecs); };
+    // A paste into a browser's window is an entry of the log.
+    paste_.OnPasted = [this] { recordPaste(); };
 
     // Start-up order: controls in placement order, then the non-visual
     // components with their settings, then their after-load hooks in that
@@ -64,8 +60,7 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr) {
     // Before the load: a box it may show must not keep the browser waiting.
     serveBrowserFill();
     Application->Guard([this] { FormCreate(); });
-    keepReachable();
-    watchScreens();
+    placement_.KeepOnScreens();
 }
 
 QFont TForm1::WindowFont() {
@@ -75,8 +70,7 @@ QFont TForm1::WindowFont() {
 TForm1::~TForm1() {
     // Before the log it shows goes with the members.
     delete entryLogWindow_;
-    Application->SetTrayAvailable({});
-    Application->SetRestore({});
+    tray_.reset();
     DestroyComponents();
 }
 
@@ -85,7 +79,7 @@ void TForm1::createControls() {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(rect());
 
-    Panel2 = new TPanel(Panel1);
+    panel2_ = new TPanel(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 0, 57, height());
     for (int i = 0; i < RowCount; ++i) {
@@ -98,9 +92,9 @@ void TForm1::createControls() {
     }
     // A click on the labels copies into the window the user is typing in,
     // which keeps the focus.
-    KeepFocusOffZone(Panel2);
+    PasteAfterCopy::CopyFrom(Panel2);
 
-    Panel3 = new TPanel(Panel1);
+    panel3_ = new TPanel(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(57, 0, width() - 57, height());
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -170,8 +164,9 @@ void TForm1::createControls() {
         setTabOrder(rows_[size_t(i - 1)].label, rows_[size_t(i)].label);
     setTabOrder(rows_.back().label, rows_[size_t(ComboPlacement[0])].combo);
     // The current user's name, when there are several (showUser).
-    UserLabel1 = new QLabel(Panel3);
+    userLabel1_ = new QLabel(Panel3);
     UserLabel1->setObjectName(QStringLiteral("UserLabel1"));
+    UserLabel1->setTextFormat(Qt::PlainText);
     UserLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     UserLabel1->setAutoFillBackground(true);
     QPalette tag = UserLabel1->palette();
@@ -188,33 +183,24 @@ void TForm1::createComponents() {
     SingleInstance1->ErrorMessage = Cp932::encode(utf8("すでに起動されています")).value();
     SingleInstance1->UniqueName = SingleInstanceName;
 
-    IniGT1 = &session_.CreateStore(this);
+    iniGT1_ = &session_.CreateStore(this);
 
     createPopupMenu();
 
-    IconTray1 = new TIconTray(this);
-    IconTray1->SetName(QStringLiteral("IconTray1"));
-    IconTray1->Icon() = LoadXpmIcon(QStringLiteral(":/icons/pirum-tray-16.xpm"));
-    IconTray1->SetHint("Pirum");
-    IconTray1->SetRBtnPopupMenu(PopupMenu1);
-    IconTray1->OnDblClick = [this](TComponent*) { Resize1Click(); };
-    // Hiding into the notification area needs the icon there to come back by.
-    Application->SetTrayAvailable([this] { return IconTray1 && IconTray1->Visible(); });
-    Application->SetRestore([this] { Resize1Click(); });
+    tray_ = std::make_unique<TrayHiding>(*this, this, PopupMenu1, TBin1, Resize1);
 }
 
 // ---- Window operations ----
 
 void TForm1::FormCreate() {
-    FFullWidth = Width();
     // The label-button column alone; the frame is the window manager's, and
     // any part of it in the client width would show a strip of the list.
-    FSlimWidth = Panel2->width();
+    placement_.KeepWidths(Panel2->width());
 
     // The settings: position, the users' rows and the options.
     keepEntryLogOptions();
     QStringList warnings;
-    if (session_.Load(&warnings)) move(data_.WindowPosition().Left(), data_.WindowPosition().Top());
+    if (session_.Load(&warnings)) placement_.MoveToStored();
     showUser(); // what was read
     showPasteOptions();
     for (const QString& warning : warnings)
@@ -253,59 +239,27 @@ void TForm1::SetWidth(int w) {
 }
 
 void TForm1::Slimbar1Click() {
-    SetWidth(FSlimWidth);
+    SetWidth(placement_.SlimWidth());
     Slimbar1->SetEnabled(false);
     Listvw1->SetEnabled(true);
 }
 
 void TForm1::Listvw1Click() {
-    SetWidth(FFullWidth);
+    SetWidth(placement_.FullWidth());
     Slimbar1->SetEnabled(true);
     Listvw1->SetEnabled(false);
 }
 
-void TForm1::hideIntoTray() {
-    // Hidden without a notification-area icon the window could not be brought
-    // back: then it is only minimised, and the window manager brings it back.
-    if (Application->TrayAvailable()) {
-        setVisible(false);
-        return;
-    }
-    qCInfo(lcTray) << "no tray host to bring the window back: minimised instead of hidden";
-    minimizing_ = true;
-    Application->Minimize();
-    minimizing_ = false;
-    minimizedForTray_ = true;
+void TForm1::ShowCopied(int i) {
+    paste_.Copied(i);
 }
 
 void TForm1::TBin1Click() {
-    hideIntoTray();
-    Resize1->SetEnabled(true);
-    TBin1->SetEnabled(false);
+    tray_->Hide();
 }
 
 void TForm1::Resize1Click() {
-    minimizedForTray_ = false;
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
-    Resize1->SetEnabled(false);
-    TBin1->SetEnabled(true);
-}
-
-void TForm1::WMSysCommand(unsigned command) {
-    if (command == SC_MINIMIZE) {
-        hideIntoTray();
-        Resize1->SetEnabled(true);
-    }
-    if ((command & 0xFFF0) == SC_MINIMIZE) {
-        minimizing_ = true;
-        Application->Minimize();
-        minimizing_ = false;
-    }
+    tray_->Restore();
 }
 
 void TForm1::X1Click() {
@@ -361,71 +315,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    const bool wasMinimized =
-        static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
-    if (!minimizing_ && isMinimized() && !wasMinimized) WMSysCommand(SC_MINIMIZE);
-    // Minimised in place of hiding and brought back by the window manager:
-    // the window is shown again, and the items say so.
-    if (wasMinimized && !isMinimized() && minimizedForTray_) {
-        minimizedForTray_ = false;
-        Resize1->SetEnabled(false);
-        TBin1->SetEnabled(true);
-    }
+    // The font set in the constructor comes as a change before the icon.
+    if (tray_) tray_->Changed(event);
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    // Only a real place: not while hidden or minimised, and not where the
-    // position is a placeholder.
-    if (!isVisible() || isMinimized() || !DesktopSession::KnowsWindowPosition()) return;
-    // The window manager's frame is known once the window is shown: then
-    // the whole of it, title bar included, must be on the screen.
-    if (!frameChecked_ && frameGeometry().size() != size()) {
-        frameChecked_ = true;
-        QTimer::singleShot(0, this, [this] { keepReachable(); });
-    }
-    if (correctedTo_ && pos() == *correctedTo_) return;
-    correctedTo_.reset();
-    data_.MoveTo(pos().x(), pos().y());
-}
-
-void TForm1::keepReachable() {
-    if (!DesktopSession::KnowsWindowPosition()) return;
-    const QPoint stored(data_.WindowPosition().Left(), data_.WindowPosition().Top());
-    const QPoint target =
-        ReachablePosition(QRect(stored, frameGeometry().size()), AvailableAreas());
-    if (target != stored)
-        correctedTo_ = target;
-    else
-        correctedTo_.reset();
-    if (pos() != target) move(target);
-}
-
-void TForm1::watchScreens() {
-    // Queued: a screen that goes is still listed while its signal runs.
-    auto again = [this] { QTimer::singleShot(0, this, [this] { keepReachable(); }); };
-    auto watch = [this, again](QScreen* screen) {
-        connect(screen, &QScreen::availableGeometryChanged, this, again);
-    };
-    for (QScreen* screen : QGuiApplication::screens())
-        watch(screen);
-    connect(qApp, &QGuiApplication::screenAdded, this, [watch, again](QScreen* screen) {
-        watch(screen);
-        again();
-    });
-    connect(qApp, &QGuiApplication::screenRemoved, this, again);
+    placement_.Moved();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // On the screen again while still minimised here: the window manager
-    // brought it back before its state was read, and no change will come.
-    // Only once the window was really unmapped: a part uncovered just before
-    // the minimise (the copy sign closing on Ctrl+T) is reported after it,
-    // with the window still mapped. The toolkit marks it mapped after this.
-    if (event->spontaneous() && minimizedForTray_ && isMinimized() && !testAttribute(Qt::WA_Mapped))
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (tray_) tray_->Shown(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -7,8 +7,11 @@
 #include "Unit1/BrowserFill.h"
 #include "Unit1/CopyFormats.h"
 #include "Unit1/EntryData.h"
+#include "Unit1/PasteAfterCopy.h"
 #include "Unit1/RowTable.h"
 #include "Unit1/SettingsSession.h"
+#include "Unit1/TrayHiding.h"
+#include "Unit1/WindowPlacement.h"
 
 #include <QFont>
 #include <QPoint>
@@ -118,10 +121,11 @@ public:
     void TBin1Click();
     void Resize1Click();
     void X1Click();
-    // A system command; SC_MINIMIZE is what the window manager's minimise
-    // request turns into.
-    void WMSysCommand(unsigned command);
-    static constexpr unsigned SC_MINIMIZE = 0xF020;
+    // A system command, as TrayHiding::SysCommand takes it.
+    void WMSysCommand(unsigned command) { tray_->SysCommand(command); }
+    static constexpr unsigned SC_MINIMIZE = TrayHiding::SC_MINIMIZE;
+    // The notification area's icon, and the window hidden there.
+    const TrayHiding& Tray() const { return *tray_; }
 
     // Pop-up menu.
     void PopupMenu1Popup();
@@ -142,9 +146,7 @@ public:
     // and, when PasteOnClick1 is on, the paste into the focused window.
     void ShowCopied(int i);
     // A copy's text onto the clipboard, as KeepOffClipboard1 says.
-    void PutOnClipboard(const QString& text);
-    // The note at the row when no paste could be sent.
-    static QString NoPasteTargetNote();
+    void PutOnClipboard(const QString& text) { paste_.Put(text); }
     // The 使う人 submenu: switch to a user (Ctrl+1 ... Ctrl+9 for the first
     // nine), add, rename or delete the current one.
     void UserClick(int user);
@@ -162,8 +164,8 @@ public:
     void About1Click();
     static QString SiteAddress(int site);
 
-    int FFullWidth = 0;
-    int FSlimWidth = 0;
+    // Where the window is, and its two widths.
+    const WindowPlacement& Placement() const { return placement_; }
 
     // The window's width: its own, the frame being the window manager's.
     int Width() const { return width(); }
@@ -173,30 +175,13 @@ public:
     void SetLeft(int left) override { move(left, pos().y()); }
     void SetTop(int top) override { move(pos().x(), top); }
 
-    TPanel* Panel1 = nullptr;
-    TPanel* Panel2 = nullptr;
-    TPanel* Panel3 = nullptr;
-    TSingleInstance* SingleInstance1 = nullptr;
-    TIniGT* IniGT1 = nullptr;
-    TPopupMenu* PopupMenu1 = nullptr;
-    TIconTray* IconTray1 = nullptr;
-    TMenuItem* Formats1 = nullptr;
-    TMenuItem* Users1 = nullptr;
-    TMenuItem* AddUser1 = nullptr;
-    TMenuItem* RenameUser1 = nullptr;
-    TMenuItem* DeleteUser1 = nullptr;
-    QLabel* UserLabel1 = nullptr;
-    TMenuItem* Slimbar1 = nullptr;
-    TMenuItem* Listvw1 = nullptr;
-    TMenuItem* TBin1 = nullptr;
-    TMenuItem* Resize1 = nullptr;
-    TMenuItem* X1 = nullptr;
-    TMenuItem* PasteOnClick1 = nullptr;
-    TMenuItem* TabAfterPaste1 = nullptr;
-    TMenuItem* KeepOffClipboard1 = nullptr;
-    // Off, the browser extension's fill is refused, and no browser is told
-    // where our host is.
-    TMenuItem* BrowserFill1 = nullptr;
+    // The window's components that tests and benchmarks look at: set once,
+    // as the window is made, and read-only views of the private pointers.
+    TPanel* const& Panel2 = panel2_;
+    TPanel* const& Panel3 = panel3_;
+    TIniGT* const& IniGT1 = iniGT1_;
+    TPopupMenu* const& PopupMenu1 = popupMenu1_;
+    QLabel* const& UserLabel1 = userLabel1_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -218,17 +203,11 @@ private:
     // current user.
     void showUser();
     void placeRows(bool tagged);
-    void pasteCopied(int i);
     void showNote(int i, const QString& text, int msecs);
-    void hideIntoTray();
     void addToHistory(int i, const AnsiString& bytes);
     // The file as another program left it, while nothing is unsaved.
     void reloadFromDisk();
     void showSaveFailure(int row, const QString& reason);
-    // Places the window at its stored position, or as near it as keeps all
-    // of the window on the screens there are now; and again when they change.
-    void keepReachable();
-    void watchScreens();
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
     // Tells this user's browsers where our host is (beside the program).
@@ -256,6 +235,30 @@ private:
     QDate closingSoonNoted_, closingSoonNotedRead_;
     QTimer closingSoonTimer_;
 
+    TPanel* Panel1 = nullptr;
+    TSingleInstance* SingleInstance1 = nullptr;
+    TMenuItem* PasteOnClick1 = nullptr;
+    TMenuItem* TabAfterPaste1 = nullptr;
+    TMenuItem* KeepOffClipboard1 = nullptr;
+    // Off, the browser extension's fill is refused, and no browser is told
+    // where our host is.
+    TMenuItem* BrowserFill1 = nullptr;
+    TPanel* panel2_ = nullptr;
+    TPanel* panel3_ = nullptr;
+    TIniGT* iniGT1_ = nullptr;
+    TPopupMenu* popupMenu1_ = nullptr;
+    TMenuItem* Formats1 = nullptr;
+    TMenuItem* Users1 = nullptr;
+    TMenuItem* AddUser1 = nullptr;
+    TMenuItem* RenameUser1 = nullptr;
+    TMenuItem* DeleteUser1 = nullptr;
+    QLabel* userLabel1_ = nullptr;
+    TMenuItem* Slimbar1 = nullptr;
+    TMenuItem* Listvw1 = nullptr;
+    TMenuItem* TBin1 = nullptr;
+    TMenuItem* Resize1 = nullptr;
+    TMenuItem* X1 = nullptr;
+
     std::array<Row, RowCount> rows_;
     struct RowItem {
         TMenuItem* item;
@@ -267,13 +270,10 @@ private:
     int popupRow_ = -1;
     // The 使う人 submenu's first items, one per user (showUser).
     int userItems_ = 0;
-    bool minimizing_ = false;
-    bool minimizedForTray_ = false;
     PostalCodes::Directory postalCodes_;
     SettingsSession session_;
     EntryData& data_ = session_.Data();
-    // Where keepReachable put the window instead of its stored position: not
-    // the user's move, so the stored place is kept for the screens' return.
-    std::optional<QPoint> correctedTo_;
-    bool frameChecked_ = false;
+    WindowPlacement placement_{data_};
+    std::unique_ptr<TrayHiding> tray_;
+    PasteAfterCopy paste_{session_.Options()};
 };

@@ -132,8 +132,8 @@ void TForm1::showClosingSoon(bool note) {
     const int soon = EntryLogWindow::ClosingSoon(Entries(), today);
     const QString text = EntryLogWindow::ClosingSoonText(soon);
     closingSoonTip_ = soon ? "\n" + Cp932::encodeCarrying(text) : AnsiString();
-    if (IconTray1->Hint() != trayTip_ + closingSoonTip_)
-        IconTray1->SetHint(trayTip_ + closingSoonTip_);
+    if (tray_->Icon()->Hint() != trayTip_ + closingSoonTip_)
+        tray_->Icon()->SetHint(trayTip_ + closingSoonTip_);
     if (note && soon && closingSoonNoted_ != today) {
         showNote(0, text, 6000);
         closingSoonNoted_ = today;

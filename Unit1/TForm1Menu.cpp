@@ -18,7 +18,7 @@
 #include <string_view>
 
 void TForm1::createPopupMenu() {
-    PopupMenu1 = new TPopupMenu(this);
+    popupMenu1_ = new TPopupMenu(this);
     PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
     PopupMenu1->OnPopup = [this] {
         PopupMenu1Popup();

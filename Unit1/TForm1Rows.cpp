@@ -24,43 +24,6 @@ void TForm1::CopyText(int i) {
     ShowCopied(i);
 }
 
-void TForm1::PutOnClipboard(const QString& text) {
-    if (session_.Options().KeepOffClipboard())
-        SetClipboardSecret(text);
-    else
-        SetClipboardText(text);
-}
-
-void TForm1::ShowCopied(int i) {
-    if (!session_.Options().PasteOnClick()) {
-        showNote(i, utf8("コピーしました"), 1000);
-        return;
-    }
-    // After the handler: a menu that chose the copy has let the keyboard go.
-    QTimer::singleShot(0, this, [this, i] { pasteCopied(i); });
-}
-
-QString TForm1::NoPasteTargetNote() {
-    return utf8("貼り付け先が見つかりません。Ctrl+V で貼り付けてください");
-}
-
-void TForm1::pasteCopied(int i) {
-    // Only what is ours is pasted: another program may have taken the
-    // clipboard since.
-    const bool ours = QGuiApplication::clipboard()->ownsClipboard();
-    const PasteTarget target = FocusedWindow();
-    if (ours && target == PasteTarget::Elsewhere && SendPaste(session_.Options().TabAfterPaste())) {
-        qCInfo(lcPaste) << "pasted row" << i + 1;
-        recordPaste();
-        if (session_.Options().KeepOffClipboard()) RestoreClipboardAfterPaste();
-        showNote(i, utf8("コピーしました"), 1000);
-        return;
-    }
-    qCInfo(lcPaste) << "no paste of row" << i + 1 << "clipboard ours:" << ours << "focus:"
-                    << (target == PasteTarget::Own ? "own window" : "none that X11 can see");
-    showNote(i, NoPasteTargetNote(), 4000);
-}
-
 void TForm1::showNote(int i, const QString& text, int msecs) {
     // A tooltip: it takes neither the focus nor a click. With the window
     // hidden it shows at the pointer (the notification-area menu).

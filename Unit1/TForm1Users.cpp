@@ -74,7 +74,7 @@ void TForm1::showUser() {
     UserLabel1->setText(UserTagText(name));
     UserLabel1->setToolTip(name);
     trayTip_ = users > 1 ? "Pirum - " + data_.UserName(current) : AnsiString("Pirum");
-    IconTray1->SetHint(trayTip_ + closingSoonTip_);
+    tray_->Icon()->SetHint(trayTip_ + closingSoonTip_);
 }
 
 void TForm1::UserClick(int user) {

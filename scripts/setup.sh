@@ -25,6 +25,8 @@ else
         chromium fcitx5-frontend-gtk3
         # tests: the same form in Debian's other browser (driven by npm's web-ext)
         firefox-esr
+        # tests: the list of personal names that splits names written without a space
+        mecab-ipadic
         # desktop files checks and the Debian package
         desktop-file-utils appstream dpkg-dev file
         # the launcher icons, rendered from the drawing at build time

@@ -9,6 +9,8 @@ int AskChoice(QWidget* owner, QMessageBox::Icon icon, const QString& caption, co
     if (Application && Application->ChoiceBoxReplacement())
         return Application->ChoiceBoxReplacement()(caption, text, buttons);
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
+    // Names and file paths come from outside: a "<b>" in one is text.
+    box.setTextFormat(Qt::PlainText);
     QList<QPushButton*> pressed;
     for (const QString& b : buttons)
         pressed << box.addButton(b, QMessageBox::ActionRole);

@@ -140,6 +140,7 @@ void TApplication::ShowException(const Exception& e) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, BoxCaption(), text, QMessageBox::Ok, mainForm_);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -153,6 +154,7 @@ void TApplication::ShowWarning(const QString& caption, const QString& text) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner && mainForm_ && mainForm_->isVisible()) owner = mainForm_;
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

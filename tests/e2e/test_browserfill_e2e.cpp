@@ -11,7 +11,8 @@
 namespace {
 
 // Written by hand, as the program would never write it: a blank after "="
-// and the second person's section before [Users].
+// and the other people's sections before [Users]. The third writes her name
+// and its reading without a space.
 QByteArray twoPeople(int current) {
     return "[Name]\r\nJPName.Count= 1\r\nJPName.0=" + sjis("山田 太郎") +
            "\r\nKNName.Count=1\r\nKNName.0=" + sjis("ヤマダ タロウ") +
@@ -32,8 +33,19 @@ QByteArray twoPeople(int current) {
            "\r\nJobName.Count=1\r\nJobName.0=" + sjis("主婦") +
            "\r\nE-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n" +
            "Local.Count=0\r\nJobAdd.Count=0\r\nURL.Count=0\r\nEtc.Count=0\r\n" +
-           "[Users]\r\nCount=2\r\nCurrent=" + QByteArray::number(current) +
-           "\r\nName1=" + sjis("太郎") + "\r\nName2=" + sjis("花子") + "\r\n";
+           "[User3]\r\nJPName.Count=1\r\nJPName.0=" + sjis("佐々木希") +
+           "\r\nKNName.Count=1\r\nKNName.0=" + sjis("ササキノゾミ") +
+           "\r\nHRName.Count=0\r\nPost.Count=1\r\nPost.0=105-0011\r\nAddress.Count=1\r\n"
+           "Address.0=" +
+           sjis("東京都港区芝公園4-2-8 東京タワー") +
+           "\r\nPhone.Count=1\r\nPhone.0=090-9876-5432\r\n" + "Sex.Count=1\r\nSex.0=" + sjis("女") +
+           "\r\nYears.Count=1\r\nYears.0=" + sjis("昭和62年2月8日") +
+           "\r\nJobName.Count=1\r\nJobName.0=" + sjis("会社員") +
+           "\r\nE-mail.Count=1\r\nE-mail.0=nozomi@example.jp\r\n" +
+           "Local.Count=0\r\nJobAdd.Count=0\r\nURL.Count=0\r\nEtc.Count=0\r\n" +
+           "[Users]\r\nCount=3\r\nCurrent=" + QByteArray::number(current) +
+           "\r\nName1=" + sjis("太郎") + "\r\nName2=" + sjis("花子") + "\r\nName3=" + sjis("希") +
+           "\r\n";
 }
 
 QString fromUtf8(const char* s) {
@@ -46,7 +58,13 @@ class BrowserFillE2E : public QObject {
     Q_OBJECT
     std::unique_ptr<BrowserSession> x;
 
-    void startPirum(int person) { QVERIFY2(x->startPirumWith(twoPeople(person)), x->problem()); }
+    // With its log of the desktop's choices on: it says when the list of names is read.
+    void startPirum(int person) {
+        QProcessEnvironment env = x->env();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pirum.desktop=true"));
+        QVERIFY2(x->startPirumWith(twoPeople(person), env), x->problem());
+    }
+    bool readNameList() const { return x->errorOutput(x->pirum).contains("name list read from"); }
 
 private slots:
     void initTestCase() {
@@ -139,6 +157,30 @@ private slots:
         row("花子", 2, "wareki.html",
             {"", "f", "H2", "7", "15", "c", "13", "", "09098765432",
              "7項目を入力しました。ご職業は選べる値がありません"});
+        row("希", 3, "split.html",
+            {"佐々木",
+             "希",
+             "ササキ",
+             "ノゾミ",
+             "105",
+             "0011",
+             "13",
+             "港区",
+             "芝公園4-2-8 東京タワー",
+             "090",
+             "9876",
+             "5432",
+             "nozomi@example.jp",
+             "nozomi@example.jp",
+             "",
+             "2",
+             "1987",
+             "2",
+             "8",
+             "2",
+             "",
+             "",
+             "19項目を入力しました"});
     }
     void forms() {
         QFETCH(int, person);
@@ -156,6 +198,25 @@ private slots:
                                  << x->run("xdotool", {"getwindowname", x->browserWindow()})
                                  << "; the active one" << x->activeWindow();
         QCOMPARE(p.join('|'), values.join('|'));
+    }
+
+    // Debian's list of names is read at the first name without a space that
+    // a fill splits, not at the start, nor for names split at their space.
+    void nameListReadWhenFirstNeeded() {
+        x->endPirum();
+        startPirum(1);
+        current_ = 1;
+        QVERIFY(!readNameList());
+        QVERIFY(x->open("split.html"));
+        QCOMPARE(x->fill().mid(0, 4).join('|'), fromUtf8("山田|太郎|ヤマダ|タロウ"));
+        QVERIFY(!readNameList());
+        x->endPirum();
+        startPirum(3);
+        current_ = 3;
+        QVERIFY(!readNameList());
+        QVERIFY(x->open("split.html"));
+        QCOMPARE(x->fill().mid(0, 4).join('|'), fromUtf8("佐々木|希|ササキ|ノゾミ"));
+        QVERIFY2(readNameList(), x->errorOutput(x->pirum).constData());
     }
 
     // Without Pirum the page says so and keeps every field as it was.

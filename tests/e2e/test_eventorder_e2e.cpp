@@ -196,12 +196,12 @@ private slots:
         // manager's unmap.
         sendExpose(&form);
         syncWithServer();
-        form.TBin1->Click(); // what Ctrl+T does
+        menuItem(form, "TBin1")->Click(); // what Ctrl+T does
         QTRY_VERIFY2_WITH_TIMEOUT(counter.shows > 0, "the late expose showed nothing", 10000);
         form.removeEventFilter(&counter);
         QVERIFY2(form.isMinimized(), "the late expose brought the window back");
         QVERIFY(XSession::waitFor([&] { return wmState().contains("Iconic"); }));
-        QVERIFY(!form.TBin1->Enabled());
+        QVERIFY(!menuItem(form, "TBin1")->Enabled());
     }
 
     // Without a tray host Ctrl+T minimises. Here the window manager brings the
@@ -210,16 +210,16 @@ private slots:
     void restoreNeverReportedLeavesCtrlTWorking() {
         TForm1& form = *w.form;
         QVERIFY(!Application->TrayAvailable());
-        form.TBin1->Click(); // what Ctrl+T does
-        QVERIFY(!form.TBin1->Enabled());
+        menuItem(form, "TBin1")->Click(); // what Ctrl+T does
+        QVERIFY(!menuItem(form, "TBin1")->Enabled());
         syncWithServer();
         QVERIFY2(holdUntil([&] { return wmState().contains("Iconic"); }), "not minimised");
         x.run("xdotool", {"windowactivate", "--sync", window()}, 5000);
         QVERIFY2(holdUntil([&] { return wmState().contains("Normal"); }), "not brought back");
 
-        QTRY_VERIFY2_WITH_TIMEOUT(form.TBin1->Enabled(), "タスクトレイに入れる stays disabled",
-                                  5000);
-        QVERIFY(!form.Resize1->Enabled());
+        QTRY_VERIFY2_WITH_TIMEOUT(menuItem(form, "TBin1")->Enabled(),
+                                  "タスクトレイに入れる stays disabled", 5000);
+        QVERIFY(!menuItem(form, "Resize1")->Enabled());
         x.clickLabel(window(), 0);
         x.key(window(), QStringLiteral("ctrl+t"));
         QVERIFY2(XSession::waitFor([&] { return wmState().contains("Iconic"); }),
@@ -241,7 +241,7 @@ private slots:
         const QRect place = x.geometry(icon);
 
         LateFocusOut late(&form, 100);
-        form.TBin1->Click(); // what Ctrl+T does
+        menuItem(form, "TBin1")->Click(); // what Ctrl+T does
         x.clickAt(place.center().x(), place.center().y(), 3);
         QMenu* menu = form.PopupMenu1->menu();
         QTRY_VERIFY2_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive &&

@@ -297,6 +297,12 @@ private slots:
         // fcitx5 reaches the toolkit only through its frontend.
         QVERIFY2(field("Recommends").split(u',').contains(QStringLiteral("fcitx5-frontend-qt6")),
                  qPrintable(field("Recommends")));
+        // Names written without a space are split by Debian's list of names, read at run time.
+        QStringList recommends;
+        for (const QString& each : field("Recommends").split(u',', Qt::SkipEmptyParts))
+            recommends << each.trimmed();
+        QVERIFY2(recommends.contains(QStringLiteral("mecab-ipadic")),
+                 qPrintable(field("Recommends")));
 
         // Everything under /usr, owned by root, where the desktop looks.
         const QString contents =

@@ -1,6 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "Platform/Vcl/TComboBox.h"
+#include "Platform/Vcl/TPopupMenu.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -58,4 +59,10 @@ QString shownNote() {
 void typeText(QWidget* w, const QString& text) {
     for (QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+TMenuItem* menuItem(TForm1& form, const char* name) {
+    TMenuItem* item = form.PopupMenu1->Find(QString::fromLatin1(name));
+    if (!item) qFatal("no menu item %s", name);
+    return item;
 }

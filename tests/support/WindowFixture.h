@@ -39,3 +39,6 @@ void typeText(QWidget* w, const QString& text);
 // The text of the note the program shows at a row (a copy sign, the postal
 // note); empty while none shows.
 QString shownNote();
+// An item of the window's pop-up menu, by its name; the test ends when there
+// is none.
+TMenuItem* menuItem(TForm1& form, const char* name);

@@ -2,8 +2,11 @@
 // Japanese entry and shop forms, and each expected value is what the form's
 // own label or example asks for.
 #include "Unit1/FormFields.h"
+#include "Unit1/NameDictionary.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace FormFields;
@@ -141,6 +144,22 @@ bool same(const QString& actual, const QString& wanted) {
     if (actual == wanted) return true;
     qWarning().noquote() << "\n   got:" << actual << "\nwanted:" << wanted;
     return false;
+}
+
+// Two lines of the list as Debian ships it, in EUC-JP (encoded by iconv):
+// 山田, a surname read ヤマダ, and 太郎, a given name read タロウ.
+const char SmallList[] =
+    "\xbb\xb3\xc5\xc4,1290,1290,8000,\xcc\xbe\xbb\xec,\xb8\xc7\xcd\xad\xcc\xbe\xbb\xec,"
+    "\xbf\xcd\xcc\xbe,\xc0\xab,*,*,\xbb\xb3\xc5\xc4,\xa5\xe4\xa5\xde\xa5\xc0,"
+    "\xa5\xe4\xa5\xde\xa5\xc0\n"
+    "\xc2\xc0\xcf\xba,1291,1291,8000,\xcc\xbe\xbb\xec,\xb8\xc7\xcd\xad\xcc\xbe\xbb\xec,"
+    "\xbf\xcd\xcc\xbe,\xcc\xbe,*,*,\xc2\xc0\xcf\xba,\xa5\xbf\xa5\xed\xa5\xa6,"
+    "\xa5\xbf\xa5\xed\xa1\xbc\n";
+
+// Name and readings in split boxes, as entry forms have them.
+QList<Field> splitNameForm() {
+    return {input("姓", "sei"),       input("名", "mei"),       input("セイ", "kanasei"),
+            input("メイ", "kanamei"), input("せい", "hirasei"), input("めい", "hiramei")};
 }
 
 } // namespace
@@ -347,7 +366,7 @@ private slots:
         QTest::newRow("one label, two boxes")
             << QList<Field>{input("郵便番号", "zipa"), input("郵便番号", "zipb")}
             << expected({"zipa=105", "zipb=0011"});
-        QTest::newRow("a name without its space cannot be split")
+        QTest::newRow("a name without its space that the list of names cannot split")
             << QList<Field>{input("姓", "sei"), input("名", "mei")}
             << expected({"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません"});
         QTest::newRow("an address after a prefecture select")
@@ -366,8 +385,157 @@ private slots:
         QFETCH(QString, result);
         Person p = taro();
         if (QByteArray(QTest::currentDataTag()).startsWith("a name without"))
-            p.rows[0] = QStringLiteral("山田太郎");
+            p.rows[0] = QStringLiteral("小鳥遊太郎"); // a rare surname, not in Debian's list
         QVERIFY(same(outcome(form, p), result));
+    }
+
+    // Names written without a space, split by Debian's list of names
+    // (mecab-ipadic, which scripts/setup.sh installs) as the people
+    // themselves write them, and the readings with them.
+    void spacelessNames_data() {
+        QTest::addColumn<QString>("kanji");
+        QTest::addColumn<QString>("kana"); // the katakana row; the hiragana row stays empty
+        QTest::addColumn<QString>("result");
+        const auto row = [](const char* tag, const char* kanji, const char* kana,
+                            std::initializer_list<const char*> result) {
+            QTest::newRow(tag) << QString::fromUtf8(kanji) << QString::fromUtf8(kana)
+                               << expected(result);
+        };
+        row("common", "山田太郎", "ヤマダタロウ",
+            {"sei=山田", "mei=太郎", "kanasei=ヤマダ", "kanamei=タロウ", "hirasei=やまだ",
+             "hiramei=たろう"});
+        row("a surname with 々", "佐々木希", "ササキノゾミ",
+            {"sei=佐々木", "mei=希", "kanasei=ササキ", "kanamei=ノゾミ", "hirasei=ささき",
+             "hiramei=のぞみ"});
+        // 長谷 is a surname too: the longest one wins.
+        row("three kanji", "長谷川町子", "ハセガワマチコ",
+            {"sei=長谷川", "mei=町子", "kanasei=ハセガワ", "kanamei=マチコ", "hirasei=はせがわ",
+             "hiramei=まちこ"});
+        row("a haiku poet", "小林一茶", "こばやしいっさ",
+            {"sei=小林", "mei=一茶", "kanasei=コバヤシ", "kanamei=イッサ", "hirasei=こばやし",
+             "hiramei=いっさ"});
+        // 東 and 東海 are surnames too; the given name is in hiragana.
+        row("a given name in hiragana", "東海林さだお", "ショウジサダオ",
+            {"sei=東海林", "mei=さだお", "kanasei=ショウジ", "kanamei=サダオ", "hirasei=しょうじ",
+             "hiramei=さだお"});
+        // 坂 is a surname too, and サカ a reading of it.
+        row("the longest surname", "坂本龍馬", "サカモトリョウマ",
+            {"sei=坂本", "mei=龍馬", "kanasei=サカモト", "kanamei=リョウマ", "hirasei=さかもと",
+             "hiramei=りょうま"});
+        row("the longest surname, no reading", "東山魁夷", "",
+            {"sei=東山", "mei=魁夷", "kanasei!セイは値がありません", "kanamei!メイは値がありません",
+             "hirasei!せいは値がありません", "hiramei!めいは値がありません"});
+        row("a one-kanji surname", "林真理子", "ハヤシマリコ",
+            {"sei=林", "mei=真理子", "kanasei=ハヤシ", "kanamei=マリコ", "hirasei=はやし",
+             "hiramei=まりこ"});
+        // 太田和 is a surname as well, but leaves 子, no given name.
+        row("a longer surname that leaves no given name", "太田和子", "",
+            {"sei=太田", "mei=和子", "kanasei!セイは値がありません", "kanamei!メイは値がありません",
+             "hirasei!せいは値がありません", "hiramei!めいは値がありません"});
+        // 小野里 leaves 美, a given name too: the reading tells.
+        row("the reading tells the surname", "小野里美", "オノサトミ",
+            {"sei=小野", "mei=里美", "kanasei=オノ", "kanamei=サトミ", "hirasei=おの",
+             "hiramei=さとみ"});
+        row("the reading's space tells the surname", "小野里美", "オノ サトミ",
+            {"sei=小野", "mei=里美", "kanasei=オノ", "kanamei=サトミ", "hirasei=おの",
+             "hiramei=さとみ"});
+        row("the kanji at its space, the reading by its surname", "山田 花子", "ヤマダハナコ",
+            {"sei=山田", "mei=花子", "kanasei=ヤマダ", "kanamei=ハナコ", "hirasei=やまだ",
+             "hiramei=はなこ"});
+        row("a reading split by the readings alone", "小鳥遊太郎", "タカナシタロウ",
+            {"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません",
+             "kanasei=タカナシ", "kanamei=タロウ", "hirasei=たかなし", "hiramei=たろう"});
+        row("a name and reading the list cannot split", "ヴィクトリアベッカム",
+            "ヴィクトリアベッカム",
+            {"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません",
+             "kanasei!フリガナを姓と名に分けられません", "kanamei!フリガナを姓と名に分けられません",
+             "hirasei!フリガナを姓と名に分けられません",
+             "hiramei!フリガナを姓と名に分けられません"});
+    }
+    void spacelessNames() {
+        QFETCH(QString, kanji);
+        QFETCH(QString, kana);
+        QFETCH(QString, result);
+        QVERIFY2(QFile::exists(NameDictionary::DefaultFile()),
+                 "Debian's list of names is missing: install mecab-ipadic (scripts/setup.sh)");
+        Person p = taro();
+        p.rows[0] = kanji;
+        p.rows[1] = kana;
+        p.rows[2] = QString();
+        QVERIFY(same(outcome(splitNameForm(), p), result));
+    }
+
+    // Half-width boxes get the reading split in full width, then narrowed.
+    void spacelessHalfwidthReading() {
+        Person p = taro();
+        p.rows[0] = QStringLiteral("佐々木希");
+        p.rows[1] = QStringLiteral("ササキノゾミ");
+        const QList<Field> form = {input("フリガナ（半角カナ） セイ", "kanasei"),
+                                   input("フリガナ（半角カナ） メイ", "kanamei")};
+        QVERIFY(same(outcome(form, p), expected({"kanasei=ｻｻｷ", "kanamei=ﾉｿﾞﾐ"})));
+    }
+
+    // The list is the file's, whatever it holds; one in a folder that others
+    // can write is not read.
+    void spacelessFromAnotherList() {
+        const auto back =
+            qScopeGuard([] { NameDictionary::UseFile(NameDictionary::DefaultFile()); });
+        const QString split = expected({"sei=山田", "mei=太郎", "kanasei=ヤマダ", "kanamei=タロウ",
+                                        "hirasei=やまだ", "hiramei=たろう"});
+        const QString left = expected(
+            {"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません",
+             "kanasei!フリガナを姓と名に分けられません", "kanamei!フリガナを姓と名に分けられません",
+             "hirasei!フリガナを姓と名に分けられません",
+             "hiramei!フリガナを姓と名に分けられません"});
+        Person p = taro();
+        p.rows[0] = QStringLiteral("山田太郎");
+        p.rows[1] = QStringLiteral("ヤマダタロウ");
+        p.rows[2] = QString();
+        Person nozomi = p;
+        nozomi.rows[0] = QStringLiteral("佐々木希");
+        nozomi.rows[1] = QStringLiteral("ササキノゾミ");
+
+        QTemporaryDir own;
+        const QString file = own.filePath(QStringLiteral("Noun.name.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SmallList);
+        }
+        NameDictionary::UseFile(file);
+        QVERIFY(same(outcome(splitNameForm(), p), split));
+        QVERIFY(same(outcome(splitNameForm(), nozomi), left));
+
+        QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::WriteOther |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        NameDictionary::UseFile(file);
+        QVERIFY(same(outcome(splitNameForm(), p), left));
+    }
+
+    // Without the list (not installed), a name without its space is left
+    // as it always was; one with its space is split still.
+    void spacelessWithoutTheList() {
+        QTemporaryDir dir;
+        NameDictionary::UseFile(dir.filePath(QStringLiteral("Noun.name.csv")));
+        const auto back =
+            qScopeGuard([] { NameDictionary::UseFile(NameDictionary::DefaultFile()); });
+        Person p = taro();
+        p.rows[0] = QStringLiteral("山田太郎");
+        p.rows[1] = QStringLiteral("ヤマダタロウ");
+        p.rows[2] = QString();
+        QVERIFY(
+            same(outcome(splitNameForm(), p),
+                 expected({"sei!名前を姓と名に分けられません", "mei!名前を姓と名に分けられません",
+                           "kanasei!フリガナを姓と名に分けられません",
+                           "kanamei!フリガナを姓と名に分けられません",
+                           "hirasei!フリガナを姓と名に分けられません",
+                           "hiramei!フリガナを姓と名に分けられません"})));
+        p.rows[0] = QStringLiteral("山田 太郎");
+        p.rows[1] = QStringLiteral("ヤマダ タロウ");
+        QVERIFY(same(outcome(splitNameForm(), p),
+                     expected({"sei=山田", "mei=太郎", "kanasei=ヤマダ", "kanamei=タロウ",
+                               "hirasei=やまだ", "hiramei=たろう"})));
     }
 };
 

@@ -36,7 +36,7 @@ class CopyFormatsWindowTest : public QObject, WindowFixture {
     // "1" for an enabled item, "0" for a disabled one, in menu order.
     QString itemStates() {
         QString s;
-        for (auto& item : form->Formats1->Items())
+        for (auto& item : menuItem(*form, "Formats1")->Items())
             if (!item->IsSeparator()) s += item->Enabled() ? u'1' : u'0';
         return s;
     }
@@ -110,7 +110,7 @@ private slots:
             form->row(c.row).combo->SetText(QString::fromUtf8(c.text));
             rightClickLabel(c.row);
             QCOMPARE(form->PopupRow(), c.row);
-            QCOMPARE(form->Formats1->Enabled(), *c.text != 0);
+            QCOMPARE(menuItem(*form, "Formats1")->Enabled(), *c.text != 0);
             QCOMPARE(itemStates(), QString::fromLatin1(c.states));
             closeMenu();
         }
@@ -141,20 +141,20 @@ private slots:
     void disabledOffTheLabels() {
         form->row(13).combo->SetText(QStringLiteral("abc"));
         rightClickLabel(13);
-        QVERIFY(form->Formats1->Enabled());
+        QVERIFY(menuItem(*form, "Formats1")->Enabled());
         closeMenu();
         // The strip below the last label, and the notification-area icon's
         // opening (no control), act on no row.
         rightClick(form->Panel2, QPoint(20, form->Panel2->height() - 1));
         QCOMPARE(form->PopupRow(), -1);
-        QVERIFY(!form->Formats1->Enabled());
+        QVERIFY(!menuItem(*form, "Formats1")->Enabled());
         QCOMPARE(itemStates(), QStringLiteral("0000000000000000000000000"));
         closeMenu();
         rightClickLabel(13);
         closeMenu();
         form->PopupMenu1->Popup(10, 10);
         QTRY_VERIFY(openMenu() == form->PopupMenu1->menu());
-        QVERIFY(!form->Formats1->Enabled());
+        QVERIFY(!menuItem(*form, "Formats1")->Enabled());
         QApplication::clipboard()->setText(QStringLiteral("before"));
         form->PopupMenu1->Find(QStringLiteral("Fullwidth1"))->Click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));

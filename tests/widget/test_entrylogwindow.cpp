@@ -177,11 +177,11 @@ private slots:
     // Read a moment after the start: the tip counts the entries that close
     // within three days and are not decided, and the window's note says so.
     void trayTipCountsClosingSoon() {
-        QTRY_COMPARE_WITH_TIMEOUT(w.form->IconTray1->Hint(),
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->Tray().Icon()->Hint(),
                                   "Pirum\n" + sjis("締切が近い応募: 2件"), 15000);
         QCOMPARE(shownNote(), QString::fromUtf8("締切が近い応募: 2件"));
         w.form->Entries().SetResult(1, QString::fromUtf8("落選")); // 年末, 大感謝祭
-        QCOMPARE(w.form->IconTray1->Hint(), "Pirum\n" + sjis("締切が近い応募: 1件"));
+        QCOMPARE(w.form->Tray().Icon()->Hint(), "Pirum\n" + sjis("締切が近い応募: 1件"));
 
         // Once a day: the next start of the day counts, and says nothing.
         QTRY_VERIFY_WITH_TIMEOUT(shownNote().isEmpty(), 15000);
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(readFile(w.folder->file(QStringLiteral("Pirum.ini")))
                     .contains("Noted=" + QDate::currentDate().toString(u"yyyy-MM-dd").toLatin1()));
         QVERIFY(w.showWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(w.form->IconTray1->Hint(),
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->Tray().Icon()->Hint(),
                                   "Pirum\n" + sjis("締切が近い応募: 1件"), 15000);
         QCOMPARE(shownNote(), QString());
     }

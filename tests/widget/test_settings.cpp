@@ -52,7 +52,7 @@ private slots:
             QVERIFY(itemsOf(form->row(i).combo).isEmpty());
             QCOMPARE(form->row(i).label->toolTip(), QString());
         }
-        QCOMPARE(form->FFullWidth, 393); // set without a file as well
+        QCOMPARE(form->Placement().FullWidth(), 393); // set without a file as well
         // Each value registered goes first: the older one comes first here.
         for (int i = 0; i < RowCount; ++i)
             for (int k = 1; k >= 0; --k)
@@ -155,7 +155,7 @@ private slots:
         form->row(6).combo->SetText(QStringLiteral("03-1234-5678"));
         QTest::mouseClick(form->row(6).label, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("03-1234-5678"));
-        QTRY_COMPARE(shownNote(), TForm1::NoPasteTargetNote());
+        QTRY_COMPARE(shownNote(), PasteAfterCopy::NoTargetNote());
     }
 
     void loadsWhatIsThereWithDefaultsForTheRest() {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -139,7 +140,7 @@ class UsersTest : public QObject, WindowFixture {
     }
     void addUser(const QString& name, bool copy = false) {
         answer(name, copy);
-        form->AddUser1->Click();
+        menuItem(*form, "AddUser1")->Click();
     }
     void registerValue(int row, const QString& text) {
         combo(row)->setFocus();
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(!form->UserLabel1->isVisible());
         QCOMPARE(form->row(6).combo->geometry(), QRect(0, 146, 273, 20));
         QCOMPARE(form->row(6).deleteButton->geometry(), QRect(304, 146, 30, 20));
-        QCOMPARE(form->IconTray1->Hint(), AnsiString("Pirum"));
+        QCOMPARE(form->Tray().Icon()->Hint(), AnsiString("Pirum"));
         QCOMPARE(form->row(6).combo->Text(), QStringLiteral("03-1111-2222"));
         QCOMPARE(itemsOf(form->row(0).combo), (QStringList{"山田太郎", "太郎"}));
         form->UserClick(0); // the one there is
@@ -215,7 +216,7 @@ private slots:
                        userSection(2, {}) + userSection(3, {})));
         QVERIFY(folder->warnings.isEmpty());
         answer(name);
-        (rename ? form->RenameUser1 : form->AddUser1)->Click();
+        (rename ? menuItem(*form, "RenameUser1") : menuItem(*form, "AddUser1"))->Click();
         QCOMPARE(folder->warnings, QStringList{"Pirum|" + said});
         QCOMPARE(names(), (QStringList{"太郎", "花子", "Hanako"}));
         QCOMPARE(form->Data().CurrentUser(), 1);
@@ -287,7 +288,7 @@ private slots:
         form->CopyText(0);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("山田太郎"));
         answer(QStringLiteral("太郎"));
-        form->RenameUser1->Click();
+        menuItem(*form, "RenameUser1")->Click();
         QTest::keyClick(form->row(0).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(combo(0)->Text(), QStringLiteral("花子"));
         QCOMPARE(itemsOf(combo(3)), (QStringList{"4300933", "100-0001"}));
@@ -312,7 +313,7 @@ private slots:
     void currentNameShowsWithoutAMenu() {
         QVERIFY(openOn(ThreeUsers));
         // The toolkit's submenu, built now, follows the users that come and go.
-        QMenu* users = form->Users1->ensureSubMenu();
+        QMenu* users = menuItem(*form, "Users1")->ensureSubMenu();
         auto shown = [users] {
             QStringList texts;
             for (QAction* a : users->actions())
@@ -327,7 +328,7 @@ private slots:
                                        "追加(&A)…", "名前の変更(&N)…", "削除(&D)…"}));
         folder->answers = {0};
         form->UserClick(1);
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click();
         QCOMPARE(shown(), (QStringList{"太郎(&1)", "次郎(&2)*", "A&&B(&3)", "-", "追加(&A)…",
                                        "名前の変更(&N)…", "削除(&D)…"}));
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("次\n郎"));
@@ -335,10 +336,10 @@ private slots:
         QVERIFY(folder->warnings.isEmpty());
         QVERIFY(form->UserLabel1->isVisible());
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("太\n郎"));
-        QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 太郎"));
+        QCOMPARE(form->Tray().Icon()->Hint(), sjis("Pirum - 太郎"));
         QTest::keyClick(form->row(4).label, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("次\n郎"));
-        QCOMPARE(form->IconTray1->Hint(), sjis("Pirum - 次郎"));
+        QCOMPARE(form->Tray().Icon()->Hint(), sjis("Pirum - 次郎"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Pirum"));
         QCOMPARE(form->size(), QSize(393, 338));
         // The tag takes its width from the boxes, and covers none of them.
@@ -354,16 +355,17 @@ private slots:
         form->Listvw1Click();
         QCOMPARE(form->width(), 393);
         // The menu: each user by name, the current one checked.
-        QCOMPARE(form->Users1->Items()[1]->ShortCut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+        QCOMPARE(menuItem(*form, "Users1")->Items()[1]->ShortCut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_2));
         // Back to one user: nothing of them shows any more.
-        form->DeleteUser1->Click(); // asked, and answered no
+        menuItem(*form, "DeleteUser1")->Click(); // asked, and answered no
         QCOMPARE(form->Data().UserCount(), 3);
         folder->answers = {0, 0};
-        form->DeleteUser1->Click();
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click();
+        menuItem(*form, "DeleteUser1")->Click();
         QCOMPARE(names(), QStringList{"太郎"});
         QVERIFY(!form->UserLabel1->isVisible());
-        QCOMPARE(form->IconTray1->Hint(), AnsiString("Pirum"));
+        QCOMPARE(form->Tray().Icon()->Hint(), AnsiString("Pirum"));
         QCOMPARE(form->row(0).combo->geometry(), QRect(0, 2, 273, 20));
     }
 
@@ -386,7 +388,7 @@ private slots:
     void deletedUserLeavesNothingInTheFile() {
         QVERIFY(openOn(ThreeUsers));
         form->UserClick(1);
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click();
         QCOMPARE(folder->buttons.value(0), QStringLiteral("削除する(&D)/キャンセル"));
         QCOMPARE(
             folder->errors.value(0),
@@ -394,7 +396,7 @@ private slots:
                            "「\u2068花子\u2069」の 14 行の履歴がすべて消え、元に戻せません。"));
         QCOMPARE(form->Data().UserCount(), 3);
         folder->answers = {0};
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click();
         QCOMPARE(names(), (QStringList{"太郎", "次郎"}));
         QCOMPARE(form->Data().CurrentUser(), 1); // the one now in its place
         QCOMPARE(combo(0)->Text(), QStringLiteral("山田次郎"));
@@ -411,9 +413,9 @@ private slots:
         QVERIFY2(user3 < 9 || user3 == file.size() || file.at(user3) == '[', file.constData());
         form->UserClick(0);
         folder->answers = {0};
-        form->DeleteUser1->Click(); // the first one: 次郎 moves into its place
-        QVERIFY(!form->DeleteUser1->Enabled());
-        form->DeleteUser1->Click();
+        menuItem(*form, "DeleteUser1")->Click(); // the first one: 次郎 moves into its place
+        QVERIFY(!menuItem(*form, "DeleteUser1")->Enabled());
+        menuItem(*form, "DeleteUser1")->Click();
         QCOMPARE(names(), QStringList{"次郎"});
         form->FormClose();
         QVERIFY(showWindow());
@@ -443,7 +445,7 @@ private slots:
         QCOMPARE(form->UserLabel1->text(), QStringLiteral("太\n郎"));
         QCOMPARE(form->row(0).combo->Text(), QStringLiteral("山田太郎"));
         QCOMPARE(form->Data().History(2, 6).Get(0), AnsiString("080-5555-6666"));
-        QCOMPARE(form->Users1->Items()[2]->Caption(), QStringLiteral("次郎(&3)"));
+        QCOMPARE(menuItem(*form, "Users1")->Items()[2]->Caption(), QStringLiteral("次郎(&3)"));
         QVERIFY(form->Saved()); // what the file holds is nothing to save
         QCOMPARE(readFile(ini()), sjis(ThreeUsers.constData()));
         QCOMPARE(lstatOf(ini()).st_ino, written.st_ino);
@@ -587,6 +589,43 @@ private slots:
 
     // A name longer than a name may be, from a file edited by hand, shows
     // cut wherever it shows: the menu, the tag, the boxes.
+    // A name is text wherever it shows: Qt would draw "<b>花子</b>" as a bold
+    // 花子 in a box or label left to guess the format (Qt::mightBeRichText).
+    void markupInANameIsShownAsWritten() {
+        const QString name = QStringLiteral("<b>花子</b>");
+        QVERIFY(Qt::mightBeRichText(name));
+        QVERIFY(openOn(HandMade));
+        addUser(name);
+        QCOMPARE(names(), (QStringList{"本人", name}));
+        const auto drawnAsRichText = [](const QLabel* label) {
+            return label->textFormat() == Qt::RichText ||
+                   (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        };
+        QVERIFY(!drawnAsRichText(form->UserLabel1));
+        // The delete box, the real one.
+        Application->SetChoiceBox({});
+        QString shown;
+        bool rich = true;
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer->stop();
+            timer->deleteLater();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label) {
+                shown = label->text();
+                rich = drawnAsRichText(label);
+            }
+            box->reject();
+        });
+        timer->start(10);
+        menuItem(*form, "DeleteUser1")->Click();
+        QVERIFY2(shown.contains(name), qPrintable(shown));
+        QVERIFY(!rich);
+        QCOMPARE(form->Data().UserCount(), 2); // cancelled
+    }
+
     void overlongNameShowsCut() {
         const QString name = QString(5000, u'あ'); // 10 000 bytes in the file
         const QString cut = QString(20, u'あ') + u'…';
@@ -597,13 +636,13 @@ private slots:
         QVERIFY2(folder->warnings[0].endsWith("「\u2068" + cut +
                                               "\u2069」([User2]) のデータがありません"),
                  qPrintable(folder->warnings[0]));
-        QMenu* users = form->Users1->ensureSubMenu();
+        QMenu* users = menuItem(*form, "Users1")->ensureSubMenu();
         QCOMPARE(users->actions().value(1)->text(), cut + "(&2)");
         QCOMPARE(form->UserLabel1->toolTip(), cut);
         QStringList downwards(20, QStringLiteral("あ"));
         downwards << QStringLiteral("…");
         QCOMPARE(form->UserLabel1->text(), downwards.join(u'\n'));
-        form->DeleteUser1->Click(); // asked, and answered no
+        menuItem(*form, "DeleteUser1")->Click(); // asked, and answered no
         QCOMPARE(folder->errors.value(0),
                  "Pirum|「\u2068" + cut + "\u2069」を削除しますか？\n「\u2068" + cut +
                      "\u2069」の 14 行の履歴がすべて消え、元に戻せません。");
@@ -622,7 +661,7 @@ private slots:
             dialog->reject();
         });
         timer->start(10);
-        form->AddUser1->Click();
+        menuItem(*form, "AddUser1")->Click();
         QCOMPARE(copyCaption, "「\u2068" + cut + "\u2069」の今の値をコピーして始める(&C)");
         QVERIFY2(form->screen()->availableGeometry().contains(dialogFrame),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")

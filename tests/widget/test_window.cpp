@@ -8,6 +8,7 @@
 #include "Unit1/Program.h"
 #include "Unit1/TForm1.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,8 @@ class WindowTest : public QObject {
     QString itemStates() {
         QString s;
         for (TMenuItem* item :
-             {form->Slimbar1, form->Listvw1, form->TBin1, form->Resize1, form->X1})
+             {menuItem(*form, "Slimbar1"), menuItem(*form, "Listvw1"), menuItem(*form, "TBin1"),
+              menuItem(*form, "Resize1"), menuItem(*form, "X1")})
             s += item->Enabled() ? u'1' : u'0';
         return s;
     }
@@ -65,15 +67,15 @@ private slots:
     }
 
     void widthModes() {
-        QCOMPARE(form->FFullWidth, 393);
-        QCOMPARE(form->FSlimWidth, 57); // the label-button column
+        QCOMPARE(form->Placement().FullWidth(), 393);
+        QCOMPARE(form->Placement().SlimWidth(), 57); // the label-button column
         QCOMPARE(itemStates(), QStringLiteral("10101"));
-        form->Slimbar1->Click();
+        menuItem(*form, "Slimbar1")->Click();
         QCOMPARE(form->width(), 57);
         QCOMPARE(itemStates(), QStringLiteral("01101"));
-        form->Slimbar1->Click(); // disabled: no second narrowing
+        menuItem(*form, "Slimbar1")->Click(); // disabled: no second narrowing
         QCOMPARE(form->width(), 57);
-        form->Listvw1->Click();
+        menuItem(*form, "Listvw1")->Click();
         QCOMPARE(form->width(), 393);
         QCOMPARE(itemStates(), QStringLiteral("10101"));
         QCOMPARE(form->Panel3->width(), 336);
@@ -82,10 +84,10 @@ private slots:
     void hideAndBringBackWithTray() {
         tray = true;
         form->Slimbar1Click();
-        form->TBin1->Click();
+        menuItem(*form, "TBin1")->Click();
         QVERIFY(!form->isVisible());
         QCOMPARE(itemStates(), QStringLiteral("01011"));
-        form->Resize1->Click();
+        menuItem(*form, "Resize1")->Click();
         QVERIFY(form->isVisible());
         QCOMPARE(form->width(), 57); // comes back narrow
         QCOMPARE(itemStates(), QStringLiteral("01101"));
@@ -114,7 +116,7 @@ private slots:
         form->WMSysCommand(TForm1::SC_MINIMIZE);
         QVERIFY(!form->isVisible());
         QCOMPARE(itemStates(), QStringLiteral("10111")); // TBin1 stays enabled
-        form->TBin1->Click();
+        menuItem(*form, "TBin1")->Click();
         QVERIFY(!form->isVisible());
         QCOMPARE(itemStates(), QStringLiteral("10011"));
     }
@@ -123,13 +125,13 @@ private slots:
         tray = true;
         form->setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!form->isVisible());
-        QVERIFY(form->Resize1->Enabled());
+        QVERIFY(menuItem(*form, "Resize1")->Enabled());
     }
 
     void exitClosesAndTerminates() {
         tray = true;
         form->TBin1Click(); // exit works while hidden, too
-        form->X1->Click();
+        menuItem(*form, "X1")->Click();
         QVERIFY(Application->Terminated());
         QVERIFY(folder->errors.isEmpty());
     }
@@ -316,7 +318,7 @@ private slots:
             return false;
         };
         QVERIFY(!built());
-        form->Slimbar1->Click();
+        menuItem(*form, "Slimbar1")->Click();
         form->PopupMenu1->Find("Tubox")->Click();
         form->row(3).combo->SetText(QStringLiteral("123-4567"));
         QVERIFY(!built());
@@ -335,9 +337,9 @@ private slots:
         QCOMPARE(first.size(), 76);
         openMenu()->close();
 
-        form->Listvw1->Click();
+        menuItem(*form, "Listvw1")->Click();
         form->PopupMenu1->Find("Appare")->Click();
-        form->TBin1->SetEnabled(false);
+        menuItem(*form, "TBin1")->SetEnabled(false);
         const QStringList later = shown(form->PopupMenu1->menu());
         QCOMPARE(later, model());
         QVERIFY(later.contains("Slimbar1 ボタンパネルだけを表示する Ctrl+B"));
