@@ -1,10 +1,11 @@
 // The whole form in one action in a native Wayland browser window: GNOME's
-// compositor, headless, with chromium as its own Wayland client (no X
-// window of it on XWayland), our extension and host in its profile, the
-// real program started as a Wayland desktop starts it (on XWayland), and
-// the extension's shortcut pressed at the compositor's own keyboard. No
+// compositor, headless, with chromium or firefox-esr as its own Wayland
+// client (no X window of it on XWayland), our extension and host, the real
+// program started as a Wayland desktop starts it (on XWayland), and the
+// extension's shortcut pressed at the compositor's own keyboard. No
 // clipboard and no X keys are involved. The page mirrors its fields into
-// its title, which the browser's DevTools endpoint gives.
+// its title, which chromium's DevTools endpoint gives, and which the page
+// sends to the server for Firefox.
 #include "support/BrowserSession.h"
 #include "support/WaylandSession.h"
 
