@@ -4,7 +4,7 @@
 // program running beside our native-messaging host, and the host's manifest
 // where Firefox reads it, written by the program itself at start. The page
 // mirrors every control's value and the note the fill leaves into its title.
-#include "support/ProgramSession.h"
+#include "support/BrowserSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,25 +54,9 @@ class FirefoxFillE2E : public QObject {
 
     // web-ext at the version the lockfile pins, once per build folder.
     void installWebExt() {
-        const QString folder = buildFolder() + QStringLiteral("/web-ext");
-        webExt = folder + QStringLiteral("/node_modules/.bin/web-ext");
-        const QString lock = PIRUM_SOURCE_DIR "/tests/e2e/web-ext/package-lock.json";
-        if (QFileInfo::exists(webExt) &&
-            readFile(folder + QStringLiteral("/package-lock.json")) == readFile(lock))
-            return;
-        QDir().mkpath(folder);
-        for (const char* f : {"package.json", "package-lock.json"}) {
-            QFile::remove(folder + '/' + QLatin1String(f));
-            QVERIFY(QFile::copy(PIRUM_SOURCE_DIR "/tests/e2e/web-ext/" + QLatin1String(f),
-                                folder + '/' + QLatin1String(f)));
-        }
-        QProcess npm;
-        npm.setWorkingDirectory(folder);
-        npm.setProcessChannelMode(QProcess::MergedChannels);
-        npm.start(QStringLiteral("npm"), {"ci", "--no-audit", "--no-fund", "--loglevel=error"});
-        QVERIFY2(npm.waitForFinished(240000) && npm.exitCode() == 0,
-                 qPrintable("npm ci did not install web-ext: " + npm.readAll()));
-        QVERIFY(QFileInfo::exists(webExt));
+        QByteArray problem;
+        webExt = pinnedWebExt(&problem);
+        QVERIFY2(!webExt.isEmpty(), problem.constData());
     }
 
     void startServer() {
@@ -142,19 +126,12 @@ class FirefoxFillE2E : public QObject {
             10000);
         // A shortcut pressed before the add-on is running goes nowhere:
         // pressed again while the page is still as it was.
-        const QStringList before = page();
-        QStringList p;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            x->key(browserWindow, "alt+shift+u");
-            const bool noted = XSession::waitFor(
-                [&] {
-                    p = page();
-                    return !p.isEmpty() && p.last() != u"-";
-                },
-                15000);
-            if (noted || (!p.isEmpty() && p != before)) break;
-        }
-        return p;
+        return FillPages::pressUntilFilled(
+            [&] {
+                x->key(browserWindow, "alt+shift+u");
+                return true;
+            },
+            [&] { return page(); }, 4);
     }
 
     // The form fresh, its fields empty again (a reload would keep what

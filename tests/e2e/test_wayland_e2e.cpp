@@ -3,183 +3,20 @@
 // stays on top and opens where it was; run natively, it leaves the stored
 // position alone, since there it cannot know it.
 #include "support/ProgramSession.h"
+#include "support/WaylandSession.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
-#include <csignal>
 
 namespace {
-
-const char* const WaylandName = "pirum-e2e";
 
 // A settings file the program would never write this way: a comment, and
 // a blank after the "=" of the position.
 const QByteArray HandWritten = "; kept by hand\r\n[Form]\r\nPosition.X= 321\r\nPosition.Y=234\r\n"
                                "[Name]\r\nJPName.Count=1\r\nJPName.0=" +
                                sjis("見本") + "\r\n";
-
-// mutter --headless in its own session bus, with the X display it gives XWayland.
-class WaylandSession {
-public:
-    WaylandSession() {
-        QFile::setPermissions(runtime_.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-              "QT_QPA_PLATFORM", "QT_IM_MODULE", "XMODIFIERS", "XDG_ACTIVATION_TOKEN"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("XDG_RUNTIME_DIR", runtime_.path());
-        env.insert("HOME", home_.path());
-        env.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
-        env.insert("XDG_SESSION_TYPE", "wayland");
-        session_.setProcessEnvironment(env);
-        session_.setProcessChannelMode(QProcess::MergedChannels);
-        const QString busFile = runtime_.filePath("bus-address");
-        session_.start("dbus-run-session",
-                       {"--", "sh", "-c",
-                        QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\" > '%1'; exec mutter "
-                                       "--headless --wayland --wayland-display=%2 "
-                                       "--virtual-monitor 1280x800")
-                            .arg(busFile, WaylandName)});
-        if (!session_.waitForStarted(10000)) return;
-        // It says which display it gives XWayland, and keeps its key beside the socket.
-        static const QRegularExpression announced("Using public X11 display (:\\d+)");
-        XSession::waitFor(
-            [&] {
-                log_ += session_.readAll();
-                const auto m = announced.match(QString::fromUtf8(log_));
-                if (m.hasMatch()) display_ = m.captured(1);
-                const QStringList auth =
-                    QDir(runtime_.path())
-                        .entryList({".mutter-Xwaylandauth.*"}, QDir::Files | QDir::Hidden);
-                if (!auth.isEmpty()) xauthority_ = runtime_.filePath(auth.first());
-                return !display_.isEmpty() && !xauthority_.isEmpty() &&
-                       QFileInfo(busFile).size() > 0;
-            },
-            30000);
-        busAddress_ = QString::fromUtf8(readFile(busFile)).trimmed();
-        env.insert("WAYLAND_DISPLAY", WaylandName);
-        env.insert("DISPLAY", display_);
-        env.insert("XAUTHORITY", xauthority_);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
-        env_ = env;
-        // Ready once its window manager has announced itself on XWayland.
-        XSession::waitFor(
-            [&] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
-            },
-            30000);
-    }
-    ~WaylandSession() { endDescendants(); }
-
-    bool ok() const {
-        return !display_.isEmpty() && !xauthority_.isEmpty() && !busAddress_.isEmpty();
-    }
-    QString log() const { return QString::fromUtf8(log_); }
-    QProcessEnvironment env() const { return env_; }
-
-    QString run(const QString& program, const QStringList& args) const {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(program, args);
-        if (!p.waitForFinished(15000)) p.kill();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    // Its standard error goes with the test's, or is kept for the test to read.
-    QProcess* start(const QString& program, const QProcessEnvironment& env,
-                    bool keepErrors = false) {
-        children_.push_back(std::make_unique<QProcess>());
-        QProcess* p = children_.back().get();
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(QDir::tempPath());
-        p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
-                                            : QProcess::ForwardedErrorChannel);
-        if (keepErrors) p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(program, {});
-        p->waitForStarted(10000);
-        return p;
-    }
-
-    // The compositor dies (SIGKILL), as in a crash: its clients lose their
-    // connection. False when it could not be found.
-    bool killCompositor() {
-        const QString parent = QString::number(session_.processId());
-        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-            const QByteArray stat = readFile("/proc/" + pid + "/stat");
-            // pid (comm) state ppid ...
-            const qsizetype close = stat.lastIndexOf(')');
-            if (close < 0 ||
-                stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != "mutter")
-                continue;
-            if (stat.mid(close + 2).split(' ').value(1) != parent.toLatin1()) continue;
-            return ::kill(pid.toInt(), SIGKILL) == 0;
-        }
-        return false;
-    }
-
-    // Presses keys as the user at the compositor's own keyboard, so that the
-    // compositor's shortcuts and native windows get them.
-    bool pressKeys(const QList<quint32>& keysyms) {
-        if (!remote()) return false;
-        for (quint32 key : keysyms)
-            if (!QDBusReply<void>(remote_->call("NotifyKeyboardKeysym", key, true)).isValid())
-                return false;
-        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-            if (!QDBusReply<void>(remote_->call("NotifyKeyboardKeysym", *it, false)).isValid())
-                return false;
-        return true;
-    }
-    // Moves the compositor's pointer to a point of the screen (from its
-    // corner: the session moves it only relatively), then clicks there once
-    // `ready` holds.
-    bool clickAt(const QPoint& at, const std::function<bool()>& ready = {}) {
-        if (!remote()) return false;
-        auto call = [&](const char* method, const QVariant& a, const QVariant& b) {
-            return QDBusReply<void>(remote_->call(method, a, b)).isValid();
-        };
-        return call("NotifyPointerMotionRelative", -10000.0, -10000.0) &&
-               call("NotifyPointerMotionRelative", double(at.x()), double(at.y())) &&
-               (!ready || ready()) && call("NotifyPointerButton", 272, true) &&
-               call("NotifyPointerButton", 272, false);
-    }
-
-private:
-    // The compositor's remote-input session, made on first use.
-    bool remote() {
-        if (remote_) return true;
-        // Named after the bus: a name of an earlier session would give its
-        // connection, to a bus that has gone.
-        bus_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(busAddress_, busAddress_));
-        QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
-                               "org.gnome.Mutter.RemoteDesktop", *bus_);
-        const QDBusReply<QDBusObjectPath> path = desktop.call("CreateSession");
-        if (!path.isValid()) return false;
-        auto session =
-            std::make_unique<QDBusInterface>("org.gnome.Mutter.RemoteDesktop", path.value().path(),
-                                             "org.gnome.Mutter.RemoteDesktop.Session", *bus_);
-        if (!QDBusReply<void>(session->call("Start")).isValid()) return false;
-        remote_ = std::move(session);
-        return true;
-    }
-
-    QTemporaryDir runtime_, home_;
-    QProcess session_;
-    QByteArray log_;
-    QString display_, xauthority_, busAddress_;
-    QProcessEnvironment env_;
-    std::vector<std::unique_ptr<QProcess>> children_;
-    std::unique_ptr<QDBusConnection> bus_;
-    std::unique_ptr<QDBusInterface> remote_;
-};
 
 constexpr quint32 AltL = 0xffe9, F4 = 0xffc1;
 
@@ -211,17 +48,8 @@ private slots:
         startSession();
         if (QTest::currentTestFailed()) return;
         session->start(program->exe(), session->env());
-        QString window;
-        QVERIFY2(XSession::waitFor(
-                     [&] {
-                         window =
-                             session
-                                 ->run("xdotool", {"search", "--onlyvisible", "--name", "^Pirum$"})
-                                 .trimmed();
-                         return !window.isEmpty();
-                     },
-                     20000),
-                 "no X window: the program did not start on XWayland");
+        const QString window = session->waitForXWindow("^Pirum$");
+        QVERIFY2(!window.isEmpty(), "no X window: the program did not start on XWayland");
         QVERIFY(XSession::waitFor([&] {
             return session->run("xprop", {"-id", window, "_NET_WM_STATE"})
                 .contains("_NET_WM_STATE_ABOVE");
@@ -349,19 +177,8 @@ private slots:
         };
         QProcess* pirum = start(program->exe(), {});
         start("xmessage", {"-geometry", "300x150+800+500", "-title", "other", "another program"});
-        auto find = [&](const char* title) {
-            QString w;
-            XSession::waitFor(
-                [&] {
-                    w = session->run("xdotool", {"search", "--onlyvisible", "--name", title})
-                            .trimmed();
-                    return !w.isEmpty();
-                },
-                20000);
-            return w;
-        };
-        const QString window = find("^Pirum$");
-        const QString other = find("^other$");
+        const QString window = session->waitForXWindow("^Pirum$");
+        const QString other = session->waitForXWindow("^other$");
         QVERIFY(!window.isEmpty());
         QVERIFY(!other.isEmpty());
         auto active = [&] {
