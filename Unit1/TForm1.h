@@ -197,6 +197,9 @@ public:
     // Off, the browser extension's fill is refused, and no browser is told
     // where our host is.
     TMenuItem* BrowserFill1 = nullptr;
+    // Asks the browser that filled last (else the last one connected) to
+    // fill the page it shows; disabled while no browser is connected.
+    TMenuItem* FillPage1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -231,6 +234,7 @@ private:
     void watchScreens();
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
+    void createFillPage1(TMenuItem* root);
     // Tells this user's browsers where our host is (beside the program).
     void installBrowserManifests();
     std::unique_ptr<BrowserFill> browserFill_;
