@@ -214,8 +214,9 @@ private slots:
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
     }
 
-    // The page in front is filled from Pirum's menu for the person shown, and
-    // again after Pirum has ended and started anew with another person.
+    // The page in front is filled from Pirum's menu for the person shown, long
+    // after the extension last did anything, and again after Pirum has ended
+    // and started anew with another person.
     void fillPageFromTheMenu() {
         if (current_ != 1) {
             x->endPirum();
@@ -223,6 +224,9 @@ private slots:
             current_ = 1;
         }
         QVERIFY(x->open("split.html"));
+        // Past the half minute after which the browser stops an idle
+        // extension's worker: the port to our host keeps it running.
+        QTest::qWait(35000);
         QCOMPARE(fillFromMenu().join('|'), fromUtf8(TaroSplit));
         x->endPirum();
         startPirum(2);
