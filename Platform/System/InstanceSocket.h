@@ -5,7 +5,8 @@
 // word nobody serves is dropped unanswered. The guard serves "query\n",
 // answered with "TApplication\0<title>\0", and "activate\n" or "activate
 // <token>\n", which brings the copy forward, the token being the later
-// start's activation token (SysCtrls/TSingleInstance.h). Both sides bound
+// start's activation token (SysCtrls/TSingleInstance.h). A word served held
+// (ServeHeld) keeps its connection open for this side's lines. Both sides bound
 // what they read and how long they wait, so a stuck peer holds up nobody for
 // more than a second. Only this user's processes are answered or asked.
 #include <QByteArray>
