@@ -45,8 +45,6 @@ QByteArray relay(const QByteArray& message) {
     return answer;
 }
 
-} // namespace
-
 // The port's first message names the browser; Pirum then asks it to fill
 // its page on the connection it keeps ("fill-page" lines).
 void hold(const QJsonObject& hello) {
@@ -64,6 +62,8 @@ void hold(const QJsonObject& hello) {
                                      BrowserHost::WriteMessage(STDOUT_FILENO, fillPage);
                           });
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
