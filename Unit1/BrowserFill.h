@@ -7,8 +7,28 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
+#include <optional>
+
+#include "Platform/System/InstanceSocket.h"
+
+// Which of the browsers that keep a port open to us is asked to fill its
+// page: the one that filled last, else the one that connected last.
+class BrowserChoice {
+public:
+    void Connected(const QByteArray& id);
+    void Gone(const QByteArray& id);
+    void Filled(const QByteArray& id);
+    std::optional<QByteArray> Chosen() const;
+
+private:
+    QList<QByteArray> connected_; // the oldest first
+    QByteArray filled_;
+};
 
 class BrowserFill {
 public:
@@ -26,10 +46,19 @@ public:
     BrowserFill& operator=(const BrowserFill&) = delete;
 
     // The answer to one "fill" request (JSON in, JSON out, one line).
-    QByteArray Answer(const QByteArray& request, QDate today) const;
+    // A request naming the browser ("browser") makes it the one asked next.
+    QByteArray Answer(const QByteArray& request, QDate today);
 
-    // Answers the word "fill" on the instance socket from now on.
+    // Answers the word "fill" on the instance socket from now on, and keeps
+    // the browsers' ports ("browser <id>") open.
     void Serve();
+
+    // A browser can be asked to fill its page (one is connected, the fill
+    // is on).
+    bool CanFillPage() const;
+    // Asks the chosen browser to fill the page it shows, as its own shortcut
+    // does; false when none could be asked.
+    bool FillPage();
 
     // Turned off, every fill is answered with an error the page shows.
     void SetEnabled(bool on) { enabled_ = on; }
@@ -43,4 +72,7 @@ private:
     FilledHandler filled_;
     bool serving_ = false;
     bool enabled_ = true;
+    void connected(const QByteArray& id, InstanceSocket::Held* port);
+    std::map<QByteArray, QPointer<InstanceSocket::Held>> ports_;
+    BrowserChoice choice_;
 };

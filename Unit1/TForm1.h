@@ -209,6 +209,7 @@ private:
     void showSaveFailure(int row, const QString& reason);
     // The browser extension's fill: answered from what the rows show.
     void serveBrowserFill();
+    void createFillPage1(TMenuItem* root);
     // Tells this user's browsers where our host is (beside the program).
     void installBrowserManifests();
     std::unique_ptr<BrowserFill> browserFill_;
@@ -242,6 +243,9 @@ private:
     // Off, the browser extension's fill is refused, and no browser is told
     // where our host is.
     TMenuItem* BrowserFill1 = nullptr;
+    // Asks the browser that filled last (else the last one connected) to
+    // fill the page it shows; disabled while no browser is connected.
+    TMenuItem* FillPage1 = nullptr;
     TPanel* panel2_ = nullptr;
     TPanel* panel3_ = nullptr;
     TIniGT* iniGT1_ = nullptr;

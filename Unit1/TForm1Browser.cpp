@@ -8,6 +8,7 @@
 #include "Platform/System/ProgramFile.h"
 #include "Platform/Vcl/TPanel.h"
 #include "Platform/Vcl/TPopupMenu.h"
+#include "Unit1/Utf8.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -60,6 +61,19 @@ void TForm1::serveBrowserFill() {
     new AfterFirstPaint(Panel2, [this] {
         if (session_.Browser().Fill()) installBrowserManifests();
     });
+}
+
+void TForm1::createFillPage1(TMenuItem* root) {
+    FillPage1 = root->Add(QStringLiteral("FillPage1"), utf8("このページに入力(&W)"));
+    FillPage1->SetEnabled(false);
+    // The browser's port may have closed since the menu opened.
+    FillPage1->OnClick = [this] {
+        if (!browserFill_->FillPage())
+            showNote(0,
+                     utf8("入力を頼めるブラウザーがありません。拡張機能を読み込んだブラウザーを起動"
+                          "してください"),
+                     4000);
+    };
 }
 
 void TForm1::installBrowserManifests() {

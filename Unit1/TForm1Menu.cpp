@@ -23,6 +23,7 @@ void TForm1::createPopupMenu() {
     PopupMenu1->OnPopup = [this] {
         PopupMenu1Popup();
         Formats1Popup();
+        FillPage1->SetEnabled(browserFill_->CanFillPage());
     };
     TMenuItem* root = PopupMenu1->Items();
 
@@ -38,6 +39,7 @@ void TForm1::createPopupMenu() {
         TMenuItem* item = identfy->Add(utf8(Rows[i].copyItem), utf8(Rows[i].copyCaption));
         item->OnClick = [this, i] { CopyText(i); };
     }
+    createFillPage1(root);
     createUsers1(root);
     root->Add(QStringLiteral("EntryLog1"), utf8("応募記録(&L)…"))->OnClick = [this] {
         EntryLog1Click();

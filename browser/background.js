@@ -3,6 +3,8 @@
 // Everything this file decides is which frame and when; the rest is Pirum's.
 const api = globalThis.browser ?? globalThis.chrome;
 const HOST = "io.github.pirum.fill";
+// This browser's name to Pirum, which asks the one that filled last.
+const BROWSER = crypto.randomUUID();
 
 // Each frame reads its form as the script goes in; the one that holds the
 // focus is filled, else the page itself.
@@ -29,6 +31,7 @@ async function fill(tab) {
   try {
     reply = await api.runtime.sendNativeMessage(HOST, {
       request: "fill",
+      browser: BROWSER,
       url: form.url,
       title: form.title,
       text: form.text,
@@ -53,3 +56,23 @@ api.commands.onCommand.addListener(async (command, tab) => {
   if (!tab) [tab] = await api.tabs.query({ active: true, currentWindow: true });
   fill(tab);
 });
+
+// Pirum asks for the page in front through a port to our host, kept open
+// while the browser runs (an open port keeps this worker alive too) and
+// opened again a while after it closes.
+function hold() {
+  const port = api.runtime.connectNative(HOST);
+  port.onMessage.addListener(async (message) => {
+    if (message.request !== "fill-page") return;
+    const [tab] = await api.tabs.query({ active: true, lastFocusedWindow: true });
+    fill(tab).catch(() => {}); // a page no extension may fill (the browser's own)
+  });
+  port.onDisconnect.addListener(() => {
+    void api.runtime.lastError;
+    setTimeout(hold, 5000);
+  });
+  port.postMessage({ request: "browser", id: BROWSER });
+}
+// Listened to, the browser's start starts this worker, and so the port.
+api.runtime.onStartup.addListener(() => {});
+hold();

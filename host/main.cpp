@@ -1,6 +1,8 @@
 // The browser extension's native-messaging host: started by the browser for
 // each message, it passes the message on to the running Pirum over that
-// copy's private socket and the answer back. Only our extension is served.
+// copy's private socket and the answer back. Started for the extension's
+// port instead, it holds a connection to Pirum open, on which Pirum asks
+// this browser to fill its page. Only our extension is served.
 #include "Platform/System/BrowserHost.h"
 #include "Platform/System/InstanceMark.h"
 #include "Platform/System/InstanceName.h"
@@ -43,6 +45,24 @@ QByteArray relay(const QByteArray& message) {
     return answer;
 }
 
+// The port's first message names the browser; Pirum then asks it to fill
+// its page on the connection it keeps ("fill-page" lines).
+void hold(const QJsonObject& hello) {
+    const QByteArray id = hello[u"id"].toString().toLatin1();
+    if (!BrowserHost::IsBrowserId(id)) {
+        BrowserHost::WriteMessage(STDOUT_FILENO, error(u"ブラウザーの名前が違います"_qs));
+        return;
+    }
+    const QByteArray fillPage =
+        QJsonDocument(QJsonObject{{u"request"_qs, u"fill-page"_qs}}).toJson(QJsonDocument::Compact);
+    BrowserHost::HoldPort(STDIN_FILENO, InstanceSocketPath(InstanceName::Pirum),
+                          "browser " + id + '\n', [&](const QByteArray& line) {
+                              // Lines we do not know are a later Pirum's: left alone.
+                              return line != "fill-page" ||
+                                     BrowserHost::WriteMessage(STDOUT_FILENO, fillPage);
+                          });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +73,13 @@ int main(int argc, char** argv) {
         BrowserHost::WriteMessage(STDOUT_FILENO, error(u"この拡張機能には答えません"_qs));
         return 1;
     }
-    while (const auto message = BrowserHost::ReadMessage(STDIN_FILENO, MostFromBrowser))
+    while (const auto message = BrowserHost::ReadMessage(STDIN_FILENO, MostFromBrowser)) {
+        const QJsonObject request = QJsonDocument::fromJson(*message).object();
+        if (request[u"request"].toString() == u"browser") {
+            hold(request);
+            return 0;
+        }
         if (!BrowserHost::WriteMessage(STDOUT_FILENO, relay(*message))) return 1;
+    }
     return 0;
 }

@@ -3,15 +3,20 @@
 #include "Platform/System/FileAccess.h"
 #include "Platform/System/FileReplace.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/InstanceSocket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +85,56 @@ bool WriteMessage(int fd, const QByteArray& json) {
     const auto length = std::uint32_t(json.size());
     return writeFully(fd, reinterpret_cast<const char*>(&length), sizeof length) &&
            writeFully(fd, json.constData(), json.size());
+}
+
+bool IsBrowserId(const QByteArray& id) {
+    if (id.isEmpty() || id.size() > 64) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-';
+    });
+}
+
+void HoldPort(int in, const QByteArray& path, const QByteArray& hello,
+              const std::function<bool(const QByteArray& line)>& line) {
+    using namespace InstanceSocket;
+    std::unique_ptr<Connection> pirum;
+    QByteArray pending;
+    auto nextTry = Clock::now();
+    for (;;) {
+        if (!pirum && Clock::now() >= nextTry) {
+            pirum = std::make_unique<Connection>(path, Clock::now() + Timeout);
+            if (!pirum->connected() || !pirum->send(hello)) pirum.reset();
+            pending.clear();
+            nextTry = Clock::now() + RetryInterval;
+        }
+        pollfd p[2] = {{in, POLLIN, 0}, {pirum ? pirum->descriptor() : -1, POLLIN, 0}};
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextTry - Clock::now());
+        const int r = ::poll(p, 2, pirum ? -1 : int(std::max<qint64>(wait.count(), 0) + 1));
+        if (r < 0 && errno != EINTR) return;
+        if (r <= 0) continue;
+        if (p[0].revents) {
+            // The browser says nothing more on the port; its end is ours.
+            if (!ReadMessage(in, 64 * 1024)) return;
+        }
+        if (pirum && p[1].revents) {
+            char buffer[512];
+            const ssize_t n = ::recv(pirum->descriptor(), buffer, sizeof buffer, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                pirum.reset(); // ended: tried again after a while
+                continue;
+            }
+            pending.append(buffer, n);
+            for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+                const QByteArray one = pending.left(end);
+                pending.remove(0, end + 1);
+                if (!line(one)) return;
+            }
+            if (pending.size() > MaxHeldLine) pirum.reset();
+        }
+    }
 }
 
 std::optional<PathBytes> UserManifestFolder(Browser browser, const PathBytes& home) {

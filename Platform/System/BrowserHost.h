@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace BrowserHost {
@@ -33,6 +35,21 @@ bool CallerAllowed(const QStringList& arguments);
 // a message over `limit` bytes.
 std::optional<QByteArray> ReadMessage(int fd, qsizetype limit);
 bool WriteMessage(int fd, const QByteArray& json);
+
+// The name a browser gives itself on its port to us: 1 to 64 letters,
+// digits and hyphens (a UUID), so it fits a request line as it is.
+bool IsBrowserId(const QByteArray& id);
+
+// A browser's port held open: connects to the instance socket at `path`,
+// sends `hello` and passes each line that comes back (without its line
+// break, at most MaxHeldLine bytes) to `line`; while the socket is not there
+// or ends (Pirum not started, ended, restarted) it tries again every
+// RetryInterval. Returns once the browser closes the port (the end of `in`)
+// or `line` fails. What the browser sends on the port is read and dropped.
+inline constexpr auto RetryInterval = std::chrono::seconds(2);
+inline constexpr qsizetype MaxHeldLine = 256;
+void HoldPort(int in, const QByteArray& path, const QByteArray& hello,
+              const std::function<bool(const QByteArray& line)>& line);
 
 // Where this user's `browser` reads host manifests, when that browser is
 // installed (its program on the PATH or its folder in the home).

@@ -44,7 +44,10 @@ ucred peerOf(int fd) {
 struct Served {
     Handler handler;
     qsizetype longest = MaxRequest;
+    HeldHandler held;
 };
+
+int heldCount = 0; // connections held open now
 
 std::map<QByteArray, Served>& served() {
     static std::map<QByteArray, Served> words;
@@ -104,7 +107,26 @@ private:
             finish();
             return;
         }
+        if (hold(in_.left(end), in_.size() > end + 1)) return;
         answer(in_.left(end));
+    }
+
+    // A held word's line: the connection goes to its handler. False for
+    // any other word.
+    bool hold(const QByteArray& line, bool more) {
+        const qsizetype blank = line.indexOf(' ');
+        const auto it = served().find(blank < 0 ? line : line.left(blank));
+        if (it == served().end() || !it->second.held) return false;
+        // A peer that does not wait for us is no peer to hold; nor one too many.
+        if (!more && heldCount < MaxHeld) {
+            const HeldHandler handler = it->second.held;
+            notifier_.setEnabled(false);
+            auto* held = new Held(fd_);
+            fd_ = -1;
+            handler(blank < 0 ? QByteArray() : line.mid(blank + 1), held);
+        }
+        finish();
+        return true;
     }
 
     void answer(const QByteArray& line) {
@@ -235,11 +257,91 @@ void Connection::close() {
     fd_ = -1;
 }
 
-bool Serve(const QByteArray& word, Handler handler, qsizetype longest) {
-    if (word.isEmpty() || word.contains(' ') || word.contains('\n') || word.contains('\0'))
+Held::Held(int fd)
+    : QObject(QCoreApplication::instance()), fd_(fd),
+      readNotifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+      writeNotifier_(new QSocketNotifier(fd, QSocketNotifier::Write, this)) {
+    ++heldCount;
+    writeNotifier_->setEnabled(false);
+    connect(readNotifier_, &QSocketNotifier::activated, this, [this] { readable(); });
+    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { writable(); });
+}
+
+Held::~Held() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        --heldCount;
+    }
+}
+
+bool Held::Send(const QByteArray& data) {
+    if (fd_ < 0) return false;
+    if (out_.size() + data.size() > MaxHeldBacklog) {
+        Close();
         return false;
+    }
+    out_ += data;
+    writable();
+    return fd_ >= 0;
+}
+
+void Held::Close() {
+    if (fd_ < 0) return;
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+    --heldCount;
+    out_.clear();
+    deleteLater();
+    if (const auto closed = std::move(OnClosed)) closed();
+}
+
+void Held::readable() {
+    // The peer only listens: its end, or anything it says, ends the connection.
+    char byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    Close();
+}
+
+void Held::writable() {
+    while (fd_ >= 0 && !out_.isEmpty()) {
+        const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            out_.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            writeNotifier_->setEnabled(true);
+            return;
+        } else {
+            Close();
+            return;
+        }
+    }
+    if (fd_ >= 0) writeNotifier_->setEnabled(false);
+}
+
+namespace {
+bool isWord(const QByteArray& word) {
+    return !word.isEmpty() && !word.contains(' ') && !word.contains('\n') && !word.contains('\0');
+}
+} // namespace
+
+bool Serve(const QByteArray& word, Handler handler, qsizetype longest) {
+    if (!isWord(word)) return false;
     if (handler)
-        served()[word] = {std::move(handler), longest};
+        served()[word] = {std::move(handler), longest, {}};
+    else
+        served().erase(word);
+    return true;
+}
+
+bool ServeHeld(const QByteArray& word, HeldHandler handler) {
+    if (!isWord(word)) return false;
+    if (handler)
+        served()[word] = {{}, MaxRequest, std::move(handler)};
     else
         served().erase(word);
     return true;
@@ -248,7 +350,7 @@ bool Serve(const QByteArray& word, Handler handler, qsizetype longest) {
 std::optional<QByteArray> Answer(const QByteArray& line) {
     const qsizetype blank = line.indexOf(' ');
     const auto it = served().find(blank < 0 ? line : line.left(blank));
-    if (it == served().end()) return std::nullopt;
+    if (it == served().end() || !it->second.handler) return std::nullopt;
     // A copy: the handler may serve its own word anew.
     const Handler handler = it->second.handler;
     return handler(blank < 0 ? QByteArray() : line.mid(blank + 1));

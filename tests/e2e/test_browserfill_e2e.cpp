@@ -3,7 +3,8 @@
 // program running with two people's rows, and entry forms written after
 // real ones, served from this machine. Each form is filled with the
 // extension's shortcut; the page mirrors every control's value and the note
-// the fill leaves into its title.
+// the fill leaves into its title; or from Pirum's menu (このページに入力),
+// which asks the browser to fill the page it shows.
 #include "support/BrowserSession.h"
 
 #include <QtTest>
@@ -52,6 +53,14 @@ QString fromUtf8(const char* s) {
     return QString::fromUtf8(s);
 }
 
+// split.html for each person, as the page should show it.
+const char* const TaroSplit = "山田|太郎|ヤマダ|タロウ|105|0011|13|港区|芝公園4-2-8 東京タワー|03|"
+                              "1234|5678|taro@example.jp|taro@example.jp|1||1985|1|2|2|||"
+                              "19項目を入力しました";
+const char* const HanakoSplit = "山田|花子|ヤマダ|ハナコ|105|0011|13|港区|芝公園4-2-8 東京タワー|"
+                                "090|9876|5432|hanako@example.jp|hanako@example.jp||2|1990|7|"
+                                "15|4|||19項目を入力しました";
+
 } // namespace
 
 class BrowserFillE2E : public QObject {
@@ -65,6 +74,29 @@ class BrowserFillE2E : public QObject {
         QVERIFY2(x->startPirumWith(twoPeople(person), env), x->problem());
     }
     bool readNameList() const { return x->errorOutput(x->pirum).contains("name list read from"); }
+
+    // このページに入力(&W) from the menu on a label, then the page once the
+    // note is there. While the browser's port has not come yet (its start, or
+    // Pirum's) the item is disabled and W does nothing: tried again.
+    QStringList fillFromMenu() {
+        QStringList p;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QStringList before = x->programWindows();
+            x->clickLabel(x->window, 0, 3);
+            if (x->waitForMenu(before).isEmpty()) continue;
+            x->key(QString(), "w");
+            if (XSession::waitFor(
+                    [&] {
+                        p = x->page();
+                        return !p.isEmpty() && p.last() != u"-";
+                    },
+                    3000))
+                break;
+            x->key(QString(), "Escape");
+            x->waitForMenuClosed();
+        }
+        return p;
+    }
 
 private slots:
     void initTestCase() {
@@ -241,6 +273,40 @@ private slots:
         QVERIFY2(!p.isEmpty() && p.last().contains(fromUtf8("Pirum に接続できません")),
                  qPrintable(p.join('|')));
         QCOMPARE(p.mid(0, 14).join(QString()), QString());
+    }
+
+    // The page in front is filled from Pirum's menu for the person shown, long
+    // after the extension last did anything, and again after Pirum has ended
+    // and started anew with another person.
+    void fillPageFromTheMenu() {
+        if (current_ != 1) {
+            x->endPirum();
+            startPirum(1);
+            current_ = 1;
+        }
+        QVERIFY(x->open("split.html"));
+        // Past the half minute after which the browser stops an idle
+        // extension's worker: the port to our host keeps it running.
+        QTest::qWait(35000);
+        QCOMPARE(fillFromMenu().join('|'), fromUtf8(TaroSplit));
+        x->endPirum();
+        startPirum(2);
+        current_ = 2;
+        QVERIFY(x->open("split.html"));
+        QCOMPARE(fillFromMenu().join('|'), fromUtf8(HanakoSplit));
+    }
+
+    // With no browser connected the item is disabled: W does nothing, and the
+    // menu still takes I K (個人情報 → 名前), which copies the name row.
+    void noBrowserNoFillPage() {
+        x->endBrowser();
+        x->setClipboard(QStringLiteral("before"));
+        const QStringList before = x->programWindows();
+        x->clickLabel(x->window, 0, 3);
+        QVERIFY(!x->waitForMenu(before).isEmpty());
+        x->key(QString(), "w i k");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            x->clipboard(), current_ == 1 ? fromUtf8("山田 太郎") : fromUtf8("山田 花子"), 10000);
     }
 
 private:

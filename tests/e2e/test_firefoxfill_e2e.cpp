@@ -103,6 +103,10 @@ class FirefoxFillE2E : public QObject {
                                         "--firefox=/usr/bin/firefox-esr",
                                         "--source-dir=" + web->filePath("extension"), "--start-url",
                                         origin + "/split.html", "--no-reload", "--no-input",
+                                        // An idle event page is put to sleep after two
+                                        // seconds, not thirty: one the port to our host
+                                        // does not keep awake shows at once.
+                                        "--pref=extensions.background.idle.timeout=2000",
                                         "--arg=--width=900", "--arg=--height=700"});
         QVERIFY2(XSession::waitFor(
                      [&] {
@@ -226,6 +230,35 @@ private slots:
                                            "",
                                            "19項目を入力しました"})
                                   .join('|'));
+    }
+
+    // このページに入力(&W) in Pirum's menu fills the page in front, long after
+    // the add-on last did anything: the port to our host keeps its event
+    // page awake. While the port has not come yet the item is disabled and
+    // W does nothing: tried again.
+    void fillsThePageFromTheMenu() {
+        reload();
+        QTest::qWait(6000); // three times the idle time that puts the event page to sleep
+        QStringList p;
+        for (int attempt = 0; attempt < 10 && (p.isEmpty() || p.last() == u"-"); ++attempt) {
+            const QStringList before = x->programWindows();
+            x->clickLabel(x->window, 0, 3);
+            if (x->waitForMenu(before).isEmpty()) continue;
+            x->key(QString(), "w");
+            if (!XSession::waitFor(
+                    [&] {
+                        p = page();
+                        return !p.isEmpty() && p.last() != u"-";
+                    },
+                    3000)) {
+                x->key(QString(), "Escape");
+                x->waitForMenuClosed();
+            }
+        }
+        QCOMPARE(p.join('|'), QString::fromUtf8("山田|太郎|ヤマダ|タロウ|105|0011|13|港区|"
+                                                "芝公園4-2-8 東京タワー|03|1234|5678|"
+                                                "taro@example.jp|taro@example.jp|1||1985|1|2|2|||"
+                                                "19項目を入力しました"));
     }
 
     // With ブラウザーから入力 turned off, the page says so and keeps every

@@ -216,6 +216,15 @@ bool BrowserSession::startBrowser(const QString& file, const QString& title) {
         60000);
 }
 
+void BrowserSession::endBrowser() {
+    if (!browser_) return;
+    browser_->kill();
+    browser_->waitForFinished(10000);
+    browser_ = nullptr;
+    const QString host = program().file(QStringLiteral("pirum-browser-host"));
+    waitFor([&] { return run("pgrep", {"-f", host}).trimmed().isEmpty(); }, 20000);
+}
+
 QString BrowserSession::browserTitled(const QString& title) const {
     const QStringList found =
         run("xdotool", {"search", "--onlyvisible", "--name",

@@ -82,6 +82,8 @@ public:
     // Starts chromium on `file`; false when no window showed it (a window
     // titled by `title`, a pattern; by default one of the form pages).
     bool startBrowser(const QString& file, const QString& title = QString());
+    // Kills the browser and waits for its end and its hosts' ends.
+    void endBrowser();
     // The browser's window whose title is `title` exactly, if it shows.
     QString browserTitled(const QString& title) const;
     // Goes to `address` in the browser and waits until its window is titled

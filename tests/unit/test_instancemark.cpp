@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,7 @@
 #include <grp.h>
 #include <iostream>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,7 +54,9 @@ constexpr uid_t Nobody = 65534;
 
 // first:  takes the mark with the guard and serves until killed, saying
 //         "activated" when asked forward; it also serves "greet", a word of
-//         its own.
+//         its own, and holds "listen <name>" connections open, saying "held
+//         <name>" and "dropped <name>"; "push <n>" sends n lines of 200
+//         bytes to each of them and answers how many are still open.
 // second: a start with the guard as the program has it, then the unit's
 //         finalisation.
 // race:   says "ready", takes the mark on a line from stdin, then keeps it
@@ -82,6 +86,22 @@ int copyMain(int argc, char** argv) {
         });
         InstanceSocket::Serve("greet",
                               [](const QByteArray& argument) { return "hello, " + argument; });
+        static QList<QPointer<InstanceSocket::Held>> held;
+        InstanceSocket::ServeHeld(
+            "listen", [](const QByteArray& argument, InstanceSocket::Held* connection) {
+                connection->OnClosed = [argument] { say("dropped " + argument); };
+                held << connection;
+                say("held " + argument);
+            });
+        InstanceSocket::Serve("push", [](const QByteArray& argument) {
+            int open = 0;
+            for (const QPointer<InstanceSocket::Held>& h : held) {
+                for (int i = 0; h && i < argument.toInt(); ++i)
+                    h->Send(QByteArray::number(i).leftJustified(199, '.') + '\n');
+                if (h && h->Open()) ++open;
+            }
+            return "pushed " + QByteArray::number(open);
+        });
         say("taken");
         return app.exec();
     }
@@ -112,6 +132,24 @@ QByteArray nextLine(QProcess& p) {
     while (!p.canReadLine() && !deadline.hasExpired())
         if (!p.waitForReadyRead(int(deadline.remainingTime()))) break;
     return p.readLine().trimmed();
+}
+
+// The lines that come on a held connection within five seconds, at most `count`.
+QList<QByteArray> linesOn(InstanceSocket::Connection& socket, int count) {
+    QList<QByteArray> lines;
+    QByteArray in;
+    QDeadlineTimer deadline(5000);
+    while (lines.size() < count && !deadline.hasExpired()) {
+        pollfd p{socket.descriptor(), POLLIN, 0};
+        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::recv(socket.descriptor(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        in.append(buffer, n);
+        for (qsizetype end; (end = in.indexOf('\n')) >= 0; in.remove(0, end + 1))
+            lines << in.left(end);
+    }
+    return lines;
 }
 
 mode_t modeOf(const QString& path) {
@@ -182,6 +220,16 @@ class InstanceMarkTest : public QObject {
     }
 
     QByteArray socketFile() const { return QFile::encodeName(runtime->filePath("Ident4951.sock")); }
+
+    // The first copy's answer to `request`.
+    QByteArray ask(const QByteArray& request) const {
+        InstanceSocket::Connection socket(socketFile(),
+                                          InstanceSocket::Clock::now() + std::chrono::seconds(10));
+        QByteArray received;
+        if (socket.connected() && socket.send(request))
+            (void)socket.receiveAll(received, InstanceSocket::MaxAnswer);
+        return received;
+    }
 
     static void finish(QProcess& p) {
         if (!p.waitForFinished(30000)) p.kill();
@@ -318,11 +366,97 @@ private slots:
         QCOMPARE(Answer("echo"), std::optional<QByteArray>("again"));
         QVERIFY(Serve("echo", nullptr));
         QCOMPARE(Answer("echo 1"), std::nullopt);
+        // A held word has no answer of its own.
+        QVERIFY(InstanceSocket::ServeHeld("echo", [](const QByteArray&, InstanceSocket::Held*) {}));
+        QCOMPARE(Answer("echo 1"), std::nullopt);
+        QVERIFY(InstanceSocket::ServeHeld("echo", nullptr));
         for (const QByteArray& word :
              {QByteArray(), QByteArray("a b"), QByteArray("a\nb"), QByteArray("a\0b", 3)}) {
             QVERIFY(!Serve(word, echo));
             QCOMPARE(Answer(word), std::nullopt);
         }
+    }
+
+    // A held connection gets each line sent to it, in order, for as long as
+    // it stays; its close, or a word from it, ends it on the other side too.
+    void heldConnectionsGetLinesUntilTheyGo() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        auto listen = [&](const QByteArray& name) {
+            auto c = std::make_unique<InstanceSocket::Connection>(
+                socketFile(), InstanceSocket::Clock::now() + std::chrono::seconds(5));
+            if (!c->connected() || !c->send("listen " + name + '\n')) c.reset();
+            return c;
+        };
+        auto a = listen("a");
+        QVERIFY(a);
+        QCOMPARE(nextLine(*first), QByteArray("held a"));
+        auto b = listen("b");
+        QVERIFY(b);
+        QCOMPARE(nextLine(*first), QByteArray("held b"));
+        QCOMPARE(ask("push 3\n"), QByteArray("pushed 2"));
+        const QList<QByteArray> wanted = {QByteArray("0").leftJustified(199, '.'),
+                                          QByteArray("1").leftJustified(199, '.'),
+                                          QByteArray("2").leftJustified(199, '.')};
+        QCOMPARE(linesOn(*a, 3), wanted);
+        QCOMPARE(linesOn(*b, 3), wanted);
+        a.reset();
+        QCOMPARE(nextLine(*first), QByteArray("dropped a"));
+        QVERIFY(b->send("x"));
+        QCOMPARE(nextLine(*first), QByteArray("dropped b"));
+        QCOMPARE(ask("push 1\n"), QByteArray("pushed 0"));
+        // A request line with more after it is no listener's: closed at once.
+        auto c = std::make_unique<InstanceSocket::Connection>(
+            socketFile(), InstanceSocket::Clock::now() + std::chrono::seconds(5));
+        QVERIFY(c->send("listen c\nmore"));
+        QByteArray received;
+        QVERIFY(c->receiveAll(received, 0));
+        auto d = listen("d");
+        QCOMPARE(nextLine(*first), QByteArray("held d")); // not "held c"
+        first->kill();
+        finish(*first);
+    }
+
+    // At most MaxHeld at a time: one more is closed unheld, and a place that
+    // comes free is taken again.
+    void heldConnectionsAreBounded() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        std::vector<std::unique_ptr<InstanceSocket::Connection>> held;
+        for (int i = 0; i <= InstanceSocket::MaxHeld; ++i) {
+            held.push_back(std::make_unique<InstanceSocket::Connection>(
+                socketFile(), InstanceSocket::Clock::now() + std::chrono::seconds(5)));
+            QVERIFY(held.back()->send("listen " + QByteArray::number(i) + '\n'));
+            if (i < InstanceSocket::MaxHeld)
+                QCOMPARE(nextLine(*first), "held " + QByteArray::number(i));
+        }
+        QByteArray received;
+        QVERIFY2(held.back()->receiveAll(received, 0), "one too many is kept");
+        held[3].reset();
+        QCOMPARE(nextLine(*first), QByteArray("dropped 3"));
+        InstanceSocket::Connection again(socketFile(),
+                                         InstanceSocket::Clock::now() + std::chrono::seconds(5));
+        QVERIFY(again.send("listen again\n"));
+        QCOMPARE(nextLine(*first), QByteArray("held again"));
+        first->kill();
+        finish(*first);
+    }
+
+    // A listener that reads nothing is dropped once more than MaxHeldBacklog
+    // bytes wait beyond what the system buffers; one that reads gets all.
+    void heldConnectionThatReadsNothingIsDropped() {
+        auto first = start("first", "Ident4951");
+        QCOMPARE(nextLine(*first), QByteArray("taken"));
+        InstanceSocket::Connection deaf(socketFile(),
+                                        InstanceSocket::Clock::now() + std::chrono::seconds(5));
+        QVERIFY(deaf.send("listen deaf\n"));
+        QCOMPARE(nextLine(*first), QByteArray("held deaf"));
+        // 200 bytes a line: 100 lines fit any socket's buffer, 20 000 (4 MB) none.
+        QCOMPARE(ask("push 100\n"), QByteArray("pushed 1"));
+        QCOMPARE(ask("push 20000\n"), QByteArray("pushed 0"));
+        QCOMPARE(nextLine(*first), QByteArray("dropped deaf"));
+        first->kill();
+        finish(*first);
     }
 
     void socketPathLeadsToTheRunningCopy() {

@@ -204,6 +204,7 @@ private slots:
             {1, "EMail1", "E-Mail(&E)", "", 1},
             {1, "HP1", "ＨＰ(&U)", "", 1},
             {1, "N12", "その他(&O)", "", 1},
+            {0, "FillPage1", "このページに入力(&W)", "", 0}, // no browser connected
             {0, "Users1", "使う人(&U)", "", 1},
             {1, "User1", "本人(&1)", "Ctrl+1", 1},
             {1, "N17", "-", "", 1},
@@ -334,7 +335,7 @@ private slots:
               "Slimbar1 ボタンパネルだけを表示する Ctrl+B (disabled)",
               "Listvw1 リストパネルを表示する Ctrl+L", "N14 - ", "X1 Pirumの終了(&X) "})
             QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
-        QCOMPARE(first.size(), 76);
+        QCOMPARE(first.size(), 77);
         openMenu()->close();
 
         menuItem(*form, "Listvw1")->Click();
