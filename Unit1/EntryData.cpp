@@ -3,6 +3,7 @@
 #include "Base/Isolated.h"
 #include "IniGT/TIniGT.h"
 #include "Platform/Profile/TUpdateGroup.h"
+#include "Platform/System/Log.h"
 #include "Unit1/Storable.h"
 
 #include <QStringList>
@@ -99,6 +100,7 @@ void EntryData::usersChanged() {
 
 void EntryData::SwitchTo(int user) {
     if (user < 0 || user >= UserCount() || user == current_) return;
+    listsOf(user); // the rows show it next
     current_ = user;
     usersChanged();
 }
@@ -124,6 +126,9 @@ void EntryData::RenameUser(int user, const AnsiString& name) {
 
 void EntryData::DeleteUser(int user) {
     if (UserCount() <= 1 || user < 0 || user >= UserCount()) return;
+    // Users after it move to other sections, and its own section is emptied
+    // by what the file holds of it.
+    readAll();
     // Kept until the rows show another user's lists.
     const std::unique_ptr<User> gone = std::move(users_[size_t(user)]);
     users_.erase(users_.begin() + user);
@@ -147,9 +152,39 @@ AnsiString EntryData::sectionOf(int slot, int row) {
     return slot == 0 ? AnsiString(Rows[row].section) : "User" + AnsiString::number(slot + 1);
 }
 
-QString EntryData::ReadUsers(TIniGT& store) {
+int EntryData::readLists(TIniGT& store, int slot, Lists& lists, Slot& extents) {
+    int missing = 0;
+    for (int row = 0; row < RowCount; ++row) {
+        const AnsiString section = sectionOf(slot, row);
+        const AnsiString countKey = AnsiString(Rows[row].key) + ".Count";
+        // The first user's lists are read as they always were; a section
+        // of our own lacks none of its counts.
+        if (slot > 0) {
+            const std::optional<int> n =
+                TIniFile::StrToInt(store.ReadString(section, countKey, AnsiString()));
+            if (!n || *n < 0) ++missing;
+        }
+        TStringList& history = lists[size_t(row)];
+        store.ReadStrings(section, Rows[row].key, history);
+        // Entries past the count, left by a longer list before, are
+        // this user's values too. No value holds a line end.
+        int extent = history.Count();
+        const AnsiString absent = "\n";
+        while (extent < TIniGT::MaxListCount &&
+               store.ReadString(section,
+                                AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
+                                absent) != absent)
+            ++extent;
+        extents.extent[size_t(row)] = extent;
+    }
+    return missing;
+}
+
+QString EntryData::ReadUsers(TIniGT& store, bool shownFirst) {
     TUpdateGroup group(store); // one look at the file for all the reads
     users_.resize(1);
+    users_[0]->unreadSlot = -1;
+    unreadSource_.reset();
     current_ = 0;
     QStringList problems;
     const AnsiString countText = store.ReadString(UsersSection, "Count", AnsiString());
@@ -185,32 +220,21 @@ QString EntryData::ReadUsers(TIniGT& store) {
     }
     file_ = {};
     file_.usersStored = !countText.isEmpty() || count > 1;
+    const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());
+    const std::optional<int> current = TIniFile::StrToInt(currentText);
+    const bool currentRead = current && *current >= 1 && *current <= count;
+    if (currentRead) current_ = *current - 1;
     for (int u = 0; u < count; ++u) {
-        Slot slot{users_[size_t(u)]->id, {}};
-        int missing = 0;
-        for (int row = 0; row < RowCount; ++row) {
-            const AnsiString section = sectionOf(u, row);
-            const AnsiString countKey = AnsiString(Rows[row].key) + ".Count";
-            // The first user's lists are read as they always were; a section
-            // of our own lacks none of its counts.
-            if (u > 0) {
-                const std::optional<int> n =
-                    TIniFile::StrToInt(store.ReadString(section, countKey, AnsiString()));
-                if (!n || *n < 0) ++missing;
-            }
-            TStringList& history = History(u, row);
-            store.ReadStrings(section, Rows[row].key, history);
-            // Entries past the count, left by a longer list before, are
-            // this user's values too. No value holds a line end.
-            int extent = history.Count();
-            const AnsiString absent = "\n";
-            while (extent < TIniGT::MaxListCount &&
-                   store.ReadString(section,
-                                    AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
-                                    absent) != absent)
-                ++extent;
-            slot.extent[size_t(row)] = extent;
+        file_.sections.push_back(Slot{users_[size_t(u)]->id, {}});
+        // The user shown first; a section that is not there holds nothing
+        // to read later, and is said now.
+        if (shownFirst && u != current_ && store.SectionExists(sectionOf(u, 0))) {
+            if (!unreadSource_) unreadSource_ = store.ReadOnlyCopy();
+            users_[size_t(u)]->unreadSlot = u;
+            continue;
         }
+        const int missing =
+            readLists(store, u, users_[size_t(u)]->histories, file_.sections[size_t(u)]);
         const QString who = QStringLiteral("「%1」([User%2])")
                                 .arg(Isolated(ShownName(users_[size_t(u)]->name)))
                                 .arg(u + 1);
@@ -218,13 +242,8 @@ QString EntryData::ReadUsers(TIniGT& store) {
             problems << who + QStringLiteral(" のデータがありません");
         else if (missing > 0)
             problems << who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
-        file_.sections.push_back(slot);
     }
-    const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());
-    const std::optional<int> current = TIniFile::StrToInt(currentText);
-    if (current && *current >= 1 && *current <= count)
-        current_ = *current - 1;
-    else if (!countText.isEmpty())
+    if (!currentRead && !countText.isEmpty())
         problems << QStringLiteral("[Users] の Current=%1 を読めません")
                         .arg(Isolated(Cp932::decode(currentText)));
     group.Commit();
@@ -234,7 +253,35 @@ QString EntryData::ReadUsers(TIniGT& store) {
            problems.join(u'\n');
 }
 
+EntryData::Lists& EntryData::listsOf(int user) const {
+    User& u = *users_[size_t(user)];
+    if (u.unreadSlot < 0) return u.histories;
+    const int slot = u.unreadSlot;
+    // Kept as not read until the read went through: a read that throws is
+    // tried again from the start at the next look.
+    for (TStringList& list : u.histories)
+        list.Assign(std::vector<AnsiString>());
+    const int missing = readLists(*unreadSource_, slot, u.histories, file_.sections[size_t(slot)]);
+    u.unreadSlot = -1;
+    if (missing > 0)
+        qCInfo(lcSettings).noquote()
+            << "settings file: lists of [User" + QString::number(slot + 1) + "] unreadable:"
+            << missing;
+    if (std::none_of(users_.begin(), users_.end(),
+                     [](const std::unique_ptr<User>& other) { return other->unreadSlot >= 0; }))
+        unreadSource_.reset(); // the file's bytes are not held for it any longer
+    OnRead(user);
+    return u.histories;
+}
+
+void EntryData::readAll() const {
+    for (int u = 0; u < UserCount(); ++u)
+        listsOf(u);
+}
+
 EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
+    // Never a list of the file's written as empty for not being read.
+    readAll();
     FileState state = file_;
     // One user, never renamed, in a file without [Users]: the file stays as
     // one user's file always was.
@@ -279,6 +326,11 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
 }
 
 EntryData::Contents EntryData::Snapshot() const {
+    readAll();
+    return SnapshotOfRead();
+}
+
+EntryData::Contents EntryData::SnapshotOfRead() const {
     Contents contents;
     contents.current = current_;
     for (const auto& user : users_) {
@@ -291,6 +343,8 @@ EntryData::Contents EntryData::Snapshot() const {
 }
 
 void EntryData::Replace(const Contents& contents, const EntryData& file) {
+    // What is replaced is known whole first, its extents in the file too.
+    readAll();
     const size_t count = std::clamp(contents.names.size(), size_t(1), size_t(MaxUsers));
     while (users_.size() > count)
         users_.pop_back();

@@ -76,7 +76,8 @@ bool SettingsSession::Load(QStringList* warnings) {
     if (there) {
         TUpdateGroup group(*store_); // one look at the file for all the reads
         store_->ReadPosition("Form", "Position", data_.WindowPosition());
-        usersProblem = data_.ReadUsers(*store_);
+        // The others' lists are read when something needs them.
+        usersProblem = data_.ReadUsers(*store_, true);
         for (StoredPart* part : parts_)
             part->Read(*store_);
         group.Commit();
