@@ -147,8 +147,13 @@ struct TIniFile::Impl {
         throw error;
     }
 
-    void save() {
+    // Before anything changes: the copy stays the file as it was.
+    void refuseReadOnly() const {
         if (readOnly) throw std::logic_error("a read-only copy of the settings file is written");
+    }
+
+    void save() {
+        refuseReadOnly();
         refuseUnreadFile();
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
@@ -217,6 +222,7 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value) {
     CheckEntry(Section, Ident, Value);
+    d->refuseReadOnly();
     if (d->depth == 0) d->sync();
     const Impl::Names names = d->names(Section, Ident);
     if (d->document.set(names.section, names.key, Value)) d->dirty = true;
@@ -224,6 +230,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    d->refuseReadOnly();
     if (d->depth == 0) d->sync();
     const Impl::Names names = d->names(Section, Ident);
     if (d->document.remove(names.section, names.key)) d->dirty = true;
