@@ -180,11 +180,33 @@ int EntryData::readLists(TIniGT& store, int slot, Lists& lists, Slot& extents) {
     return missing;
 }
 
+QString EntryData::listsProblem(const AnsiString& name, int slot, int missing) {
+    if (missing == 0) return {};
+    const QString who =
+        QStringLiteral("「%1」([User%2])").arg(Isolated(ShownName(name))).arg(slot + 1);
+    if (missing == RowCount) return who + QStringLiteral(" のデータがありません");
+    return who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
+}
+
+QString EntryData::usersProblem(const QStringList& problems) {
+    if (problems.isEmpty()) return {};
+    return QStringLiteral(
+               "使う人のデータの一部を読めませんでした。読めたところだけを使います。\n") +
+           problems.join(u'\n');
+}
+
+QString EntryData::TakeReadProblems() {
+    const QString said = usersProblem(readProblems_);
+    readProblems_.clear();
+    return said;
+}
+
 QString EntryData::ReadUsers(TIniGT& store, bool shownFirst) {
     TUpdateGroup group(store); // one look at the file for all the reads
     users_.resize(1);
     users_[0]->unreadSlot = -1;
     unreadSource_.reset();
+    readProblems_.clear();
     current_ = 0;
     QStringList problems;
     const AnsiString countText = store.ReadString(UsersSection, "Count", AnsiString());
@@ -235,22 +257,15 @@ QString EntryData::ReadUsers(TIniGT& store, bool shownFirst) {
         }
         const int missing =
             readLists(store, u, users_[size_t(u)]->histories, file_.sections[size_t(u)]);
-        const QString who = QStringLiteral("「%1」([User%2])")
-                                .arg(Isolated(ShownName(users_[size_t(u)]->name)))
-                                .arg(u + 1);
-        if (missing == RowCount)
-            problems << who + QStringLiteral(" のデータがありません");
-        else if (missing > 0)
-            problems << who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
+        if (const QString problem = listsProblem(users_[size_t(u)]->name, u, missing);
+            !problem.isEmpty())
+            problems << problem;
     }
     if (!currentRead && !countText.isEmpty())
         problems << QStringLiteral("[Users] の Current=%1 を読めません")
                         .arg(Isolated(Cp932::decode(currentText)));
     group.Commit();
-    if (problems.isEmpty()) return {};
-    return QStringLiteral(
-               "使う人のデータの一部を読めませんでした。読めたところだけを使います。\n") +
-           problems.join(u'\n');
+    return usersProblem(problems);
 }
 
 EntryData::Lists& EntryData::listsOf(int user) const {
@@ -263,10 +278,10 @@ EntryData::Lists& EntryData::listsOf(int user) const {
         list.Assign(std::vector<AnsiString>());
     const int missing = readLists(*unreadSource_, slot, u.histories, file_.sections[size_t(slot)]);
     u.unreadSlot = -1;
-    if (missing > 0)
-        qCInfo(lcSettings).noquote()
-            << "settings file: lists of [User" + QString::number(slot + 1) + "] unreadable:"
-            << missing;
+    if (const QString problem = listsProblem(u.name, slot, missing); !problem.isEmpty()) {
+        qCInfo(lcSettings).noquote() << "settings file:" << problem;
+        readProblems_ << problem;
+    }
     if (std::none_of(users_.begin(), users_.end(),
                      [](const std::unique_ptr<User>& other) { return other->unreadSlot >= 0; }))
         unreadSource_.reset(); // the file's bytes are not held for it any longer

@@ -6,6 +6,7 @@
 #include "Unit1/RowTable.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,9 @@ public:
     QString ReadUsers(TIniGT& store, bool shownFirst = false);
     // Whether every user's lists are read.
     bool AllRead() const { return !unreadSource_; }
+    // What could not be read of the users read on demand since the last
+    // call, in ReadUsers's words, or empty: said when one is shown.
+    QString TakeReadProblems();
     // A user's lists were just read on demand: `user` is where it is now.
     Listeners<int> OnRead;
     // Writes them inside the caller's update; what the file then holds
@@ -154,6 +158,9 @@ private:
     // in the file; gives how many rows' counts could not be read.
     static int readLists(TIniGT& store, int slot, Lists& lists, Slot& extents);
     Lists& listsOf(int user) const;
+    // What a user's lists lacked, with `missing` rows' counts unreadable.
+    static QString listsProblem(const AnsiString& name, int slot, int missing);
+    static QString usersProblem(const QStringList& problems);
     void readAll() const;
     // Whether the file holds any list of the section slot.
     static bool hasLists(TIniGT& store, int slot);
@@ -167,6 +174,7 @@ private:
     mutable FileState file_;
     // The file as the load read it, for the users not read yet.
     mutable std::shared_ptr<TIniGT> unreadSource_;
+    mutable QStringList readProblems_;
     Position position_;
     std::uint64_t generation_ = 0;
 };
