@@ -289,6 +289,15 @@ EntryData::Lists& EntryData::listsOf(int user) const {
     return u.histories;
 }
 
+bool EntryData::ReadNext() {
+    for (int u = 0; u < UserCount(); ++u)
+        if (users_[size_t(u)]->unreadSlot >= 0) {
+            listsOf(u);
+            return true;
+        }
+    return false;
+}
+
 void EntryData::readAll() const {
     for (int u = 0; u < UserCount(); ++u)
         listsOf(u);

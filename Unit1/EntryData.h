@@ -114,8 +114,10 @@ public:
     QString ReadUsers(TIniGT& store, bool shownFirst = false);
     // Whether every user's lists are read.
     bool AllRead() const { return !unreadSource_; }
-    // What could not be read of the users read on demand since the last
-    // call, in ReadUsers's words, or empty: said when one is shown.
+    // Reads the next user not read yet; false when there was none.
+    bool ReadNext();
+    // What could not be read of the users read after the load since the
+    // last call, in ReadUsers's words, or empty: said when one is chosen.
     QString TakeReadProblems();
     // A user's lists were just read on demand: `user` is where it is now.
     Listeners<int> OnRead;

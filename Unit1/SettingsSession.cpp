@@ -53,6 +53,10 @@ SettingsSession::SettingsSession() {
     });
     Add(options_);
     Add(browser_);
+    readRest_.setSingleShot(true);
+    QObject::connect(&readRest_, &QTimer::timeout, [this] {
+        if (data_.ReadNext()) readRest_.start(0);
+    });
 }
 
 SettingsSession::~SettingsSession() = default;
@@ -84,6 +88,9 @@ bool SettingsSession::Load(QStringList* warnings) {
     }
     diskChange_ = std::make_unique<DiskChange>(*store_, data_);
     diskChange_->Noted();
+    // Well after the window shows, so that the first save or switch need
+    // not read them, a user at a time, so that keys still echo.
+    if (!data_.AllRead()) readRest_.start(ReadRestAfterMsecs);
     // The rows start empty and the file is kept as it is.
     const QString problem = store_->ReadProblem();
     if (!problem.isEmpty() && warnings)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,6 +127,9 @@ public:
     void SetSaveDelay(int msecs) { schedule_.SetDelay(msecs); }
     int SaveDelay() const { return schedule_.Delay(); }
     void SetSaveClock(std::shared_ptr<SaveClock> clock) { schedule_.SetClock(std::move(clock)); }
+    // The users not shown are read this long after the load, one at each
+    // turn of the event loop, unless something needed them before.
+    static constexpr int ReadRestAfterMsecs = 5000;
 
     // The position, the users and the stored parts, when the file is
     // there (something else in its place is said as an unreadable file
@@ -166,6 +170,7 @@ private:
     std::vector<StoredPart*> parts_;
     std::unique_ptr<DiskChange> diskChange_;
     SaveSchedule schedule_{[this] { scheduledSave(); }};
+    QTimer readRest_;
     std::uint64_t savedGeneration_ = 0;
     int lastChangedRow_ = -1;
     bool failureShown_ = false;

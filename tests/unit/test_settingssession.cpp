@@ -208,6 +208,25 @@ private slots:
         QCOMPARE(data.History(0, JPName).Get(0), AnsiString("Taro"));
     }
 
+    // Whoever nothing needed is read a while after the start, as the file
+    // has them; a read is no change: nothing is saved.
+    void peopleNotShownAreReadAWhileAfterTheLoad() {
+        writeFile(ini(), Family);
+        const ino_t inode = inodeOf(ini());
+        Opened o;
+        open(o);
+        EntryData& data = o.session->Data();
+        QVERIFY(!data.AllRead());
+        QTRY_VERIFY_WITH_TIMEOUT(data.AllRead(), 4 * SettingsSession::ReadRestAfterMsecs);
+        QVERIFY(o.session->Saved());
+        QCOMPARE(data.History(2, Phone).ToVector(),
+                 (std::vector<AnsiString>{"090-3333", "03-3333"}));
+        QCOMPARE(data.History(3, JPName).ToVector(), std::vector<AnsiString>{"Saburo"});
+        o.session->Save(); // nothing to write
+        QCOMPARE(readFile(ini()), Family);
+        QCOMPARE(inodeOf(ini()), inode);
+    }
+
     // What is done to a person not read yet acts on what the file holds of
     // them.
     void aPersonNotReadYet_data() {
