@@ -109,8 +109,8 @@ public:
     // only the user shown (and any whose section is not there) is read now:
     // the others' lists are read on demand, as the file was at this read,
     // whatever happens to the file since, before anything looks at them
-    // (History, a switch, a delete, a snapshot, a save); what cannot be read
-    // of them then goes to the log.
+    // (History, a switch, a delete, a snapshot, a save, ReadNext); what
+    // cannot be read of them then goes to the log and TakeReadProblems.
     QString ReadUsers(TIniGT& store, bool shownFirst = false);
     // Whether every user's lists are read.
     bool AllRead() const { return !unreadSource_; }

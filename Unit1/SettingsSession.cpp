@@ -88,8 +88,8 @@ bool SettingsSession::Load(QStringList* warnings) {
     }
     diskChange_ = std::make_unique<DiskChange>(*store_, data_);
     diskChange_->Noted();
-    // Well after the window shows, so that the first save or switch need
-    // not read them, a user at a time, so that keys still echo.
+    // After the window shows, a user at a time, so that what is typed
+    // meanwhile still echoes.
     if (!data_.AllRead()) readRest_.start(ReadRestAfterMsecs);
     // The rows start empty and the file is kept as it is.
     const QString problem = store_->ReadProblem();
