@@ -281,6 +281,16 @@ void TIniGT::WritePosition(const AnsiString& Section, const AnsiString& Name,
     group.Commit();
 }
 
+std::unique_ptr<TIniGT> TIniGT::ReadOnlyCopy() {
+    auto copy = std::make_unique<TIniGT>(nullptr);
+    copy->FIniFile = FIniFile->ReadOnlyCopy();
+    copy->FFileName = FFileName;
+    copy->FDefaultDir = FDefaultDir;
+    copy->FFence = FFence;
+    copy->FFenceUnassigned = FFenceUnassigned;
+    return copy;
+}
+
 void TIniGT::BeginUpdate() {
     if (FUpdateDepth == 0) FIniFile->BeginUpdate();
     ++FUpdateDepth;

@@ -53,6 +53,13 @@ public:
     void ReadPosition(const AnsiString& Section, const AnsiString& Name, TControl& Control);
     void WritePosition(const AnsiString& Section, const AnsiString& Name, const TControl& Control);
 
+    // The file as it reads now, for reads later that must see it so (the
+    // users' lists read on demand): a store of no owner that never looks at
+    // the disk again and never writes (TIniFile::ReadOnlyCopy).
+    std::unique_ptr<TIniGT> ReadOnlyCopy();
+    // Whether the file has the section, found without reading its lines.
+    bool SectionExists(const AnsiString& Section) { return FIniFile->SectionExists(Section); }
+
     // Groups writes into one all-or-nothing save; they nest. Reads inside see
     // the held writes and do not look at the disk again. CancelUpdate drops
     // everything held since the outermost BeginUpdate and ends the update.

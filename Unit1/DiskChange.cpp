@@ -48,6 +48,12 @@ DiskChange::DiskChange(TIniGT& store, EntryData& data) : store_(store), data_(da
     auto soon = [this] { settle_.start(); };
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, soon);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, soon);
+    // A user read only now is what the file held at the last read.
+    data_.OnRead.Add([this](int user) {
+        if (size_t(user) >= base_.lists.size()) return;
+        for (int row = 0; row < RowCount; ++row)
+            base_.lists[size_t(user)][size_t(row)] = data_.History(user, row).ToVector();
+    });
 }
 
 void DiskChange::Watch(std::function<void()> changed) {
@@ -60,7 +66,8 @@ void DiskChange::Watch(std::function<void()> changed) {
 }
 
 void DiskChange::Noted(const EntryData& data) {
-    base_ = data.Snapshot();
+    // Users not read yet come in as they are read (OnRead).
+    base_ = data.SnapshotOfRead();
     stamp_ = FileAccess::StampOf(store_.FullPath());
 }
 

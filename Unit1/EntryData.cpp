@@ -3,6 +3,7 @@
 #include "Base/Isolated.h"
 #include "IniGT/TIniGT.h"
 #include "Platform/Profile/TUpdateGroup.h"
+#include "Platform/System/Log.h"
 #include "Unit1/Storable.h"
 
 #include <QStringList>
@@ -69,8 +70,11 @@ void EntryData::showRows() {
 }
 
 EntryData::EntryData(const EntryData& other)
-    : current_(other.current_), nextId_(other.nextId_), file_(other.file_),
-      position_(other.position_), generation_(other.generation_) {
+    : current_(other.current_), nextId_(other.nextId_), position_(other.position_),
+      generation_(other.generation_) {
+    // On the thread that owns `other`: the file's bytes are read by no other.
+    other.readAll();
+    file_ = other.file_;
     users_.reserve(other.users_.size());
     for (const auto& user : other.users_)
         users_.push_back(std::make_unique<User>(*user));
@@ -119,6 +123,7 @@ void EntryData::usersChanged() {
 
 void EntryData::SwitchTo(int user) {
     if (user < 0 || user >= UserCount() || user == current_) return;
+    listsOf(user); // the rows show it next
     current_ = user;
     usersChanged();
 }
@@ -144,6 +149,9 @@ void EntryData::RenameUser(int user, const AnsiString& name) {
 
 void EntryData::DeleteUser(int user) {
     if (UserCount() <= 1 || user < 0 || user >= UserCount()) return;
+    // Users after it move to other sections, and its own section is emptied
+    // by what the file holds of it.
+    readAll();
     // Kept until the rows show another user's lists.
     const std::unique_ptr<User> gone = std::move(users_[size_t(user)]);
     users_.erase(users_.begin() + user);
@@ -167,9 +175,61 @@ AnsiString EntryData::sectionOf(int slot, int row) {
     return slot == 0 ? AnsiString(Rows[row].section) : "User" + AnsiString::number(slot + 1);
 }
 
-QString EntryData::ReadUsers(TIniGT& store) {
+int EntryData::readLists(TIniGT& store, int slot, Lists& lists, Slot& extents) {
+    int missing = 0;
+    for (int row = 0; row < RowCount; ++row) {
+        const AnsiString section = sectionOf(slot, row);
+        const AnsiString countKey = AnsiString(Rows[row].key) + ".Count";
+        // The first user's lists are read as they always were; a section
+        // of our own lacks none of its counts.
+        if (slot > 0) {
+            const std::optional<int> n =
+                TIniFile::StrToInt(store.ReadString(section, countKey, AnsiString()));
+            if (!n || *n < 0) ++missing;
+        }
+        TStringList& history = lists[size_t(row)];
+        store.ReadStrings(section, Rows[row].key, history);
+        // Entries past the count, left by a longer list before, are
+        // this user's values too. No value holds a line end.
+        int extent = history.Count();
+        const AnsiString absent = "\n";
+        while (extent < TIniGT::MaxListCount &&
+               store.ReadString(section,
+                                AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
+                                absent) != absent)
+            ++extent;
+        extents.extent[size_t(row)] = extent;
+    }
+    return missing;
+}
+
+QString EntryData::listsProblem(const AnsiString& name, int slot, int missing) {
+    if (missing == 0) return {};
+    const QString who =
+        QStringLiteral("「%1」([User%2])").arg(Isolated(ShownName(name))).arg(slot + 1);
+    if (missing == RowCount) return who + QStringLiteral(" のデータがありません");
+    return who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
+}
+
+QString EntryData::usersProblem(const QStringList& problems) {
+    if (problems.isEmpty()) return {};
+    return QStringLiteral(
+               "使う人のデータの一部を読めませんでした。読めたところだけを使います。\n") +
+           problems.join(u'\n');
+}
+
+QString EntryData::TakeReadProblems() {
+    const QString said = usersProblem(readProblems_);
+    readProblems_.clear();
+    return said;
+}
+
+QString EntryData::ReadUsers(TIniGT& store, bool shownFirst) {
     TUpdateGroup group(store); // one look at the file for all the reads
     users_.resize(1);
+    users_[0]->unreadSlot = -1;
+    unreadSource_.reset();
+    readProblems_.clear();
     current_ = 0;
     showRows(); // none of them shows a list that is gone
     QStringList problems;
@@ -206,57 +266,71 @@ QString EntryData::ReadUsers(TIniGT& store) {
     }
     file_ = {};
     file_.usersStored = !countText.isEmpty() || count > 1;
-    for (int u = 0; u < count; ++u) {
-        Slot slot{users_[size_t(u)]->id, {}};
-        int missing = 0;
-        for (int row = 0; row < RowCount; ++row) {
-            const AnsiString section = sectionOf(u, row);
-            const AnsiString countKey = AnsiString(Rows[row].key) + ".Count";
-            // The first user's lists are read as they always were; a section
-            // of our own lacks none of its counts.
-            if (u > 0) {
-                const std::optional<int> n =
-                    TIniFile::StrToInt(store.ReadString(section, countKey, AnsiString()));
-                if (!n || *n < 0) ++missing;
-            }
-            TStringList& history = History(u, row);
-            store.ReadStrings(section, Rows[row].key, history);
-            // Entries past the count, left by a longer list before, are
-            // this user's values too. No value holds a line end.
-            int extent = history.Count();
-            const AnsiString absent = "\n";
-            while (extent < TIniGT::MaxListCount &&
-                   store.ReadString(section,
-                                    AnsiString(Rows[row].key) + "." + AnsiString::number(extent),
-                                    absent) != absent)
-                ++extent;
-            slot.extent[size_t(row)] = extent;
-        }
-        const QString who = QStringLiteral("「%1」([User%2])")
-                                .arg(Isolated(ShownName(users_[size_t(u)]->name)))
-                                .arg(u + 1);
-        if (missing == RowCount)
-            problems << who + QStringLiteral(" のデータがありません");
-        else if (missing > 0)
-            problems << who + QStringLiteral(" の %1 行の履歴を読めません").arg(missing);
-        file_.sections.push_back(slot);
-    }
     const AnsiString currentText = store.ReadString(UsersSection, "Current", AnsiString());
     const std::optional<int> current = TIniFile::StrToInt(currentText);
-    if (current && *current >= 1 && *current <= count)
-        current_ = *current - 1;
-    else if (!countText.isEmpty())
+    const bool currentRead = current && *current >= 1 && *current <= count;
+    if (currentRead) current_ = *current - 1;
+    for (int u = 0; u < count; ++u) {
+        file_.sections.push_back(Slot{users_[size_t(u)]->id, {}});
+        // The user shown first; a section that is not there holds nothing
+        // to read later, and is said now.
+        if (shownFirst && u != current_ && store.SectionExists(sectionOf(u, 0))) {
+            if (!unreadSource_) unreadSource_ = store.ReadOnlyCopy();
+            users_[size_t(u)]->unreadSlot = u;
+            continue;
+        }
+        const int missing =
+            readLists(store, u, users_[size_t(u)]->histories, file_.sections[size_t(u)]);
+        if (const QString problem = listsProblem(users_[size_t(u)]->name, u, missing);
+            !problem.isEmpty())
+            problems << problem;
+    }
+    if (!currentRead && !countText.isEmpty())
         problems << QStringLiteral("[Users] の Current=%1 を読めません")
                         .arg(Isolated(Cp932::decode(currentText)));
     showRows();
     group.Commit();
-    if (problems.isEmpty()) return {};
-    return QStringLiteral(
-               "使う人のデータの一部を読めませんでした。読めたところだけを使います。\n") +
-           problems.join(u'\n');
+    return usersProblem(problems);
+}
+
+EntryData::Lists& EntryData::listsOf(int user) const {
+    User& u = *users_[size_t(user)];
+    if (u.unreadSlot < 0) return u.histories;
+    const int slot = u.unreadSlot;
+    // Kept as not read until the read went through: a read that throws is
+    // tried again from the start at the next look.
+    for (TStringList& list : u.histories)
+        list.Assign(std::vector<AnsiString>());
+    const int missing = readLists(*unreadSource_, slot, u.histories, file_.sections[size_t(slot)]);
+    u.unreadSlot = -1;
+    if (const QString problem = listsProblem(u.name, slot, missing); !problem.isEmpty()) {
+        qCInfo(lcSettings).noquote() << "settings file:" << problem;
+        readProblems_ << problem;
+    }
+    if (std::none_of(users_.begin(), users_.end(),
+                     [](const std::unique_ptr<User>& other) { return other->unreadSlot >= 0; }))
+        unreadSource_.reset(); // the file's bytes are not held for it any longer
+    OnRead(user);
+    return u.histories;
+}
+
+bool EntryData::ReadNext() {
+    for (int u = 0; u < UserCount(); ++u)
+        if (users_[size_t(u)]->unreadSlot >= 0) {
+            listsOf(u);
+            return true;
+        }
+    return false;
+}
+
+void EntryData::readAll() const {
+    for (int u = 0; u < UserCount(); ++u)
+        listsOf(u);
 }
 
 EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
+    // Never a list of the file's written as empty for not being read.
+    readAll();
     FileState state = file_;
     // One user, never renamed, in a file without [Users]: the file stays as
     // one user's file always was.
@@ -301,6 +375,11 @@ EntryData::FileState EntryData::WriteUsers(TIniGT& store) const {
 }
 
 EntryData::Contents EntryData::Snapshot() const {
+    readAll();
+    return SnapshotOfRead();
+}
+
+EntryData::Contents EntryData::SnapshotOfRead() const {
     Contents contents;
     contents.current = current_;
     for (const auto& user : users_) {
@@ -313,6 +392,8 @@ EntryData::Contents EntryData::Snapshot() const {
 }
 
 void EntryData::Replace(const Contents& contents, const EntryData& file) {
+    // What is replaced is known whole first, its extents in the file too.
+    readAll();
     const size_t count = std::clamp(contents.names.size(), size_t(1), size_t(MaxUsers));
     while (users_.size() > count)
         users_.pop_back();

@@ -7,6 +7,7 @@
 #include "Unit1/RowTable.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,12 +44,11 @@ public:
     EntryData Copy() const { return EntryData(*this); }
 
     // The current user's history of a row: what the rows show and edit.
+    // A user whose lists are not read yet (ReadUsers) is read here first.
     TStringList& History(int row) { return History(current_, row); }
     const TStringList& History(int row) const { return History(current_, row); }
-    TStringList& History(int user, int row) { return users_[size_t(user)]->histories[size_t(row)]; }
-    const TStringList& History(int user, int row) const {
-        return users_[size_t(user)]->histories[size_t(row)];
-    }
+    TStringList& History(int user, int row) { return listsOf(user)[size_t(row)]; }
+    const TStringList& History(int user, int row) const { return listsOf(user)[size_t(row)]; }
 
     // ---- Users ----
     static constexpr int MaxUsers = 20;
@@ -117,9 +117,23 @@ public:
         std::vector<Slot> sections; // [Name] ... for the first user, then [User2], ...
         bool usersStored = false;   // the file has [Users]
     };
-    // Reads every user's histories and the users' names and choice; gives
-    // what could not be read of the users' sections, or empty.
-    QString ReadUsers(TIniGT& store);
+    // Reads the users' names and choice and their histories; gives what
+    // could not be read of the users' sections, or empty. With `shownFirst`
+    // only the user shown (and any whose section is not there) is read now:
+    // the others' lists are read on demand, as the file was at this read,
+    // whatever happens to the file since, before anything looks at them
+    // (History, a switch, a delete, a snapshot, a save, ReadNext); what
+    // cannot be read of them then goes to the log and TakeReadProblems.
+    QString ReadUsers(TIniGT& store, bool shownFirst = false);
+    // Whether every user's lists are read.
+    bool AllRead() const { return !unreadSource_; }
+    // Reads the next user not read yet; false when there was none.
+    bool ReadNext();
+    // What could not be read of the users read after the load since the
+    // last call, in ReadUsers's words, or empty: said when one is chosen.
+    QString TakeReadProblems();
+    // A user's lists were just read on demand: `user` is where it is now.
+    Listeners<int> OnRead;
     // Writes them inside the caller's update; what the file then holds
     // counts once the caller's save went through (Stored).
     FileState WriteUsers(TIniGT& store) const;
@@ -134,6 +148,9 @@ public:
         bool operator==(const Contents&) const = default;
     };
     Contents Snapshot() const;
+    // The same without reading anyone: the lists of a user not read yet are
+    // left empty (they are what the file held; OnRead says when they come).
+    Contents SnapshotOfRead() const;
     // Takes `contents` as the data; `file` was just read from the settings
     // file and tells what its sections hold now. A user keeps the section it
     // was written to. No change is counted: what the file holds is not
@@ -141,16 +158,30 @@ public:
     void Replace(const Contents& contents, const EntryData& file);
 
 private:
+    using Lists = std::array<TStringList, RowCount>;
     // Copy(): the lists, the users and the file's state; the rows show the
-    // copy's own lists and tell nobody.
+    // copy's own lists and tell nobody. Everyone is read first, here, so
+    // that the copy never reads the file on another thread.
     EntryData(const EntryData& other);
 
     struct User {
         AnsiString name;
-        std::array<TStringList, RowCount> histories;
+        // Only through listsOf, which reads them first when they are not yet.
+        Lists histories;
         std::uint64_t id = 0; // the same user, wherever the list puts it
+        // The section slot its lists are still to be read from (-1: read).
+        // A user not read keeps its place in the list until it is.
+        int unreadSlot = -1;
     };
     static AnsiString sectionOf(int slot, int row);
+    // Reads the lists of section slot `slot` into `lists`, with their extents
+    // in the file; gives how many rows' counts could not be read.
+    static int readLists(TIniGT& store, int slot, Lists& lists, Slot& extents);
+    Lists& listsOf(int user) const;
+    // What a user's lists lacked, with `missing` rows' counts unreadable.
+    static QString listsProblem(const AnsiString& name, int slot, int missing);
+    static QString usersProblem(const QStringList& problems);
+    void readAll() const;
     // Whether the file holds any list of the section slot.
     static bool hasLists(TIniGT& store, int slot);
     std::unique_ptr<User> newUser(const AnsiString& name);
@@ -161,7 +192,11 @@ private:
     std::vector<std::unique_ptr<User>> users_;
     int current_ = 0;
     std::uint64_t nextId_ = 1;
-    FileState file_;
+    // The extents of slots not read yet are filled in when they are read.
+    mutable FileState file_;
+    // The file as the load read it, for the users not read yet.
+    mutable std::shared_ptr<TIniGT> unreadSource_;
+    mutable QStringList readProblems_;
     Position position_;
     std::uint64_t generation_ = 0;
     std::array<RowModel, RowCount> rows_;

@@ -99,6 +99,10 @@ SettingsSession::SettingsSession() {
     });
     Add(options_);
     Add(browser_);
+    readRest_.setSingleShot(true);
+    QObject::connect(&readRest_, &QTimer::timeout, [this] {
+        if (data_.ReadNext()) readRest_.start(0);
+    });
 }
 
 SettingsSession::~SettingsSession() {
@@ -126,7 +130,8 @@ bool SettingsSession::Load(QStringList* warnings) {
     if (there) {
         TUpdateGroup group(*store_); // one look at the file for all the reads
         store_->ReadPosition("Form", "Position", data_.WindowPosition());
-        usersProblem = data_.ReadUsers(*store_);
+        // The others' lists are read when something needs them.
+        usersProblem = data_.ReadUsers(*store_, true);
         for (StoredPart* part : parts_)
             part->Read(*store_);
         group.Commit();
@@ -134,6 +139,9 @@ bool SettingsSession::Load(QStringList* warnings) {
     diskChange_ = std::make_unique<DiskChange>(*store_, data_);
     diskChange_->Noted(data_);
     unicode_ = store_->Unicode();
+    // After the window shows, a user at a time, so that what is typed
+    // meanwhile still echoes.
+    if (!data_.AllRead()) readRest_.start(ReadRestAfterMsecs);
     // The rows start empty and the file is kept as it is.
     const QString problem = store_->ReadProblem();
     if (!problem.isEmpty() && warnings)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -165,6 +166,11 @@ public:
     void SetSaveDelay(int msecs) { schedule_.SetDelay(msecs); }
     int SaveDelay() const { return schedule_.Delay(); }
     void SetSaveClock(std::shared_ptr<SaveClock> clock) { schedule_.SetClock(std::move(clock)); }
+    // The users not shown are read this long after the load (the window has
+    // shown by then), one at each turn of the event loop, unless something
+    // needed them before: done before the user can type much, so that no
+    // save or switch waits for them.
+    static constexpr int ReadRestAfterMsecs = 500;
 
     // The position, the users and the stored parts, when the file is
     // there (something else in its place is said as an unreadable file
@@ -227,6 +233,7 @@ private:
     std::vector<StoredPart*> parts_;
     std::unique_ptr<DiskChange> diskChange_;
     SaveSchedule schedule_{[this] { scheduledSave(); }};
+    QTimer readRest_;
     std::uint64_t savedGeneration_ = 0;
     int lastChangedRow_ = -1;
     bool failureShown_ = false;

@@ -77,6 +77,9 @@ void TForm1::showUser() {
 
 void TForm1::UserClick(int user) {
     data_.SwitchTo(user);
+    // A person read only now: what their section lacked is said once.
+    if (const QString said = data_.TakeReadProblems(); !said.isEmpty())
+        Application->ShowWarning(Application->BoxCaption(), said);
 }
 
 void TForm1::AddUser1Click() {

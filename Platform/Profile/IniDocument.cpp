@@ -17,6 +17,25 @@ void checkLength(qsizetype size) {
 
 } // namespace
 
+IniDocument::IniDocument(const IniDocument& other)
+    : loaded_(other.loaded_), groups_(other.groups_), split_(other.split_), texts_(other.texts_),
+      sections_(other.sections_), newEol_(other.newEol_) {}
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+    if (this == &other) return *this;
+    IniDocument copy(other);
+    // The last look-up points into the other's sections: never taken along.
+    lastGroup_ = nullptr;
+    lastSection_.clear();
+    loaded_ = std::move(copy.loaded_);
+    groups_ = std::move(copy.groups_);
+    split_ = std::move(copy.split_);
+    texts_ = std::move(copy.texts_);
+    sections_ = std::move(copy.sections_);
+    newEol_ = copy.newEol_;
+    return *this;
+}
+
 void IniDocument::clear() {
     lastGroup_ = nullptr;
     loaded_.clear();
@@ -169,6 +188,10 @@ const IniDocument::Section* IniDocument::section(QByteArrayView name) const {
     const Section& found = split(uint32_t(at));
     lastSection_ = name.toByteArray();
     return lastGroup_ = &found;
+}
+
+bool IniDocument::hasSection(QByteArrayView name) const {
+    return sections_.find(name, [this](size_t group) { return sectionName(group); }) != 0;
 }
 
 IniDocument::Section* IniDocument::section(QByteArrayView name) {

@@ -25,6 +25,10 @@
 class IniDocument {
 public:
     IniDocument() { clear(); }
+    // A copy shares the bytes read; only the lines of sections already
+    // looked up are copied.
+    IniDocument(const IniDocument& other);
+    IniDocument& operator=(const IniDocument& other);
 
     // Takes the file's bytes; a UTF-8 byte-order mark at the start is kept but
     // is no part of the first line's meaning.
@@ -33,6 +37,9 @@ public:
 
     // The value of a key as read, or nullopt when there is no such key.
     std::optional<AnsiString> value(QByteArrayView section, QByteArrayView key) const;
+    // Whether reading reaches a section of that name; its lines are not
+    // split for this.
+    bool hasSection(QByteArrayView section) const;
     // Gives a key its value; false when it holds that value already (blanks
     // around either aside), and then nothing changes.
     bool set(QByteArrayView section, QByteArrayView key, QByteArrayView value);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using FileAccess::Problem;
@@ -29,11 +30,13 @@ struct TIniFile::Impl {
     IniDocument document;
     int depth = 0;
     bool dirty = false;
+    bool readOnly = false; // a copy for later reads: the file as it was then
 
     // Reads the file again when it is not the one the document came from.
     // Until that read is through the state stays Unknown, so that a read that
     // throws (out of memory) is tried again, never taken for the file.
     void sync() {
+        if (readOnly) return;
         const FileAccess::Stamp now = FileAccess::StampOf(path);
         if (state != State::Unknown && now == stamp) return;
         state = State::Unknown;
@@ -144,7 +147,13 @@ struct TIniFile::Impl {
         throw error;
     }
 
+    // Before anything changes: the copy stays the file as it was.
+    void refuseReadOnly() const {
+        if (readOnly) throw std::logic_error("a read-only copy of the settings file is written");
+    }
+
     void save() {
+        refuseReadOnly();
         refuseUnreadFile();
         // A file that could not be read is replaced by the rename once the
         // user agreed, whether or not it could be written in place.
@@ -213,6 +222,7 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value) {
     CheckEntry(Section, Ident, Value);
+    d->refuseReadOnly();
     if (d->depth == 0) d->sync();
     const Impl::Names names = d->names(Section, Ident);
     if (d->document.set(names.section, names.key, Value)) d->dirty = true;
@@ -220,6 +230,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    d->refuseReadOnly();
     if (d->depth == 0) d->sync();
     const Impl::Names names = d->names(Section, Ident);
     if (d->document.remove(names.section, names.key)) d->dirty = true;
@@ -232,6 +243,24 @@ int TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, in
 
 void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
     WriteString(Section, Ident, AnsiString::number(Value));
+}
+
+std::unique_ptr<TIniFile> TIniFile::ReadOnlyCopy() {
+    if (d->depth == 0) d->sync();
+    auto copy = std::make_unique<TIniFile>(d->path);
+    copy->d->state = d->state;
+    copy->d->problem = d->problem;
+    copy->d->stamp = d->stamp;
+    copy->d->encoding = d->encoding;
+    copy->d->document = d->document;
+    copy->d->readOnly = true;
+    return copy;
+}
+
+bool TIniFile::SectionExists(const AnsiString& Section) {
+    if (d->depth == 0) d->sync();
+    return d->document.hasSection(d->heldName(Section).value_or(Section)) ||
+           d->document.hasSection(Section);
 }
 
 void TIniFile::BeginUpdate() {

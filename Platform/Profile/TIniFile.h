@@ -94,6 +94,14 @@ public:
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
 
+    // The file as it reads now (held writes too), for reads later that must
+    // see it so whatever happens to the file since: the copy never looks at
+    // the disk and never writes (a write throws). It shares the bytes read.
+    std::unique_ptr<TIniFile> ReadOnlyCopy();
+    // Whether reading reaches a section of that name, without splitting its
+    // lines.
+    bool SectionExists(const AnsiString& Section);
+
     // Groups writes into one save. Between the outermost BeginUpdate and its
     // EndUpdate, writes stay in memory (reads see them) and the file on disk
     // is not looked at again; EndUpdate saves once when anything changed.

@@ -21,6 +21,32 @@ const char* const HandMade =
     "[Name]\nJPName.Count=1\nJPName.0=山田太郎\nKNName.Count=0\nHRName.Count=0\n"
     "; where the window was\n[Form]\nPosition.Y=109\nPosition.X=198\n";
 constexpr int Name = 0, Phone = 6, EMail = 11;
+
+// A user's section as a save lays one out (in LF, as the file above): every
+// count, values in some.
+QByteArray userSection(int number, const QList<QPair<int, const char*>>& values) {
+    static const char* const keys[14] = {"JPName", "KNName", "HRName", "Post",  "Address",
+                                         "Local",  "Phone",  "Sex",    "Years", "JobName",
+                                         "JobAdd", "E-mail", "URL",    "Etc"};
+    QByteArray s = "[User" + QByteArray::number(number) + "]\n";
+    for (int k = 0; k < 14; ++k) {
+        QList<QByteArray> items;
+        for (const auto& v : values)
+            if (v.first == k) items << sjis(v.second);
+        s += QByteArray(keys[k]) + ".Count=" + QByteArray::number(items.size()) + "\n";
+        for (int i = 0; i < items.size(); ++i)
+            s += QByteArray(keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + "\n";
+    }
+    return s;
+}
+
+// The bytes of a section, from its header to the next one.
+QByteArray sectionOf(const QByteArray& file, const QByteArray& header) {
+    const qsizetype from = file.indexOf("\n" + header + "\n");
+    if (from < 0) return "(no " + header + ")";
+    const qsizetype to = file.indexOf("\n[", from + 1);
+    return file.mid(from + 1, to < 0 ? -1 : to - from);
+}
 } // namespace
 
 class UsersE2E : public QObject {
@@ -116,6 +142,56 @@ private slots:
         copies("山田花子", "090-9999-0000", "hanako@example.jp");
         x->key(w, "alt+F4");
         QVERIFY(p->waitForFinished(10000));
+    }
+
+    // A family's file: the person shown is read first, the others when they
+    // are needed. A value registered at once is saved with every other
+    // person's lines as they were; a person not read yet, switched to,
+    // shows and copies their own values.
+    void familyFileKeepsThePeopleNotShown() {
+        const QByteArray users = sjis("[Users]\nCount=4\nCurrent=2\nName1=太郎\nName2=花子\n"
+                                      "Name3=次郎\nName4=三郎\n");
+        const QByteArray hanako = userSection(
+            2, {{Name, "山田花子"}, {Phone, "090-3333-4444"}, {EMail, "hanako@example.jp"}});
+        // Edited by hand: a comment, blanks around "=", its own order.
+        const QByteArray jiro =
+            userSection(3, {{Name, "山田次郎"}, {EMail, "jiro@example.jp"}})
+                .replace("Phone.Count=0\n",
+                         "; 次郎の電話\nPhone.1 = 03-5555-0000 \nPhone.0=080-5555-6666\n"
+                         "Phone.Count = 2\n");
+        const QByteArray saburo =
+            userSection(4, {{Name, "山田三郎"}, {Phone, "070-7777-8888"}, {Phone, "070-1"}});
+        const QByteArray handMade = sjis(HandMade);
+        writeFile(x->settingsPath(), handMade + users + hanako + jiro + saburo);
+        QVERIFY2(x->startPirum(), x->problem());
+        QProcess* p = x->pirum;
+        const QString& w = x->window;
+        copies("山田花子", "090-3333-4444", "hanako@example.jp");
+        x->enterRow(w, Phone, "090-1212-3434");
+        QVERIFY2(XSession::waitFor([&] { return x->settings().contains("090-1212-3434"); }, 15000),
+                 x->settings().constData());
+        auto othersKept = [&] {
+            const QByteArray now = x->settings();
+            QCOMPARE(now.left(handMade.size()), handMade);
+            QCOMPARE(sectionOf(now, "[User3]"), jiro);
+            QCOMPARE(sectionOf(now, "[User4]"), saburo);
+        };
+        othersKept();
+        QVERIFY(entriesOf(x->settings()).contains("[User2] Phone.0=090-1212-3434"));
+        QVERIFY(entriesOf(x->settings()).contains("[User2] Phone.1=090-3333-4444"));
+
+        copies("山田花子", "090-1212-3434", "hanako@example.jp");
+        x->key(w, "ctrl+3");
+        copies("山田次郎", "080-5555-6666", "jiro@example.jp");
+        x->key(w, "ctrl+4");
+        copies("山田三郎", "070-7777-8888", "");
+        x->key(w, "ctrl+1");
+        copies("山田太郎", "03-1111-2222", "taro@example.jp");
+        x->key(w, "alt+F4");
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitCode(), 0);
+        othersKept();
+        QVERIFY(entriesOf(x->settings()).contains("[Users] Current=1"));
     }
 
     // A person added as a copy of another gets the values shown, not the

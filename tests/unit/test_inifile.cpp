@@ -426,6 +426,36 @@ private slots:
         QCOMPARE(ini.ReadString("A", "k", "gone"), QByteArray("gone"));
     }
 
+    // A read-only copy reads the file as it was when it was taken, held
+    // writes included, whatever the file and the store do since; it never
+    // writes, and finds sections without splitting them.
+    void readOnlyCopyKeepsTheFileAsItWas() {
+        writeFile(path_, "; by hand\n[A]\nk = 1\nj=one\n[B]\nk=2\n[A]\nk=shadowed\n");
+        TIniFile ini(pathBytes());
+        QCOMPARE(ini.ReadString("A", "k", ""), QByteArray("1")); // [A] looked up before
+        ini.BeginUpdate();
+        ini.WriteString("A", "j", "held");
+        const std::unique_ptr<TIniFile> copy = ini.ReadOnlyCopy();
+        ini.EndUpdate();
+        ini.WriteString("A", "k", "mine");
+        ini.WriteString("C", "n", "new");
+        QVERIFY(copy->SectionExists("a"));
+        QVERIFY(copy->SectionExists("B"));
+        QVERIFY(!copy->SectionExists("C"));
+        QVERIFY(ini.SectionExists("C"));
+        QCOMPARE(copy->ReadString("A", "k", "none"), QByteArray("1"));
+        QCOMPARE(copy->ReadString("A", "j", "none"), QByteArray("held"));
+        QCOMPARE(copy->ReadString("C", "n", "none"), QByteArray("none"));
+        writeFile(path_, "[B]\nk=3\n"); // someone else, in place
+        QCOMPARE(ini.ReadString("B", "k", ""), QByteArray("3"));
+        QCOMPARE(copy->ReadString("B", "k", "none"), QByteArray("2"));
+        QCOMPARE(copy->ReadString("A", "k", "none"), QByteArray("1"));
+        QCOMPARE(copy->ReadInteger("B", "k", 0), 2);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, copy->WriteString("B", "k", "4"));
+        QCOMPARE(readFile(path_), QByteArray("[B]\nk=3\n"));
+        QCOMPARE(copy->ReadString("B", "k", "none"), QByteArray("2"));
+    }
+
     void updateHoldsWritesUntilEnd() {
         writeFile(path_, "[A]\r\nk=1\r\n");
         TIniFile ini(pathBytes());

@@ -40,6 +40,39 @@ const QByteArray Fixture = "; by hand\r\n[Form]\r\nPosition.X=10\r\nPosition.Y=2
                            "JobAdd.Count=0\r\n[E-mail]\r\nE-mail.Count=0\r\n[URL]\r\n"
                            "URL.Count=0\r\n[Etc]\r\nEtc.Count=0\r\n";
 
+// The fourteen lists of a user's section, in the order a save writes them.
+const char* const Keys[14] = {"JPName", "KNName", "HRName",  "Post",   "Address", "Local", "Phone",
+                              "Sex",    "Years",  "JobName", "JobAdd", "E-mail",  "URL",   "Etc"};
+
+// A user's section as a save lays one out: every count, values in some.
+QByteArray userSection(int number, const QList<QPair<int, QByteArray>>& values) {
+    QByteArray s = "[User" + QByteArray::number(number) + "]\r\n";
+    for (int k = 0; k < 14; ++k) {
+        QList<QByteArray> items;
+        for (const auto& v : values)
+            if (v.first == k) items << v.second;
+        s += QByteArray(Keys[k]) + ".Count=" + QByteArray::number(items.size()) + "\r\n";
+        for (int i = 0; i < items.size(); ++i)
+            s += QByteArray(Keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + "\r\n";
+    }
+    return s;
+}
+
+constexpr int JPName = 0, Phone = 6, EMail = 11;
+
+// A family: Taro in the file's own sections, Hanako (shown) in [User2],
+// Jiro's section edited by hand as no save lays it out (a comment, blanks
+// around "=", its own order), Saburo's as a save writes it.
+const QByteArray FamilyUsers = "[Users]\r\nCount=4\r\nCurrent=2\r\nName1=Taro\r\nName2=Hanako\r\n"
+                               "Name3=Jiro\r\nName4=Saburo\r\n";
+const QByteArray Hanako = userSection(2, {{JPName, "Hanako"}, {Phone, "090-2222"}});
+const QByteArray Jiro = userSection(3, {{JPName, "Jiro"}, {EMail, "jiro@example.jp"}})
+                            .replace("Phone.Count=0\r\n", "; Jiro's phones\r\nPhone.1 = 03-3333  "
+                                                          "\r\nPhone.0=090-3333\r\nPhone.Count = 2"
+                                                          "\r\n");
+const QByteArray Saburo = userSection(4, {{JPName, "Saburo"}, {Phone, "090-4444"}});
+const QByteArray Family = Fixture + FamilyUsers + Hanako + Jiro + Saburo;
+
 } // namespace
 
 class SettingsSessionTest : public QObject {
@@ -218,6 +251,139 @@ private slots:
              {"JPName.Count=2\r\n", "JPName.0=Jiro\r\n", "JPName.1=Taro\r\n",
               "E-mail.Count=1\r\nE-mail.0=hanako@example.jp\r\n", "Etc.Count=1\r\nEtc.0=mine\r\n"})
             QVERIFY2(file.contains(line), line);
+    }
+
+    // With a family's file only the person shown is read at the load; a
+    // save after a change of theirs writes their change alone: the others'
+    // lines stay byte for byte, none is written as the empty lists of a
+    // person not read.
+    void peopleNotShownAreSavedAsTheFileHasThem() {
+        writeFile(ini(), Family);
+        Opened o;
+        open(o);
+        EntryData& data = o.session->Data();
+        QCOMPARE(data.CurrentUser(), 1);
+        QCOMPARE(data.History(JPName).Get(0), AnsiString("Hanako"));
+        QVERIFY(!data.AllRead()); // the others wait
+        data.History(JPName).Insert(0, "Hanako2");
+        data.Changed(JPName);
+        o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        // The save's copy was made with everyone read, here: its thread never
+        // reads the file's bytes the window's thread reads too.
+        QVERIFY(data.AllRead());
+        o.session->WaitForSave();
+        QVERIFY(o.session->Saved());
+        // Her new key goes after her section's last one.
+        const QByteArray changed =
+            QByteArray(Hanako).replace("JPName.Count=1\r\nJPName.0=Hanako\r\n",
+                                       "JPName.Count=2\r\nJPName.0=Hanako2\r\n") +
+            "JPName.1=Hanako\r\n";
+        QCOMPARE(readFile(ini()), Fixture + FamilyUsers + changed + Jiro + Saburo);
+        QCOMPARE(data.History(2, Phone).ToVector(),
+                 (std::vector<AnsiString>{"090-3333", "03-3333"}));
+        QCOMPARE(data.History(0, JPName).Get(0), AnsiString("Taro"));
+    }
+
+    // Whoever nothing needed is read a while after the start, as the file
+    // has them; a read is no change: nothing is saved.
+    void peopleNotShownAreReadAWhileAfterTheLoad() {
+        writeFile(ini(), Family);
+        const ino_t inode = inodeOf(ini());
+        Opened o;
+        open(o);
+        EntryData& data = o.session->Data();
+        QVERIFY(!data.AllRead());
+        QTRY_VERIFY_WITH_TIMEOUT(data.AllRead(), 4 * SettingsSession::ReadRestAfterMsecs);
+        QVERIFY(o.session->Saved());
+        QCOMPARE(data.History(2, Phone).ToVector(),
+                 (std::vector<AnsiString>{"090-3333", "03-3333"}));
+        QCOMPARE(data.History(3, JPName).ToVector(), std::vector<AnsiString>{"Saburo"});
+        o.session->Save(); // nothing to write
+        QCOMPARE(readFile(ini()), Family);
+        QCOMPARE(inodeOf(ini()), inode);
+    }
+
+    // What is done to a person not read yet acts on what the file holds of
+    // them.
+    void aPersonNotReadYet_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("names");      // after it
+        QTest::addColumn<QByteArray>("phones");      // the shown person's, joined by ","
+        QTest::addColumn<QList<QByteArray>>("had");  // entries the file has after the save
+        QTest::addColumn<QList<QByteArray>>("lost"); // entries it has no longer
+        QTest::newRow("switched to")
+            << "switch" << QStringList{"Taro", "Hanako", "Jiro", "Saburo"}
+            << QByteArray("090-3333,03-3333")
+            << QList<QByteArray>{"[Users] Current=3", "[User3] Phone.0=090-3333",
+                                 "[User3] Phone.1 = 03-3333  ", "[User4] Phone.0=090-4444"}
+            << QList<QByteArray>{"[Users] Current=2"};
+        // Saburo moves into Jiro's section, which keeps none of Jiro's
+        // values; Saburo's own keeps its header alone.
+        QTest::newRow("one before another deleted")
+            << "delete" << QStringList{"Taro", "Hanako", "Saburo"} << QByteArray("090-2222")
+            << QList<QByteArray>{"[Users] Count=3",          "[Users] Name3=Saburo",
+                                 "[User3] JPName.0=Saburo",  "[User3] Phone.Count=1",
+                                 "[User3] Phone.0=090-4444", "[User3] E-mail.Count=0"}
+            << QList<QByteArray>{"[Users] Name4=Saburo", "[User3] Phone.1=03-3333",
+                                 "[User3] E-mail.0=jiro@example.jp", "[User4] Phone.0=090-4444",
+                                 "[User4] JPName.Count=1"};
+    }
+    void aPersonNotReadYet() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, phones);
+        QFETCH(QList<QByteArray>, had);
+        QFETCH(QList<QByteArray>, lost);
+        writeFile(ini(), Family);
+        Opened o;
+        open(o);
+        EntryData& data = o.session->Data();
+        if (action == "switch") data.SwitchTo(2);
+        if (action == "delete") data.DeleteUser(2);
+        QStringList gotNames;
+        for (int u = 0; u < data.UserCount(); ++u)
+            gotNames << QString::fromLatin1(data.UserName(u));
+        QCOMPARE(gotNames, names);
+        QByteArrayList shown;
+        for (const AnsiString& phone : data.History(Phone).ToVector())
+            shown << phone;
+        QCOMPARE(shown.join(','), phones);
+        o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        o.session->WaitForSave();
+        QVERIFY(o.session->Saved());
+        const QList<QByteArray> entries = entriesOf(readFile(ini()));
+        for (const QByteArray& entry : had)
+            QVERIFY2(entries.contains(entry), entry.constData());
+        for (const QByteArray& entry : lost)
+            QVERIFY2(!entries.contains(entry), entry.constData());
+        QVERIFY(readFile(ini()).contains("[User4]")); // its header stays
+    }
+
+    // Another program's change of a person not read yet, while a change of
+    // the person shown is unsaved: the save takes it, and asks nothing,
+    // since Pirum changed nothing of theirs.
+    void anotherProgramsChangeOfAPersonNotReadIsTaken() {
+        writeFile(ini(), Family);
+        Opened o;
+        open(o);
+        QStringList asked;
+        o.session->AskKeepMine = [&](const QStringList& both) {
+            asked << both;
+            return true;
+        };
+        EntryData& data = o.session->Data();
+        data.History(JPName).Insert(0, "Hanako2");
+        data.Changed(JPName);
+        const QByteArray theirs = Fixture + FamilyUsers + Hanako +
+                                  QByteArray(Jiro).replace("090-3333", "090-3333-0000") + Saburo;
+        writeFile(ini(), theirs);
+        o.session->Save();
+        QCOMPARE(asked, QStringList());
+        const QList<QByteArray> entries = entriesOf(readFile(ini()));
+        QVERIFY(entries.contains("[User3] Phone.0=090-3333-0000"));
+        QVERIFY(entries.contains("[User3] Phone.1 = 03-3333  "));
+        QVERIFY(entries.contains("[User2] JPName.0=Hanako2"));
+        QCOMPARE(data.History(2, Phone).Get(0), AnsiString("090-3333-0000"));
     }
 
     // A background save that fails is said once, with the row last changed,

@@ -529,6 +529,29 @@ private slots:
         QCOMPARE(this->names(), names);
     }
 
+    // A person not shown at the start is read when first shown: what their
+    // section lacked is said then, once.
+    void damagedSectionOfAPersonNotShownIsSaidWhenShown() {
+        QByteArray noCount = userSection(2, {{6, "090-3333-4444"}});
+        noCount.replace("Phone.Count=1\r\n", "");
+        noCount.replace("JPName.Count=0\r\n", "JPName.Count=x\r\n");
+        QVERIFY(openOn("[Phone]\r\nPhone.Count=1\r\nPhone.0=03-1111-2222\r\n"
+                       "[Users]\r\nCount=2\r\nCurrent=1\r\nName1=太郎\r\nName2=花子\r\n" +
+                       noCount));
+        QCOMPARE(folder->warnings, QStringList());
+        form->UserClick(1);
+        QCOMPARE(form->Data().CurrentUser(), 1);
+        QCOMPARE(folder->warnings.size(), 1);
+        QVERIFY2(
+            folder->warnings[0].endsWith("「\u2068花子\u2069」([User2]) の 2 行の履歴を読めません"),
+            qPrintable(folder->warnings[0]));
+        QCOMPARE(combo(6)->Text(), QString()); // no count: no list
+        form->UserClick(0);
+        QCOMPARE(combo(6)->Text(), QStringLiteral("03-1111-2222"));
+        form->UserClick(1);
+        QCOMPARE(folder->warnings.size(), 1);
+    }
+
     // Two names that look the same are one: width and letter case folded by
     // Unicode's NFKC with case folding. The table's answers are Python's
     // unicodedata.normalize("NFKC", name).casefold() of the two.
