@@ -33,6 +33,23 @@ bool toAddress(const QByteArray& path, sockaddr_un& address) {
     return true;
 }
 
+// Sends what `out` holds without blocking, taking off what went.
+enum class Sent { All, Later, Failed };
+Sent sendPending(int fd, QByteArray& out) {
+    while (!out.isEmpty()) {
+        const ssize_t n = ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
+        if (n > 0)
+            out.remove(0, n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN)
+            return Sent::Later; // a full socket buffer waits its turn
+        else
+            return Sent::Failed;
+    }
+    return Sent::All;
+}
+
 // Who is at the other end; an unknown peer counts as no user (uid -1, pid 0).
 ucred peerOf(int fd) {
     ucred peer{};
@@ -143,22 +160,12 @@ private:
 
     // Sends the answer, then closes; a full socket buffer waits its turn.
     void writable() {
-        while (!out_.isEmpty()) {
-            const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
-            if (n > 0) {
-                out_.remove(0, n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && errno == EAGAIN) {
-                if (!writeNotifier_) {
-                    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
-                    connect(writeNotifier_, &QSocketNotifier::activated, this,
-                            [this] { writable(); });
-                }
-                return;
-            } else {
-                break;
+        if (sendPending(fd_, out_) == Sent::Later) {
+            if (!writeNotifier_) {
+                writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+                connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { writable(); });
             }
+            return;
         }
         finish();
     }
@@ -306,21 +313,18 @@ void Held::readable() {
 }
 
 void Held::writable() {
-    while (fd_ >= 0 && !out_.isEmpty()) {
-        const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
-        if (n > 0) {
-            out_.remove(0, n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            writeNotifier_->setEnabled(true);
-            return;
-        } else {
-            Close();
-            return;
-        }
+    if (fd_ < 0) return;
+    switch (sendPending(fd_, out_)) {
+    case Sent::Later:
+        writeNotifier_->setEnabled(true);
+        return;
+    case Sent::Failed:
+        Close();
+        return;
+    case Sent::All:
+        writeNotifier_->setEnabled(false);
+        return;
     }
-    if (fd_ >= 0) writeNotifier_->setEnabled(false);
 }
 
 namespace {
