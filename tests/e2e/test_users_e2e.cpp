@@ -22,22 +22,12 @@ const char* const HandMade =
     "; where the window was\n[Form]\nPosition.Y=109\nPosition.X=198\n";
 constexpr int Name = 0, Phone = 6, EMail = 11;
 
-// A user's section as a save lays one out (in LF, as the file above): every
-// count, values in some.
-QByteArray userSection(int number, const QList<QPair<int, const char*>>& values) {
-    static const char* const keys[14] = {"JPName", "KNName", "HRName", "Post",  "Address",
-                                         "Local",  "Phone",  "Sex",    "Years", "JobName",
-                                         "JobAdd", "E-mail", "URL",    "Etc"};
-    QByteArray s = "[User" + QByteArray::number(number) + "]\n";
-    for (int k = 0; k < 14; ++k) {
-        QList<QByteArray> items;
-        for (const auto& v : values)
-            if (v.first == k) items << sjis(v.second);
-        s += QByteArray(keys[k]) + ".Count=" + QByteArray::number(items.size()) + "\n";
-        for (int i = 0; i < items.size(); ++i)
-            s += QByteArray(keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + "\n";
-    }
-    return s;
+// A user's section in LF, as the file above.
+QByteArray section(int number, const QList<QPair<int, const char*>>& values) {
+    QList<QPair<int, QByteArray>> bytes;
+    for (const auto& v : values)
+        bytes.append({v.first, sjis(v.second)});
+    return userSection(number, bytes, "\n");
 }
 
 // The bytes of a section, from its header to the next one.
@@ -151,16 +141,16 @@ private slots:
     void familyFileKeepsThePeopleNotShown() {
         const QByteArray users = sjis("[Users]\nCount=4\nCurrent=2\nName1=太郎\nName2=花子\n"
                                       "Name3=次郎\nName4=三郎\n");
-        const QByteArray hanako = userSection(
+        const QByteArray hanako = section(
             2, {{Name, "山田花子"}, {Phone, "090-3333-4444"}, {EMail, "hanako@example.jp"}});
         // Edited by hand: a comment, blanks around "=", its own order.
         const QByteArray jiro =
-            userSection(3, {{Name, "山田次郎"}, {EMail, "jiro@example.jp"}})
+            section(3, {{Name, "山田次郎"}, {EMail, "jiro@example.jp"}})
                 .replace("Phone.Count=0\n",
                          "; 次郎の電話\nPhone.1 = 03-5555-0000 \nPhone.0=080-5555-6666\n"
                          "Phone.Count = 2\n");
         const QByteArray saburo =
-            userSection(4, {{Name, "山田三郎"}, {Phone, "070-7777-8888"}, {Phone, "070-1"}});
+            section(4, {{Name, "山田三郎"}, {Phone, "070-7777-8888"}, {Phone, "070-1"}});
         const QByteArray handMade = sjis(HandMade);
         writeFile(x->settingsPath(), handMade + users + hanako + jiro + saburo);
         QVERIFY2(x->startPirum(), x->problem());

@@ -283,3 +283,20 @@ void giveToSessionUser(const QString& path) {
     if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
         qWarning("cannot give %s to uid 65534", qPrintable(path));
 }
+
+QByteArray userSection(int number, const QList<QPair<int, QByteArray>>& values,
+                       const char* lineEnd) {
+    static const char* const keys[14] = {"JPName", "KNName", "HRName", "Post",  "Address",
+                                         "Local",  "Phone",  "Sex",    "Years", "JobName",
+                                         "JobAdd", "E-mail", "URL",    "Etc"};
+    QByteArray s = "[User" + QByteArray::number(number) + "]" + lineEnd;
+    for (int k = 0; k < 14; ++k) {
+        QList<QByteArray> items;
+        for (const auto& v : values)
+            if (v.first == k) items << v.second;
+        s += QByteArray(keys[k]) + ".Count=" + QByteArray::number(items.size()) + lineEnd;
+        for (int i = 0; i < items.size(); ++i)
+            s += QByteArray(keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + lineEnd;
+    }
+    return s;
+}

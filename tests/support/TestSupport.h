@@ -82,6 +82,11 @@ private:
 extern const char* const SampleSettings;
 extern const char* const SampleValues[14][2];
 
+// A user's section of the settings file as a save lays one out: every
+// count, values in some (list number and its values' bytes, in order).
+QByteArray userSection(int number, const QList<QPair<int, QByteArray>>& values,
+                       const char* lineEnd = "\r\n");
+
 // A history of `count` entries for list `list`: Japanese and ASCII values
 // mixed, all different, Windows-932 bytes.
 std::vector<AnsiString> generatedHistory(int list, int count);

@@ -41,22 +41,6 @@ const QByteArray Fixture = "; by hand\r\n[Form]\r\nPosition.X=10\r\nPosition.Y=2
                            "URL.Count=0\r\n[Etc]\r\nEtc.Count=0\r\n";
 
 // The fourteen lists of a user's section, in the order a save writes them.
-const char* const Keys[14] = {"JPName", "KNName", "HRName",  "Post",   "Address", "Local", "Phone",
-                              "Sex",    "Years",  "JobName", "JobAdd", "E-mail",  "URL",   "Etc"};
-
-// A user's section as a save lays one out: every count, values in some.
-QByteArray userSection(int number, const QList<QPair<int, QByteArray>>& values) {
-    QByteArray s = "[User" + QByteArray::number(number) + "]\r\n";
-    for (int k = 0; k < 14; ++k) {
-        QList<QByteArray> items;
-        for (const auto& v : values)
-            if (v.first == k) items << v.second;
-        s += QByteArray(Keys[k]) + ".Count=" + QByteArray::number(items.size()) + "\r\n";
-        for (int i = 0; i < items.size(); ++i)
-            s += QByteArray(Keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + "\r\n";
-    }
-    return s;
-}
 
 constexpr int JPName = 0, Phone = 6, EMail = 11;
 

@@ -28,22 +28,6 @@
 
 namespace {
 // The fourteen lists of the settings file, as its sections hold them.
-const char* const Keys[14] = {"JPName", "KNName", "HRName",  "Post",   "Address", "Local", "Phone",
-                              "Sex",    "Years",  "JobName", "JobAdd", "E-mail",  "URL",   "Etc"};
-
-// A user's section as the program writes one: every count, values in some.
-QByteArray userSection(int number, const QList<QPair<int, QByteArray>>& values) {
-    QByteArray s = "[User" + QByteArray::number(number) + "]\r\n";
-    for (int k = 0; k < 14; ++k) {
-        QList<QByteArray> items;
-        for (const auto& v : values)
-            if (v.first == k) items << v.second;
-        s += QByteArray(Keys[k]) + ".Count=" + QByteArray::number(items.size()) + "\r\n";
-        for (int i = 0; i < items.size(); ++i)
-            s += QByteArray(Keys[k]) + "." + QByteArray::number(i) + "=" + items[i] + "\r\n";
-    }
-    return s;
-}
 
 // One person's file in the sections the program has always used, laid out
 // by hand as the program would never write it: comments, blank lines, LF
