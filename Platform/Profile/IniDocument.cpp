@@ -1,5 +1,7 @@
 #include "Platform/Profile/IniDocument.h"
 
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 using IniRules::LineMeaning;
@@ -228,6 +230,13 @@ bool IniDocument::isKeyNamed(const Line& line, QByteArrayView name) const {
     return line.what() == Kind::Key && IniRules::sameName(keyOf(line), name);
 }
 
+bool IniDocument::isKeySpelled(const Line& line, QByteArrayView name) const {
+    if (line.what() != Kind::Key) return false;
+    const QByteArrayView t = text(line);
+    return t.size() > name.size() && t[name.size()] == '=' &&
+           std::memcmp(t.data(), name.data(), size_t(name.size())) == 0;
+}
+
 uint32_t IniDocument::findKey(const Section& section, QByteArrayView key) const {
     // Lists are read and written in file order: the line after the last key
     // found, and the section's first line, are tried before the index.
@@ -246,6 +255,37 @@ std::optional<AnsiString> IniDocument::value(QByteArrayView sectionName, QByteAr
     const uint32_t at = findKey(*section, key);
     if (!at) return std::nullopt;
     return IniRules::valueOf(rawValue(text(section->lines[at])));
+}
+
+void IniDocument::list(QByteArrayView sectionName, QByteArrayView prefix, int n,
+                       const std::function<void(int, const QByteArrayView*)>& item) const {
+    const Section* section = this->section(sectionName);
+    // The same bytes as the key a line spells are the same name; a prefix
+    // with "=" in it is never spelled so (its key ends before that "=").
+    const bool spelled = !prefix.contains('=');
+    QByteArray key(prefix.size() + 12, Qt::Uninitialized);
+    std::memcpy(key.data(), prefix.data(), size_t(prefix.size()));
+    for (int i = 0; i < n; ++i) {
+        if (!section) {
+            item(i, nullptr);
+            continue;
+        }
+        char* digits = key.data() + prefix.size();
+        const auto end = std::to_chars(digits, key.data() + key.size(), i).ptr;
+        const QByteArrayView name(key.constData(), end - key.constData());
+        // In file order each key is on the line after the one before.
+        uint32_t at = section->lastFound + 1;
+        if (spelled && at < section->lines.size() && isKeySpelled(section->lines[at], name))
+            section->lastFound = at;
+        else
+            at = findKey(*section, name);
+        if (!at) {
+            item(i, nullptr);
+            continue;
+        }
+        const QByteArrayView value = IniRules::valueText(rawValue(text(section->lines[at])));
+        item(i, &value);
+    }
 }
 
 // ---- Writing ----

@@ -16,10 +16,14 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView text) {
 }
 
 // One matching pair of double or single quotes comes off.
-AnsiString unquoted(QByteArrayView text) {
+QByteArrayView unquotedText(QByteArrayView text) {
     const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
                         text.back() == text.front();
-    return (quoted ? text.sliced(1, text.size() - 2) : text).toByteArray();
+    return quoted ? text.sliced(1, text.size() - 2) : text;
+}
+
+AnsiString unquoted(QByteArrayView text) {
+    return unquotedText(text).toByteArray();
 }
 
 // Names compare with ASCII letters folded; nothing else is.
@@ -99,9 +103,13 @@ LineMeaning classify(QByteArrayView line) {
     return {LineMeaning::Key, trimmed(line.sliced(start, eq - start)), line.sliced(eq + 1)};
 }
 
-AnsiString valueOf(QByteArrayView rawValue) {
+QByteArrayView valueText(QByteArrayView rawValue) {
     // A NUL is part of the value: a file edited by hand keeps what it holds.
-    return unquoted(trimmed(rawValue));
+    return unquotedText(trimmed(rawValue));
+}
+
+AnsiString valueOf(QByteArrayView rawValue) {
+    return valueText(rawValue).toByteArray();
 }
 
 AnsiString defaultOf(QByteArrayView text) {
