@@ -51,12 +51,16 @@ void IniDocument::clear() {
 // ---- Reading the file ----
 
 IniDocument::RawLine IniDocument::lineAt(QByteArrayView bytes, qsizetype from, qsizetype& nextLf) {
+    // memchr straight away: a line is short, and a call through the views'
+    // search costs more than the search.
+    const char* const data = bytes.data();
     if (nextLf < from) {
-        const qsizetype lf = bytes.sliced(from).indexOf('\n');
-        nextLf = lf < 0 ? bytes.size() : from + lf;
+        const void* lf = std::memchr(data + from, '\n', size_t(bytes.size() - from));
+        nextLf = lf ? static_cast<const char*>(lf) - data : bytes.size();
     }
     qsizetype end = nextLf;
-    if (const qsizetype cr = bytes.sliced(from, end - from).indexOf('\r'); cr >= 0) end = from + cr;
+    if (const void* cr = std::memchr(data + from, '\r', size_t(end - from)))
+        end = static_cast<const char*>(cr) - data;
     const qsizetype length = end - from;
     if (end == bytes.size()) return {length, Eol::None, end};
     if (bytes[end] == '\n') return {length, Eol::LF, end + 1};
