@@ -55,7 +55,13 @@ std::optional<uint64_t> asciiNameHash(QByteArrayView name) {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ uint64_t(name.size());
     for (qsizetype at = 0; at < name.size(); at += 8) {
         uint64_t word = 0;
-        std::memcpy(&word, bytes + at, size_t(std::min<qsizetype>(8, name.size() - at)));
+        if (name.size() - at >= 8) {
+            std::memcpy(&word, bytes + at, 8);
+        } else {
+            // The last bytes, in the same order as a whole word's.
+            for (qsizetype i = name.size() - 1; i >= at; --i)
+                word = (word << 8) | bytes[i];
+        }
         if (word & eachByte(0x80)) return std::nullopt;
         // Bytes from "A" to "Z" get 0x20: each byte under 0x80, no carry
         // crosses into the next.
