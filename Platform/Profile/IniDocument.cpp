@@ -1,6 +1,5 @@
 #include "Platform/Profile/IniDocument.h"
 
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -267,16 +266,24 @@ void IniDocument::list(QByteArrayView sectionName, QByteArrayView prefix, int n,
     // The same bytes as the key a line spells are the same name; a prefix
     // with "=" in it is never spelled so (its key ends before that "=").
     const bool spelled = !prefix.contains('=');
-    QByteArray key(prefix.size() + 12, Qt::Uninitialized);
-    std::memcpy(key.data(), prefix.data(), size_t(prefix.size()));
+    // The key, "<prefix>0" first, counted up in place: its digits are the
+    // last bytes, a carry past the first digit moves them one byte on.
+    QByteArray key = prefix.toByteArray() + '0';
     for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            qsizetype at = key.size();
+            while (at > prefix.size() && key[at - 1] == '9')
+                key[--at] = '0';
+            if (at == prefix.size())
+                key.insert(at, '1');
+            else
+                ++key[at - 1];
+        }
         if (!section) {
             item(i, nullptr);
             continue;
         }
-        char* digits = key.data() + prefix.size();
-        const auto end = std::to_chars(digits, key.data() + key.size(), i).ptr;
-        const QByteArrayView name(key.constData(), end - key.constData());
+        const QByteArrayView name(key);
         // In file order each key is on the line after the one before.
         uint32_t at = section->lastFound + 1;
         if (spelled && at < section->lines.size() && isKeySpelled(section->lines[at], name))
