@@ -170,14 +170,19 @@ AnsiString TIniGT::fenced(const AnsiString& text) const {
     return text;
 }
 
-AnsiString TIniGT::unfenced(const AnsiString& r) const {
+QByteArrayView TIniGT::unfencedText(QByteArrayView r) const {
     if (r.size() < 2) return r;
     const bool quotes =
         r.front() == '"' && r.back() == '"' && (FFence == fnDoubleQuote || FFence == fnVer11Mode);
     const bool corners = r.front() == openMark && r.back() == closeMark &&
                          (FFence == fnParenthesis || FFence == fnVer11Mode);
-    if (quotes || corners) return r.mid(1, r.size() - 2);
+    if (quotes || corners) return r.sliced(1, r.size() - 2);
     return r;
+}
+
+AnsiString TIniGT::unfenced(const AnsiString& r) const {
+    const QByteArrayView text = unfencedText(r);
+    return text.size() == r.size() ? r : text.toByteArray();
 }
 
 void TIniGT::prepareFolder() {
@@ -226,8 +231,24 @@ void TIniGT::ReadStrings(const AnsiString& Section, const AnsiString& Name, TStr
     const int n = std::min(FIniFile->ReadInteger(Section, Name + ".Count", count), MaxListCount);
     if (n > 0) items.reserve(size_t(n));
     ItemKey key(Name);
-    for (int i = 0; i < n; ++i)
-        items.push_back(ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString()));
+    const auto defaultOf = [&](int i) {
+        return ReadString(Section, key(i), i < count ? Strings.Get(i) : AnsiString());
+    };
+    // The values found are copied once, straight from the file's bytes; a
+    // missing item's default is read after the walk, as any other read.
+    std::vector<int> missing;
+    const bool listed =
+        n > 0 &&
+        FIniFile->ReadList(Section, Name + '.', n, [&](int i, const QByteArrayView* value) {
+            if (!value) missing.push_back(i);
+            items.push_back(value ? unfencedText(*value).toByteArray() : AnsiString());
+        });
+    if (listed)
+        for (const int i : missing)
+            items[size_t(i)] = defaultOf(i);
+    else
+        for (int i = 0; i < n; ++i)
+            items.push_back(defaultOf(i));
     group.Commit();
     Strings.Assign(std::move(items)); // last, so that a failure leaves the list as it was
 }

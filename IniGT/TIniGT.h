@@ -89,6 +89,7 @@ private:
     void resolvePath(const AnsiString& name);
     AnsiString fenced(const AnsiString& text) const;
     AnsiString unfenced(const AnsiString& text) const;
+    QByteArrayView unfencedText(QByteArrayView text) const;
     void prepareFolder();
 
     bool FFenceUnassigned = true;

@@ -1,5 +1,6 @@
 #include "Platform/Profile/IniDocument.h"
 
+#include <cstring>
 #include <stdexcept>
 
 using IniRules::LineMeaning;
@@ -49,12 +50,16 @@ void IniDocument::clear() {
 // ---- Reading the file ----
 
 IniDocument::RawLine IniDocument::lineAt(QByteArrayView bytes, qsizetype from, qsizetype& nextLf) {
+    // memchr straight away: a line is short, and a call through the views'
+    // search costs more than the search.
+    const char* const data = bytes.data();
     if (nextLf < from) {
-        const qsizetype lf = bytes.sliced(from).indexOf('\n');
-        nextLf = lf < 0 ? bytes.size() : from + lf;
+        const void* lf = std::memchr(data + from, '\n', size_t(bytes.size() - from));
+        nextLf = lf ? static_cast<const char*>(lf) - data : bytes.size();
     }
     qsizetype end = nextLf;
-    if (const qsizetype cr = bytes.sliced(from, end - from).indexOf('\r'); cr >= 0) end = from + cr;
+    if (const void* cr = std::memchr(data + from, '\r', size_t(end - from)))
+        end = static_cast<const char*>(cr) - data;
     const qsizetype length = end - from;
     if (end == bytes.size()) return {length, Eol::None, end};
     if (bytes[end] == '\n') return {length, Eol::LF, end + 1};
@@ -228,6 +233,13 @@ bool IniDocument::isKeyNamed(const Line& line, QByteArrayView name) const {
     return line.what() == Kind::Key && IniRules::sameName(keyOf(line), name);
 }
 
+bool IniDocument::isKeySpelled(const Line& line, QByteArrayView name) const {
+    if (line.what() != Kind::Key) return false;
+    const QByteArrayView t = text(line);
+    return t.size() > name.size() && t[name.size()] == '=' &&
+           std::memcmp(t.data(), name.data(), size_t(name.size())) == 0;
+}
+
 uint32_t IniDocument::findKey(const Section& section, QByteArrayView key) const {
     // Lists are read and written in file order: the line after the last key
     // found, and the section's first line, are tried before the index.
@@ -246,6 +258,45 @@ std::optional<AnsiString> IniDocument::value(QByteArrayView sectionName, QByteAr
     const uint32_t at = findKey(*section, key);
     if (!at) return std::nullopt;
     return IniRules::valueOf(rawValue(text(section->lines[at])));
+}
+
+void IniDocument::list(QByteArrayView sectionName, QByteArrayView prefix, int n,
+                       const std::function<void(int, const QByteArrayView*)>& item) const {
+    const Section* section = this->section(sectionName);
+    // The same bytes as the key a line spells are the same name; a prefix
+    // with "=" in it is never spelled so (its key ends before that "=").
+    const bool spelled = !prefix.contains('=');
+    // The key, "<prefix>0" first, counted up in place: its digits are the
+    // last bytes, a carry past the first digit moves them one byte on.
+    QByteArray key = prefix.toByteArray() + '0';
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            qsizetype at = key.size();
+            while (at > prefix.size() && key[at - 1] == '9')
+                key[--at] = '0';
+            if (at == prefix.size())
+                key.insert(at, '1');
+            else
+                ++key[at - 1];
+        }
+        if (!section) {
+            item(i, nullptr);
+            continue;
+        }
+        const QByteArrayView name(key);
+        // In file order each key is on the line after the one before.
+        uint32_t at = section->lastFound + 1;
+        if (spelled && at < section->lines.size() && isKeySpelled(section->lines[at], name))
+            section->lastFound = at;
+        else
+            at = findKey(*section, name);
+        if (!at) {
+            item(i, nullptr);
+            continue;
+        }
+        const QByteArrayView value = IniRules::valueText(rawValue(text(section->lines[at])));
+        item(i, &value);
+    }
 }
 
 // ---- Writing ----

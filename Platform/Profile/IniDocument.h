@@ -37,6 +37,13 @@ public:
 
     // The value of a key as read, or nullopt when there is no such key.
     std::optional<AnsiString> value(QByteArrayView section, QByteArrayView key) const;
+    // The values of a list's keys, `prefix` followed by 0 to n - 1, as value()
+    // reads them, each handed to `item(i, &text)` as a view into the document
+    // (good until it changes), or to `item(i, nullptr)` for a missing key.
+    // Keys in file order are taken in one walk of the section; others are
+    // looked up.
+    void list(QByteArrayView section, QByteArrayView prefix, int n,
+              const std::function<void(int, const QByteArrayView*)>& item) const;
     // Whether reading reaches a section of that name; its lines are not
     // split for this.
     bool hasSection(QByteArrayView section) const;
@@ -124,6 +131,8 @@ private:
     uint32_t findKey(const Section& section, QByteArrayView key) const;
     QByteArrayView keyOf(const Line& line) const;
     bool isKeyNamed(const Line& line, QByteArrayView name) const;
+    // A key line of exactly these bytes before its "=" (`name` holds no "=").
+    bool isKeySpelled(const Line& line, QByteArrayView name) const;
 
     // Writing.
     Section& sectionToWrite(QByteArrayView name);

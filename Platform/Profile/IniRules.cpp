@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace IniRules {
 namespace {
@@ -16,10 +17,14 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView text) {
 }
 
 // One matching pair of double or single quotes comes off.
-AnsiString unquoted(QByteArrayView text) {
+QByteArrayView unquotedText(QByteArrayView text) {
     const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
                         text.back() == text.front();
-    return (quoted ? text.sliced(1, text.size() - 2) : text).toByteArray();
+    return quoted ? text.sliced(1, text.size() - 2) : text;
+}
+
+AnsiString unquoted(QByteArrayView text) {
+    return unquotedText(text).toByteArray();
 }
 
 // Names compare with ASCII letters folded; nothing else is.
@@ -35,8 +40,52 @@ QByteArrayView trimmed(QByteArrayView text) {
     return withoutTrailingBlanks(text);
 }
 
+namespace {
+
+constexpr uint64_t eachByte(unsigned char c) {
+    return 0x0101010101010101ull * c;
+}
+
+// The hash of a name of ASCII bytes only, eight at a time, letters folded in
+// place (no byte of such a name is the second of a double-byte character).
+// A name with other bytes never matches one of ASCII bytes only, so the two
+// kinds of name may hash apart. nullopt for such a name.
+std::optional<uint64_t> asciiNameHash(QByteArrayView name) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ uint64_t(name.size());
+    for (qsizetype at = 0; at < name.size(); at += 8) {
+        uint64_t word = 0;
+        if (name.size() - at >= 8) {
+            std::memcpy(&word, bytes + at, 8);
+        } else {
+            // The last bytes, in the same order as a whole word's.
+            for (qsizetype i = name.size() - 1; i >= at; --i)
+                word = (word << 8) | bytes[i];
+        }
+        if (word & eachByte(0x80)) return std::nullopt;
+        // Bytes from "A" to "Z" get 0x20: each byte under 0x80, no carry
+        // crosses into the next.
+        const uint64_t fromA = word + eachByte(0x80 - 'A');
+        const uint64_t pastZ = word + eachByte(0x80 - 'Z' - 1);
+        word |= ((fromA ^ pastZ) & eachByte(0x80)) >> 2;
+        hash = (hash ^ word) * 0x100000001b3;
+        hash ^= hash >> 32;
+    }
+    // Every bit of the words into the low bits the index takes and the top
+    // bits of its tags.
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+} // namespace
+
 size_t nameHash(QByteArrayView name) {
     name = trimmed(name);
+    if (const std::optional<uint64_t> ascii = asciiNameHash(name)) return size_t(*ascii);
     // FNV-1a over the name key's bytes, folded as they come.
     uint64_t hash = 0xcbf29ce484222325;
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -94,14 +143,20 @@ LineMeaning classify(QByteArrayView line) {
         if (const qsizetype close = headerEnd(line, start); close >= 0)
             return {LineMeaning::Section, trimmed(line.sliced(start + 1, close - start - 1)), {}};
     }
-    const qsizetype eq = line.indexOf('=', start);
-    if (eq < 0) return {};
+    if (start == line.size()) return {};
+    const void* at = std::memchr(line.data() + start, '=', size_t(line.size() - start));
+    if (!at) return {};
+    const qsizetype eq = static_cast<const char*>(at) - line.data();
     return {LineMeaning::Key, trimmed(line.sliced(start, eq - start)), line.sliced(eq + 1)};
 }
 
-AnsiString valueOf(QByteArrayView rawValue) {
+QByteArrayView valueText(QByteArrayView rawValue) {
     // A NUL is part of the value: a file edited by hand keeps what it holds.
-    return unquoted(trimmed(rawValue));
+    return unquotedText(trimmed(rawValue));
+}
+
+AnsiString valueOf(QByteArrayView rawValue) {
+    return valueText(rawValue).toByteArray();
 }
 
 AnsiString defaultOf(QByteArrayView text) {

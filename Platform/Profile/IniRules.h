@@ -36,6 +36,8 @@ LineMeaning classify(QByteArrayView line);
 
 // A key line's value as read: NULs included, blanks trimmed, then unquoted.
 AnsiString valueOf(QByteArrayView rawValue);
+// The same as a view into `rawValue`.
+QByteArrayView valueText(QByteArrayView rawValue);
 // The default given for a missing value: trailing blanks off, then unquoted.
 AnsiString defaultOf(QByteArrayView text);
 // Two values that differ only in the blanks around them are the same.

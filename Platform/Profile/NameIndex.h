@@ -31,21 +31,20 @@ public:
     template <typename NameAt>
     size_t find(size_t hash, QByteArrayView name, const NameAt& nameAt) const {
         if (slots_.isEmpty()) return 0;
-        const size_t mask = size_t(slots_.size()) - 1;
-        const uint32_t tag = tagOf(hash);
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint32_t slot = slots_[qsizetype(i)];
-            if (slot == 0) return 0;
-            if ((slot & TagMask) == tag && IniRules::sameName(nameAt(slot & PositionMask), name))
-                return slot & PositionMask;
-        }
+        size_t free = 0;
+        return probe(hash, name, nameAt, free);
     }
     template <typename NameAt>
     bool add(size_t hash, QByteArrayView name, size_t at, const NameAt& nameAt) {
-        if (find(hash, name, nameAt)) return false;
+        size_t free = 0;
+        if (!slots_.isEmpty() && probe(hash, name, nameAt, free)) return false;
         if (at > PositionMask) throw std::length_error("too many names for the index");
-        if ((count_ + 1) * 4 > size_t(slots_.size()) * 3) grow(nameAt);
-        place(hash, uint32_t(at));
+        if ((count_ + 1) * 4 > size_t(slots_.size()) * 3) {
+            grow(nameAt);
+            place(hash, uint32_t(at));
+        } else {
+            slots_[qsizetype(free)] = tagOf(hash) | uint32_t(at); // where the search ended
+        }
         ++count_;
         return true;
     }
@@ -70,6 +69,23 @@ private:
     static constexpr uint32_t Pending = uint32_t(1) << 31;
     static constexpr uint32_t tagOf(size_t hash) { return uint32_t(hash >> 61) << 28; }
 
+    // The position of a name, or 0 and in `free` the empty slot that ends
+    // the run of slots from its home (a table of no slots has none).
+    template <typename NameAt>
+    size_t probe(size_t hash, QByteArrayView name, const NameAt& nameAt, size_t& free) const {
+        const uint32_t* table = slots_.constData();
+        const size_t mask = size_t(slots_.size()) - 1;
+        const uint32_t tag = tagOf(hash);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = table[i];
+            if (slot == 0) {
+                free = i;
+                return 0;
+            }
+            if ((slot & TagMask) == tag && IniRules::sameName(nameAt(slot & PositionMask), name))
+                return slot & PositionMask;
+        }
+    }
     void place(size_t hash, uint32_t at) {
         const size_t mask = size_t(slots_.size()) - 1;
         size_t i = hash & mask;

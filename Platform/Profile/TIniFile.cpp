@@ -219,6 +219,17 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
     return IniRules::defaultOf(Default);
 }
 
+bool TIniFile::ReadList(const AnsiString& Section, const AnsiString& Prefix, int n,
+                        const std::function<void(int, const QByteArrayView*)>& item) {
+    if (d->depth == 0) d->sync();
+    // Keys of ASCII bytes only are held as given.
+    const bool ascii =
+        std::all_of(Prefix.begin(), Prefix.end(), [](char c) { return uchar(c) < 0x80; });
+    if (d->heldName(Section) || (d->encoding.unicode() && !ascii)) return false;
+    d->document.list(Section, Prefix, n, item);
+    return true;
+}
+
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
                            const AnsiString& Value) {
     CheckEntry(Section, Ident, Value);

@@ -2,6 +2,8 @@
 #include "Base/Exception.h"
 #include "Base/Text.h"
 
+#include <QByteArrayView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +92,13 @@ public:
     // Takes the key's line out of the file (saved as a write is); nothing
     // when there is no such key. Its section's header stays.
     void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
+    // The values of a list's keys, Prefix followed by 0 to n - 1, as
+    // ReadString reads them, each handed to `item(i, &value)` (a view good
+    // for the call only), or to `item(i, nullptr)` for a missing key; `item`
+    // must not call this file. False, and nothing handed, for names that a
+    // Unicode file may hold otherwise than as given: read them one by one.
+    bool ReadList(const AnsiString& Section, const AnsiString& Prefix, int n,
+                  const std::function<void(int, const QByteArrayView*)>& item);
     // The stored text by the integer rule (StrToInt), or Default.
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);

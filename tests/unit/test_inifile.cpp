@@ -1132,6 +1132,37 @@ private slots:
         }
     }
 
+    // Every ASCII letter, at every place of names short and long, is found in
+    // its other case; a name of other bytes keeps them as they are: a
+    // double-byte character's second byte is never a letter that folds.
+    void indexFindsEveryLetterInItsOtherCase() {
+        QList<QByteArray> names = {""};
+        QList<QByteArray> asked = {""};
+        for (const int length : {1, 7, 8, 9, 16, 17, 23})
+            for (char letter = 'A'; letter <= 'Z'; ++letter)
+                for (int at = 0; at < length; ++at) {
+                    QByteArray name(length, '.');
+                    name[at] = letter;
+                    QByteArray other = name;
+                    other[at] = char(letter + ('a' - 'A'));
+                    names += name;
+                    asked += other;
+                }
+        const QByteArray so = "\x83\x5C";    // ソ: its second byte is a backslash
+        const QByteArray kanji = "\x8C\x41"; // a character whose second byte is "A"
+        names += "Key" + so + "B";
+        asked += "KEY" + so + "b";
+        names += kanji + "long.name.X";
+        asked += kanji + "LONG.NAME.x";
+        const auto nameAt = [&](size_t at) { return QByteArrayView(names[qsizetype(at)]); };
+        NameIndex index;
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY(index.add(names[i], size_t(i), nameAt));
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QCOMPARE(index.find(asked[i], nameAt), size_t(i));
+        QCOMPARE(index.find("\x8C\x61long.name.X", nameAt), size_t(0));
+    }
+
     // An index that grows from its first slots to 100 000 names loses none,
     // and still refuses a name again in other letter case.
     void indexGrowsWithoutLosingNames() {

@@ -464,6 +464,67 @@ private slots:
         QCOMPARE(list(items), expected);
     }
 
+    // A list read at once gives what reading its items one by one gives,
+    // however the file lays its keys out.
+    void listReadAsItsItems_data() {
+        QTest::addColumn<TIniGTFence>("fence");
+        QTest::addColumn<QByteArray>("keys"); // of [Address], after its header
+        QTest::addColumn<QByteArrayList>("current");
+        QTest::addColumn<QByteArrayList>("expected");
+        auto row = [](const char* n, const QByteArray& keys, const QByteArrayList& current,
+                      const QByteArrayList& expected, TIniGTFence fence = fnNone) {
+            QTest::newRow(n) << fence << keys << current << expected;
+        };
+        const QByteArray c3 = "Post.Count=3\r\n";
+        row("in order", c3 + "Post.0=a\r\nPost.1=b\r\nPost.2=c\r\n", {}, {"a", "b", "c"});
+        row("out of order", c3 + "Post.2=c\r\nPost.0=a\r\nPost.1=b\r\n", {}, {"a", "b", "c"});
+        row("missing in the middle", c3 + "Post.0=a\r\nPost.2=c\r\n", {"x", "y", "z"},
+            {"a", "y", "c"});
+        row("first of a duplicate wins, before the one in order",
+            c3 + "Post.1=first\r\nPost.0=a\r\nPost.1=later\r\nPost.2=c\r\n", {},
+            {"a", "first", "c"});
+        row("duplicate after the one in order",
+            c3 + "Post.0=a\r\nPost.1=b\r\nPost.1=later\r\nPost.2=c\r\n", {}, {"a", "b", "c"});
+        row("keys in other letter cases", c3 + "post.0=a\r\nPOST.1=b\r\nPoSt.2=c\r\n", {},
+            {"a", "b", "c"});
+        row("blanks around keys and values", c3 + "Post.0 = a \r\n Post.1\t=b\r\nPost.2=\tc\r\n",
+            {}, {"a", "b", "c"});
+        row("a longer number next", "Post.Count=2\r\nPost.0=a\r\nPost.10=j\r\nPost.1=b\r\n", {},
+            {"a", "b"});
+        row("a key that only begins so", "Post.Count=2\r\nPost.0=a\r\nPost.1x=no\r\n", {"x", "y"},
+            {"a", "y"});
+        row("quotes off", c3 + "Post.0=\"a\"\r\nPost.1='b'\r\nPost.2=\" c \"\r\n", {},
+            {"a", "b", " c "});
+        row("an empty value is a value", c3 + "Post.0=\r\nPost.1=  \r\nPost.2=c\r\n",
+            {"x", "y", "z"}, {"", "", "c"});
+        row("a later duplicate section is not reached",
+            c3 + "Post.0=a\r\n[Address]\r\nPost.1=b\r\nPost.2=c\r\n", {"x", "y", "z"},
+            {"a", "y", "z"});
+        row("corners and quotes off",
+            c3 + "Post.0=\xA2"
+                 "a\xA3\r\nPost.1=\"b\"\r\nPost.2=c\r\n",
+            {}, {"a", "b", "c"}, fnVer11Mode);
+        row("a missing item's default, fenced", "Post.Count=2\r\nPost.0=a\r\n", {"x", " y "},
+            {"a", " y "}, fnParenthesis);
+    }
+    void listReadAsItsItems() {
+        QFETCH(TIniGTFence, fence);
+        QFETCH(QByteArray, keys);
+        QFETCH(QByteArrayList, current);
+        QFETCH(QByteArrayList, expected);
+        writeFile(program_->file("Pirum.ini"),
+                  "[Name]\r\nPost.0=elsewhere\r\n[Address]\r\n" + keys);
+        auto ini = loadedStore(fence);
+        TStringList items = strings(current);
+        ini->ReadStrings("Address", "Post", items);
+        QCOMPARE(list(items), expected);
+        auto apart = loadedStore(fence); // item by item, each found on its own
+        for (qsizetype i = expected.size() - 1; i >= 0; --i)
+            QCOMPARE(apart->ReadString("Address", "Post." + QByteArray::number(i),
+                                       i < current.size() ? current[i] : QByteArray()),
+                     expected[i]);
+    }
+
     void hugeCountIsBounded() {
         writeFile(program_->file("Pirum.ini"),
                   "[Address]\r\nPost.Count=2147483647\r\nPost.0=x\r\n");
