@@ -376,19 +376,23 @@ void XSession::type(const QString& window, const QString& text) {
         // xdotool types other characters by remapping a spare key, and a
         // program that reads the key after the next remapping sees another
         // character: such text goes in through the clipboard, as pasted.
-        QProcess* owner = setClipboard(text);
-        key(window, QStringLiteral("ctrl+v"));
-        // The program asks for the text when it handles the key, maybe after
-        // the caller has set the clipboard anew: wait until xclip has served
-        // it, its second transfer after setClipboard's own check. xclip says
-        // so before it waits for the next one.
-        waitFor([&] { return errorOutput(owner).contains("selection request number 3"); }, 5000);
+        paste(window, text);
         return;
     }
     QStringList args{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30")};
     if (!window.isEmpty()) args << QStringLiteral("--window") << window;
     args << text;
     run(QStringLiteral("xdotool"), args, 30000);
+}
+
+void XSession::paste(const QString& window, const QString& text) {
+    QProcess* owner = setClipboard(text);
+    key(window, QStringLiteral("ctrl+v"));
+    // The program asks for the text when it handles the key, maybe after
+    // the caller has set the clipboard anew: wait until xclip has served
+    // it, its second transfer after setClipboard's own check. xclip says
+    // so before it waits for the next one.
+    waitFor([&] { return errorOutput(owner).contains("selection request number 3"); }, 5000);
 }
 
 QString XSession::clipboard() const {
