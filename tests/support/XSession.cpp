@@ -154,11 +154,28 @@ QProcess* XSession::startProgram(const ProgramCopy& program, const QProcessEnvir
     return start(program.exe(), {}, QDir::tempPath(), env);
 }
 
+QStringList XSession::search(const QStringList& args) const {
+    // xdotool ends with an X error, its list cut short, when a window goes
+    // while it looks at it (a box just closed): it looks again.
+    QString out;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + args);
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return {};
+        }
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        if (!p.readAllStandardError().contains("X Error")) break;
+    }
+    return out.split(u'\n', Qt::SkipEmptyParts);
+}
+
 QStringList XSession::programWindows() const {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--class"), QStringLiteral("pirum")})
-        .split(u'\n', Qt::SkipEmptyParts);
+    return search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("pirum")});
 }
 
 bool XSession::keyboardGrabbed() const {
@@ -268,10 +285,7 @@ bool XSession::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QStringList XSession::windows(const QString& title) const {
-    const QString out =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), u'^' + title + u'$'});
-    return out.split(u'\n', Qt::SkipEmptyParts);
+    return search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'});
 }
 
 QString XSession::waitForWindow(const QString& title, int timeoutMs) const {

@@ -114,6 +114,9 @@ protected:
     QProcessEnvironment env_;
 
 private:
+    // What `xdotool search args` finds.
+    QStringList search(const QStringList& args) const;
+
     QTemporaryDir runtime_;
     QTemporaryDir home_;
     QTemporaryDir logs_; // the children's standard error
