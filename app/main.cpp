@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
     // Before the window is built, so that nothing is laid out twice.
     QApplication::setFont(WindowFont());
 
-    TApplication application;
-    return RunProgram(application);
+    int code = 0;
+    {
+        TApplication application;
+        code = RunProgram(application);
+    }
+    DesktopSession::EndBeforeToolkit(code);
+    return code;
 }

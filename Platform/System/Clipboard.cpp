@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -45,11 +46,15 @@ bool isProtocolTarget(const QString& format) {
            format == QLatin1String("application/x-qt-image");
 }
 
-// After the pasting program's last request for the text, how long until it
-// is taken to be done; and how long after the paste the clipboard is given
-// back at the latest.
-constexpr int QuietMs = 100;
+// After the pasting program's last request, how long until it is taken to
+// be done: a browser reads the text twice for one paste and asks for the
+// formats in between, and a loaded one was seen to take longer than this
+// between the two reads. How long after its first request for the text the
+// clipboard is given back at the latest; and how long it waits for that
+// first request, which a loaded program makes late.
+constexpr int QuietMs = 200;
 constexpr int DeadlineMs = 900;
+constexpr int FirstRequestMs = 5000;
 
 class ClipboardKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -82,13 +87,15 @@ public:
     void restoreAfterPaste() {
         if (!holdsSecret()) return;
         pasting_ = true;
+        taken_ = false;
+        since_.start();
         pasteClient_ = 0;
         if (xcb_connection_t* c = connection()) {
             const Reply<xcb_get_input_focus_reply_t> focus(
                 xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
             if (focus) pasteClient_ = clientOf(c, focus->focus);
         }
-        deadline_.start(DeadlineMs);
+        deadline_.start(FirstRequestMs);
     }
 
 protected:
@@ -104,15 +111,25 @@ protected:
             targetsAtom_ = atom(c, "TARGETS");
         }
         if (request->selection != clipboardAtom_) return false;
+        if (lcPaste().isDebugEnabled() && pasting_)
+            qCDebug(lcPaste).nospace()
+                << "asked for " << atomName(c, request->target) << " by client " << Qt::hex
+                << clientOf(c, request->requestor) << Qt::dec << ", " << since_.elapsed()
+                << " ms after the paste";
+        // The pasting program has asked for the text: once it asks for
+        // nothing more, the clipboard goes back.
+        if (pasting_ && pasteClient_ && clientOf(c, request->requestor) == pasteClient_) {
+            if (!taken_ &&
+                std::find(served_.begin(), served_.end(), request->target) != served_.end()) {
+                taken_ = true;
+                deadline_.start(DeadlineMs);
+            }
+            if (taken_) quiet_.start(QuietMs);
+        }
         if (request->target == targetsAtom_) {
             answerTargets(c, request);
             return true;
         }
-        // The pasting program has asked for the text: once it asks no more,
-        // the clipboard goes back.
-        if (pasting_ && pasteClient_ && clientOf(c, request->requestor) == pasteClient_ &&
-            std::find(served_.begin(), served_.end(), request->target) != served_.end())
-            quiet_.start(QuietMs);
         return false; // the toolkit serves the data
     }
 
@@ -184,6 +201,15 @@ private:
         before_.reset();
     }
 
+    static QByteArray atomName(xcb_connection_t* c, xcb_atom_t a) {
+        const Reply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr), &std::free);
+        return reply ? QByteArray(xcb_get_atom_name_name(reply.get()),
+                                  xcb_get_atom_name_name_length(reply.get()))
+                     : QByteArray::number(a);
+    }
+
+    QElapsedTimer since_;
     QPointer<QMimeData> secret_; // the clipboard's, while it has it
     std::unique_ptr<QMimeData> before_;
     // The secret's targets other than the selection's own: its formats and
@@ -192,6 +218,7 @@ private:
     QTimer quiet_;
     QTimer deadline_;
     bool pasting_ = false;
+    bool taken_ = false; // the pasting program has asked for the text
     uint32_t pasteClient_ = 0;
     xcb_atom_t clipboardAtom_ = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom_ = XCB_ATOM_NONE;

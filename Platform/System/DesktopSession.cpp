@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <cstdio>
+#include <unistd.h>
 
 namespace DesktopSession {
 namespace {
@@ -125,6 +127,12 @@ QtArguments::QtArguments(char* program) {
 
 bool KnowsWindowPosition() {
     return !isNativeWayland();
+}
+
+void EndBeforeToolkit(int code) {
+    if (!isNativeWayland()) return;
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 bool IsActivationToken(const QByteArray& token) {

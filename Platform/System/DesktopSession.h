@@ -46,6 +46,12 @@ private:
 // settable, and what the toolkit reports is a placeholder.
 bool KnowsWindowPosition();
 
+// On native Wayland, ends the process at once with `code`; elsewhere it
+// returns. For the end of main(), once all is saved and closed: there the
+// toolkit's own end (Qt 6.4's Wayland display waiting for its reading
+// thread) was seen to hang for good, the mark of a running copy held.
+void EndBeforeToolkit(int code);
+
 // Brings the application forward on behalf of a later start by `bringBack`;
 // `token` is that start's activation token, which native Wayland needs to
 // allow it.

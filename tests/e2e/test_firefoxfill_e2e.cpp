@@ -143,7 +143,7 @@ class FirefoxFillE2E : public QObject {
     void reload() {
         x->run("xdotool", {"windowactivate", "--sync", browserWindow}, 5000);
         x->key(browserWindow, "ctrl+l");
-        x->type(browserWindow, origin + "/split.html?again");
+        x->paste(browserWindow, origin + "/split.html?again");
         x->key(browserWindow, "Return");
         QVERIFY2(XSession::waitFor(
                      [&] {
@@ -151,7 +151,8 @@ class FirefoxFillE2E : public QObject {
                          return !p.isEmpty() && p.last() == u"-";
                      },
                      60000),
-                 qPrintable(page().join('|')));
+                 qPrintable("the browser's window is titled " +
+                            x->run("xdotool", {"getwindowname", browserWindow})));
     }
 
 private slots:

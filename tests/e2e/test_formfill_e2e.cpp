@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QtTest>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 Q_DECLARE_METATYPE(KeySym)
@@ -49,6 +50,88 @@ QByteArray handWritten(const QByteArray& options = {}) {
            "\r\n[E-mail]\r\nE-mail.Count=1\r\nE-mail.0=" + Values[5] + "\r\n" + options;
 }
 const QByteArray BothOn = "[Options]\r\nPasteOnClick=1\r\nTabAfterPaste=1\r\n";
+
+// A program's window that pastes as it likes: it waits for Ctrl+V, then
+// reads the clipboard's text itself, when and as often as it is told.
+class PasteTarget {
+public:
+    explicit PasteTarget(const QString& display)
+        : d_(XOpenDisplay(display.toLatin1().constData()), &XCloseDisplay) {
+        Display* d = d_.get();
+        if (!d) return;
+        w_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 420, 40, 400, 300, 0, 0, 0xffffff);
+        XStoreName(d, w_, "paste target");
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(d, w_, &hints);
+        XSelectInput(d, w_, KeyPressMask);
+        XMapWindow(d, w_);
+        XSync(d, False);
+        clipboard_ = XInternAtom(d, "CLIPBOARD", False);
+        text_ = XInternAtom(d, "UTF8_STRING", False);
+        targets_ = XInternAtom(d, "TARGETS", False);
+        property_ = XInternAtom(d, "PASTE_TARGET", False);
+    }
+    QString id() const { return QString::number(w_); }
+
+    // Until a Ctrl+V comes.
+    bool waitForPaste(int timeoutMs) {
+        Display* d = d_.get();
+        const KeyCode v = XKeysymToKeycode(d, XK_v);
+        return XSession::waitFor(
+            [&] {
+                while (XPending(d)) {
+                    XEvent e;
+                    XNextEvent(d, &e);
+                    if (e.type == KeyPress && e.xkey.keycode == v && (e.xkey.state & ControlMask))
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+    // The clipboard's text, or "(none)" when no one gives it.
+    QString read() { return convert(text_); }
+    // Asks for the clipboard's formats, as a browser does between its reads.
+    void askForFormats(int msecs) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < msecs) {
+            convert(targets_);
+            QThread::msleep(30);
+        }
+    }
+
+private:
+    QString convert(Atom target) {
+        Display* d = d_.get();
+        XConvertSelection(d, clipboard_, target, property_, w_, CurrentTime);
+        XFlush(d);
+        XEvent e{};
+        QDeadlineTimer deadline(5000);
+        bool answered = false;
+        while (!(answered = XCheckTypedWindowEvent(d, w_, SelectionNotify, &e)) &&
+               !deadline.hasExpired())
+            QThread::msleep(2);
+        if (!answered || e.xselection.property == None) return QStringLiteral("(none)");
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w_, property_, 0, 65536, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        QString value;
+        if (data && target == text_)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+        if (data) XFree(data);
+        return value;
+    }
+
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> d_;
+    Window w_ = 0;
+    Atom clipboard_ = None, text_ = None, targets_ = None, property_ = None;
+};
 
 } // namespace
 
@@ -315,6 +398,40 @@ private slots:
                                 clipboardAs(target.isEmpty() ? "TARGETS" : target)));
         }
         if (!target.isEmpty()) QVERIFY(clipboardAs("TARGETS").split('\n').contains(target));
+    }
+
+    // A program that is slow over its paste, as a loaded browser is: it
+    // reads the text long after the keys, or twice with a pause between,
+    // asking for the formats meanwhile. Each read gets the row, and the
+    // clipboard then gets back what it held.
+    void aSlowPasteGetsTheRow_data() {
+        QTest::addColumn<int>("late");  // ms from the keys to the first read
+        QTest::addColumn<int>("pause"); // ms between two reads; none when 0
+        QTest::newRow("read late") << 1500 << 0;
+        QTest::newRow("read twice") << 0 << 500;
+    }
+    void aSlowPasteGetsTheRow() {
+        QFETCH(int, late);
+        QFETCH(int, pause);
+        startPirum(handWritten(BothOn));
+        holdClipboard("UTF8_STRING", "before");
+        PasteTarget target(x->display());
+        QVERIFY(XSession::waitFor([&] {
+            x->run("xdotool", {"windowactivate", "--sync", target.id()}, 3000);
+            return x->activeWindow() == target.id();
+        }));
+        pointAtLabels();
+        if (QTest::currentTestFailed()) return;
+        clickLabel(0);
+        QVERIFY2(target.waitForPaste(15000), qPrintable(pirumSaid()));
+        QThread::msleep(ulong(late));
+        QCOMPARE(target.read(), QString::fromUtf8(Values[0]));
+        if (pause) {
+            target.askForFormats(pause);
+            QCOMPARE(target.read(), QString::fromUtf8(Values[0]));
+        }
+        QVERIFY2(XSession::waitFor([&] { return x->clipboard() == "before"; }),
+                 qPrintable(x->clipboard()));
     }
 
     // Copies that could not be pasted (the focus in the program's own row)

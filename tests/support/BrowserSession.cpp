@@ -236,7 +236,7 @@ QString BrowserSession::browserTitled(const QString& title) const {
 bool BrowserSession::goTo(const QString& address, const QString& title) {
     run("xdotool", {"windowactivate", "--sync", browserWindow_}, 5000);
     key(browserWindow_, "ctrl+l");
-    type(browserWindow_, address);
+    paste(browserWindow_, address);
     key(browserWindow_, "Return");
     const bool shown = waitFor(
         [&] {
@@ -259,7 +259,7 @@ bool BrowserSession::open(const QString& file) {
     run("xdotool", {"windowactivate", "--sync", browserWindow_}, 5000);
     key(browserWindow_, "ctrl+l");
     const QString query = "?" + QString::number(++loads_);
-    type(browserWindow_, origin() + '/' + file + query);
+    paste(browserWindow_, origin() + '/' + file + query);
     key(browserWindow_, "Return");
     // This load's page (its title names the query), not the one before.
     const bool shown = waitFor(

@@ -154,11 +154,28 @@ QProcess* XSession::startProgram(const ProgramCopy& program, const QProcessEnvir
     return start(program.exe(), {}, QDir::tempPath(), env);
 }
 
+QStringList XSession::search(const QStringList& args) const {
+    // xdotool ends with an X error, its list cut short, when a window goes
+    // while it looks at it (a box just closed): it looks again.
+    QString out;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + args);
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return {};
+        }
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        if (!p.readAllStandardError().contains("X Error")) break;
+    }
+    return out.split(u'\n', Qt::SkipEmptyParts);
+}
+
 QStringList XSession::programWindows() const {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--class"), QStringLiteral("pirum")})
-        .split(u'\n', Qt::SkipEmptyParts);
+    return search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("pirum")});
 }
 
 bool XSession::keyboardGrabbed() const {
@@ -268,10 +285,7 @@ bool XSession::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QStringList XSession::windows(const QString& title) const {
-    const QString out =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), u'^' + title + u'$'});
-    return out.split(u'\n', Qt::SkipEmptyParts);
+    return search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'});
 }
 
 QString XSession::waitForWindow(const QString& title, int timeoutMs) const {
@@ -376,19 +390,23 @@ void XSession::type(const QString& window, const QString& text) {
         // xdotool types other characters by remapping a spare key, and a
         // program that reads the key after the next remapping sees another
         // character: such text goes in through the clipboard, as pasted.
-        QProcess* owner = setClipboard(text);
-        key(window, QStringLiteral("ctrl+v"));
-        // The program asks for the text when it handles the key, maybe after
-        // the caller has set the clipboard anew: wait until xclip has served
-        // it, its second transfer after setClipboard's own check. xclip says
-        // so before it waits for the next one.
-        waitFor([&] { return errorOutput(owner).contains("selection request number 3"); }, 5000);
+        paste(window, text);
         return;
     }
     QStringList args{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30")};
     if (!window.isEmpty()) args << QStringLiteral("--window") << window;
     args << text;
     run(QStringLiteral("xdotool"), args, 30000);
+}
+
+void XSession::paste(const QString& window, const QString& text) {
+    QProcess* owner = setClipboard(text);
+    key(window, QStringLiteral("ctrl+v"));
+    // The program asks for the text when it handles the key, maybe after
+    // the caller has set the clipboard anew: wait until xclip has served
+    // it, its second transfer after setClipboard's own check. xclip says
+    // so before it waits for the next one.
+    waitFor([&] { return errorOutput(owner).contains("selection request number 3"); }, 5000);
 }
 
 QString XSession::clipboard() const {

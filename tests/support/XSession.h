@@ -100,6 +100,10 @@ public:
     // Types ASCII text key by key; other text is pasted (ctrl+v), and it
     // returns once the focused program has taken the pasted text.
     void type(const QString& window, const QString& text);
+    // Pastes text (ctrl+v) through the clipboard, all of it at once: key by
+    // key, a loaded browser was seen to lose keys of an address. Returns
+    // once the focused program has taken the text.
+    void paste(const QString& window, const QString& text);
 
     QString clipboard() const;
     // Sets the clipboard: the xclip that holds it, once it does.
@@ -110,6 +114,9 @@ protected:
     QProcessEnvironment env_;
 
 private:
+    // What `xdotool search args` finds.
+    QStringList search(const QStringList& args) const;
+
     QTemporaryDir runtime_;
     QTemporaryDir home_;
     QTemporaryDir logs_; // the children's standard error
