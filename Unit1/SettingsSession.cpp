@@ -122,6 +122,9 @@ TIniGT& SettingsSession::CreateStore(TComponent* owner) {
 void SettingsSession::Add(StoredPart& part) {
     part.changed_ = [this] { data_.Changed(-1); };
     parts_.push_back(&part);
+    // Added after the load, by whoever keeps something new: read now, from
+    // the file as the load read it.
+    if (diskChange_ && Folders::IsFile(store_->FullPath())) part.Read(Store());
 }
 
 bool SettingsSession::Load(QStringList* warnings) {

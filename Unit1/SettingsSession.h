@@ -156,8 +156,8 @@ public:
     const EntryData& Data() const { return data_; }
     PasteOptions& Options() { return options_; }
     BrowserOptions& Browser() { return browser_; }
-    // A further stored part, before the load: read by it, written by every
-    // save. The session does not own it.
+    // A further stored part: read by the load, or at once when the load has
+    // been; written by every save. The session does not own it.
     void Add(StoredPart& part);
 
     // A change is saved at most this long after it, by the same

@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
     }
 
+    // Something new to keep, added by its owner once the window is up: read
+    // at once, and saved like the rest.
+    void aPartAddedAfterTheLoadIsReadAtOnce() {
+        writeFile(ini(), Fixture + "[Note]\r\nText=old\r\n");
+        NotePart note; // outlives the session
+        Opened o;
+        open(o);
+        o.session->Add(note);
+        QCOMPARE(note.text, QByteArray("old"));
+        note.SetText("new");
+        o.clock->moveTo(SettingsSession::SaveDelayMsecs);
+        o.session->WaitForSave();
+        QVERIFY(o.session->Saved());
+        QCOMPARE(readFile(ini()), Fixture + "[Note]\r\nText=new\r\n");
+    }
+
     // After the load the rows show the person the file names as shown, and
     // a register there goes into that person's list, on disk too.
     void theRowsShowThePersonTheFileShowedLast() {
