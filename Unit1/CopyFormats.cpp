@@ -404,6 +404,21 @@ std::optional<QDate> fromEra(int era, int year, int month, int day) {
     return date;
 }
 
+// A match of Eras::japanese (era name, initial or letter; year or 元; month;
+// day) as a date, when it is one inside its era.
+std::optional<QDate> eraDate(const QRegularExpressionMatch& m) {
+    const Eras& e = eras();
+    const QString name = m.captured(1);
+    int era = -1;
+    for (int i = 0; i < e.names.size(); ++i)
+        if (name == e.names[i] || name == e.names[i].left(1) ||
+            name.compare(e.letters[i], Qt::CaseInsensitive) == 0)
+            era = i;
+    if (era < 0) return std::nullopt;
+    const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
+    return fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt());
+}
+
 // Kanji numerals as digits, for dates written in them: 平成十二年四月一日,
 // 二〇〇〇年. Both writings: with 十 百 千 (十二 = 12), and digit by digit
 // (二〇〇〇 = 2000).
@@ -471,15 +486,7 @@ std::optional<QDate> FindDate(const QString& text) {
     if (!e.names.isEmpty()) {
         for (auto it = e.japanese.globalMatch(t); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            const QString name = m.captured(1);
-            int era = -1;
-            for (int i = 0; i < e.names.size(); ++i)
-                if (name == e.names[i] || name == e.names[i].left(1) ||
-                    name.compare(e.letters[i], Qt::CaseInsensitive) == 0)
-                    era = i;
-            const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
-            if (era < 0) continue;
-            if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt())) {
+            if (auto date = eraDate(m)) {
                 offer(m.capturedStart(), date);
                 break;
             }
@@ -519,16 +526,7 @@ QList<DateAt> DatesIn(const QString& t) {
     if (!e.names.isEmpty()) {
         for (auto it = e.japanese.globalMatch(t); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            const QString name = m.captured(1);
-            int era = -1;
-            for (int i = 0; i < e.names.size(); ++i)
-                if (name == e.names[i] || name == e.names[i].left(1) ||
-                    name.compare(e.letters[i], Qt::CaseInsensitive) == 0)
-                    era = i;
-            const int year = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
-            if (era < 0) continue;
-            if (auto date = fromEra(era, year, m.captured(3).toInt(), m.captured(4).toInt()))
-                add(m, *date);
+            if (auto date = eraDate(m)) add(m, *date);
         }
     }
     static const QRegularExpression western(
