@@ -116,38 +116,19 @@ private slots:
         QTest::addColumn<int>("person");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("values"); // each control's, then the note
-        const auto row = [](const char* person, int who, const char* file,
-                            std::initializer_list<const char*> v) {
-            QStringList values;
-            for (const char* s : v)
-                values << fromUtf8(s);
+        const auto add = [](const QStringList& values, const char* person, int who,
+                            const char* file) {
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(file, fromUtf8(person))))
                 << who << file << values;
         };
-        row("太郎", 1, "split.html",
-            {"山田",
-             "太郎",
-             "ヤマダ",
-             "タロウ",
-             "105",
-             "0011",
-             "13",
-             "港区",
-             "芝公園4-2-8 東京タワー",
-             "03",
-             "1234",
-             "5678",
-             "taro@example.jp",
-             "taro@example.jp",
-             "1",
-             "",
-             "1985",
-             "1",
-             "2",
-             "2",
-             "",
-             "",
-             "19項目を入力しました"});
+        const auto row = [&](const char* person, int who, const char* file,
+                             std::initializer_list<const char*> v) {
+            QStringList values;
+            for (const char* s : v)
+                values << fromUtf8(s);
+            add(values, person, who, file);
+        };
+        add(fromUtf8(TaroSplit).split(u'|'), "太郎", 1, "split.html");
         row("太郎", 1, "single.html",
             {"山田 太郎", "ヤマダ　タロウ", "やまだ たろう", "1050011",
              "東京都港区芝公園4-2-8 東京タワー", "0312345678", "", "42", "", "",
@@ -162,30 +143,7 @@ private slots:
         row("太郎", 1, "wareki.html",
             {"m", "", "S60", "1", "2", "d", "13", "", "0312345678",
              "7項目を入力しました。ご職業は選べる値がありません"});
-        row("花子", 2, "split.html",
-            {"山田",
-             "花子",
-             "ヤマダ",
-             "ハナコ",
-             "105",
-             "0011",
-             "13",
-             "港区",
-             "芝公園4-2-8 東京タワー",
-             "090",
-             "9876",
-             "5432",
-             "hanako@example.jp",
-             "hanako@example.jp",
-             "",
-             "2",
-             "1990",
-             "7",
-             "15",
-             "4",
-             "",
-             "",
-             "19項目を入力しました"});
+        add(fromUtf8(HanakoSplit).split(u'|'), "花子", 2, "split.html");
         row("花子", 2, "wareki.html",
             {"", "f", "H2", "7", "15", "c", "13", "", "09098765432",
              "7項目を入力しました。ご職業は選べる値がありません"});
